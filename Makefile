@@ -1,0 +1,27 @@
+# Two entry points: `make run` builds and starts the game, `make test` builds and runs every test.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: run test deps build-release build-debug bench format
+
+deps:
+	./scripts/install-deps.sh
+
+build-release: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+build-debug: deps
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+
+run: build-release
+	./build/release/halvicor $(ARGS)
+
+test: build-debug
+	ctest --preset debug -j $(JOBS)
+
+bench: build-release
+	./scripts/run-benchmarks.sh
+
+format:
+	clang-format -i $$(git ls-files '*.h' '*.cpp')
