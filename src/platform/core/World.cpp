@@ -1,0 +1,555 @@
+#include "platform/core/World.h"
+
+#include <algorithm>
+
+#include "platform/reflect/FieldWalk.h"
+#include "platform/reflect/Registry.h"
+#include "platform/resources/AssetLibrary.h"
+
+namespace hv {
+
+Object* resolveObject(const World* world, ObjectId id) { return world ? world->resolve(id) : nullptr; }
+
+World::World(const Registry& registry, WorldConfig config)
+    : registry_(registry),
+      config_(std::move(config)),
+      log_(config_.deviceName, config_.echoLog),
+      scheduler_(*this),
+      random_(config_.seed),
+      prefs_(config_.dataDir.empty() ? std::filesystem::path() : config_.dataDir / "preferences.json"),
+      assets_(std::make_unique<AssetLibrary>(*this)) {
+    slots_.emplace_back();  // index 0 is the null id
+    prefs_.setReporter([this](std::string_view m) { log_.error(m); });
+    if (!config_.dataDir.empty()) prefs_.load();
+}
+
+World::~World() {
+    scheduler_.clear();
+    // Tell every behaviour, then free the objects before the systems they may use.
+    for (auto& o : objects_)
+        if (o->inScene_ && !o->dead_ && !o->parent_) destroyNow(*o);
+    objects_.clear();
+    assets_.reset();
+    systems_.clear();
+}
+
+// ---- ids ----
+
+void World::assignId(Object& o) {
+    uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slots_.emplace_back();
+        index = static_cast<uint32_t>(slots_.size() - 1);
+    }
+    slots_[index].object = &o;
+    o.world_ = this;
+    o.id_ = {index, slots_[index].generation};
+}
+
+void World::releaseId(Object& o) {
+    if (o.id_.index == 0) return;
+    Slot& s = slots_[o.id_.index];
+    s.object = nullptr;
+    ++s.generation;
+    freeSlots_.push_back(o.id_.index);
+}
+
+// ---- building objects ----
+
+GameObject* World::createDetached(std::string name, bool asTemplate) {
+    auto o = std::unique_ptr<GameObject>(new GameObject());
+    GameObject* raw = o.get();
+    assignId(*raw);
+    raw->type_ = registry_.find<GameObject>();
+    raw->name_ = std::move(name);
+    raw->isTemplate_ = asTemplate;
+    objects_.push_back(std::move(o));
+    return raw;
+}
+
+void World::attachChild(GameObject& parent, GameObject& child) {
+    if (child.parent_) {
+        auto& sib = child.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &child), sib.end());
+    }
+    child.parent_ = &parent;
+    parent.children_.push_back(&child);
+}
+
+void World::registerComponent(GameObject& owner, Component& c) {
+    c.owner_ = &owner;
+    assignId(c);
+    c.type_ = registry_.find(typeid(c));
+    if (owner.inScene_) {
+        if (Behaviour* b = c.asBehaviour()) {
+            b->listIndex_ = behaviours_.size();
+            behaviours_.push_back(b);
+        }
+    }
+}
+
+GameObject* World::createObject(std::string name, GameObject* parent) {
+    GameObject* o = createDetached(std::move(name), false);
+    if (parent) attachChild(*parent, *o);
+    GameObject* roots[] = {o};
+    activateTrees(roots);
+    return o;
+}
+
+void World::activateTrees(std::span<GameObject* const> roots) {
+    // Every object of the new trees enters the scene before any of them comes to life, so that
+    // creation steps can find each other.
+    std::vector<GameObject*> order;
+    for (GameObject* r : roots) {
+        std::vector<GameObject*> stack{r};
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            order.push_back(o);
+            for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+        }
+    }
+    for (GameObject* o : order) {
+        o->inScene_ = true;
+        for (auto& c : o->components_) {
+            if (Behaviour* b = c->asBehaviour()) {
+                b->listIndex_ = behaviours_.size();
+                behaviours_.push_back(b);
+            }
+        }
+    }
+    for (GameObject* r : roots) applyActivation(*r);
+}
+
+void World::applyActivation(GameObject& o) {
+    const bool parentActive = o.parent_ ? o.parent_->activeInHierarchy_ : true;
+    const bool now = o.inScene_ && !o.dead_ && o.activeSelf_ && parentActive;
+    if (now != o.activeInHierarchy_) {
+        o.activeInHierarchy_ = now;
+        for (size_t i = 0; i < o.components_.size(); ++i) {
+            Behaviour* b = o.components_[i]->asBehaviour();
+            if (!b || b->destroying_) continue;
+            if (now) {
+                if (!b->awoken_) {
+                    b->awoken_ = true;
+                    b->awake();
+                }
+                if (b->enabled_ && o.activeInHierarchy_) enableBehaviour(*b);
+            } else {
+                if (b->enableNotified_) disableBehaviour(*b);
+                scheduler_.stopOwned(*b, {});
+            }
+            if (i >= o.components_.size()) break;
+        }
+    }
+    for (size_t i = 0; i < o.children_.size(); ++i) applyActivation(*o.children_[i]);
+}
+
+void World::enableBehaviour(Behaviour& b) {
+    if (b.enableNotified_) return;
+    b.enableNotified_ = true;
+    if (!b.started_ && !b.pendingStart_) {
+        b.pendingStart_ = true;
+        pendingStart_.push_back(&b);
+    }
+    b.onEnable();
+}
+
+void World::disableBehaviour(Behaviour& b) {
+    if (!b.enableNotified_) return;
+    b.enableNotified_ = false;
+    b.onDisable();
+}
+
+void World::objectActiveChanged(GameObject& o) {
+    if (o.inScene_) applyActivation(o);
+}
+
+void World::behaviourEnabledChanged(Behaviour& b, bool on) {
+    GameObject& o = b.gameObject();
+    if (!o.inScene_ || !o.activeInHierarchy_ || b.destroying_) return;
+    if (on) enableBehaviour(b);
+    else disableBehaviour(b);
+}
+
+void World::componentAttached(GameObject& owner, Component& c) {
+    c.onAttached();
+    if (!owner.inScene_ || !owner.activeInHierarchy_) return;
+    if (Behaviour* b = c.asBehaviour()) {
+        b->awoken_ = true;
+        b->awake();
+        if (b->enabled_ && owner.activeInHierarchy_ && !b->destroying_) enableBehaviour(*b);
+    }
+}
+
+// ---- copies ----
+
+GameObject* World::copyTree(const GameObject& src, GameObject* parent,
+                            std::unordered_map<uint32_t, Object*>& mapping) {
+    GameObject* dst = createDetached(src.name_, false);
+    mapping[src.id().index] = dst;
+    dst->tag_ = src.tag_;
+    dst->layer_ = src.layer_;
+    dst->activeSelf_ = src.activeSelf_;
+    dst->localPosition_ = src.localPosition_;
+    dst->localRotation_ = src.localRotation_;
+    dst->localScale_ = src.localScale_;
+    if (parent) attachChild(*parent, *dst);
+    for (auto& c : src.components_) {
+        const TypeInfo* t = c->typeInfo();
+        std::unique_ptr<Component> copy = t ? t->createComponent() : nullptr;
+        if (!copy) {
+            log_.error("Cannot copy a component of class " + (t ? t->name() : std::string("?")) + " on '" +
+                       src.name_ + "': the class cannot be created by name.");
+            continue;
+        }
+        Component* raw = copy.get();
+        dst->components_.push_back(std::move(copy));
+        registerComponent(*dst, *raw);
+        copyFields(*t, static_cast<const Object*>(c.get()), static_cast<Object*>(raw));
+        mapping[c->id().index] = raw;
+        raw->onAttached();
+    }
+    for (GameObject* ch : src.children_) copyTree(*ch, dst, mapping);
+    return dst;
+}
+
+void World::remapReferences(GameObject& copy, const std::unordered_map<uint32_t, Object*>& mapping) {
+    auto remap = [&](ObjectId id) -> ObjectId {
+        auto it = mapping.find(id.index);
+        if (it == mapping.end()) return id;
+        // Only references to the very object that was copied (same generation) are remapped.
+        Object* original = resolve(id);
+        if (!original) return id;
+        return it->second->id();
+    };
+    std::vector<GameObject*> stack{&copy};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        for (auto& c : o->components_)
+            if (c->typeInfo()) remapObjectFields(*c->typeInfo(), static_cast<Object*>(c.get()), remap);
+        for (GameObject* ch : o->children_) stack.push_back(ch);
+    }
+}
+
+GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
+    std::unordered_map<uint32_t, Object*> mapping;
+    GameObject* root = copyTree(original, nullptr, mapping);
+    remapReferences(*root, mapping);
+    root->name_ = original.name_ + "(Clone)";
+    if (parent) {
+        root->localPosition_ = parent->inverseTransformPoint(original.localPosition_);
+        attachChild(*parent, *root);
+    }
+    GameObject* roots[] = {root};
+    activateTrees(roots);
+    return root;
+}
+
+GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent) {
+    std::unordered_map<uint32_t, Object*> mapping;
+    GameObject* root = copyTree(original, nullptr, mapping);
+    remapReferences(*root, mapping);
+    root->name_ = original.name_ + "(Clone)";
+    if (parent) attachChild(*parent, *root);
+    root->setPosition(position);
+    root->setRotation(rotation);
+    GameObject* roots[] = {root};
+    activateTrees(roots);
+    return root;
+}
+
+GameObject* World::findTemplate(std::string_view name) { return assets_->templateNamed(name); }
+
+// ---- destroying ----
+
+void World::destroy(Object* target, float delay) {
+    if (!target) return;
+    if (auto* go = dynamic_cast<GameObject*>(target); go && go->isTemplate_) {
+        log_.error("Destroying a template is not allowed ('" + go->name_ + "').");
+        return;
+    }
+    if (delay > 0) {
+        delayedDestroy_.push_back({target->id(), time_.time + delay});
+        return;
+    }
+    if (auto* go = dynamic_cast<GameObject*>(target)) {
+        if (go->destroying_) return;
+        go->destroying_ = true;
+    } else if (auto* c = dynamic_cast<Component*>(target)) {
+        if (c->destroyRequested_) return;
+        c->destroyRequested_ = true;
+    }
+    pendingDestroy_.push_back(target->id());
+}
+
+void World::dontDestroyOnLoad(GameObject& object) {
+    GameObject* r = object.root();
+    r->dontDestroyOnLoad_ = true;
+}
+
+void World::destroyNow(GameObject& root) {
+    std::vector<GameObject*> order;
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (o->dead_) continue;
+        order.push_back(o);
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    for (GameObject* o : order) {
+        o->destroying_ = true;
+        for (size_t i = 0; i < o->components_.size(); ++i)
+            if (Behaviour* b = o->components_[i]->asBehaviour()) {
+                b->destroying_ = true;
+                if (b->enableNotified_) disableBehaviour(*b);
+                scheduler_.stopOwned(*b, {});
+            }
+    }
+    for (GameObject* o : order)
+        for (size_t i = 0; i < o->components_.size(); ++i)
+            if (Behaviour* b = o->components_[i]->asBehaviour(); b && b->awoken_) b->onDestroy();
+    for (GameObject* o : order) {
+        for (auto& c : o->components_) {
+            c->onDetached();
+            if (Behaviour* b = c->asBehaviour()) forgetBehaviour(*b);
+            releaseId(*c);
+        }
+        o->activeInHierarchy_ = false;
+        o->dead_ = true;
+        releaseId(*o);
+    }
+    if (root.parent_ && !root.parent_->dead_) {
+        auto& sib = root.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &root), sib.end());
+    }
+    listsDirty_ = true;
+}
+
+void World::forgetBehaviour(Behaviour& b) {
+    if (b.listIndex_ < behaviours_.size() && behaviours_[b.listIndex_] == &b) behaviours_[b.listIndex_] = nullptr;
+    if (b.pendingStart_) {
+        for (auto& p : pendingStart_)
+            if (p == &b) p = nullptr;
+        b.pendingStart_ = false;
+    }
+    listsDirty_ = true;
+}
+
+void World::destroyComponentNow(Component& c) {
+    GameObject& o = c.gameObject();
+    if (Behaviour* b = c.asBehaviour()) {
+        b->destroying_ = true;
+        if (b->enableNotified_) disableBehaviour(*b);
+        scheduler_.stopOwned(*b, {});
+        if (b->awoken_) b->onDestroy();
+        forgetBehaviour(*b);
+    }
+    c.onDetached();
+    releaseId(c);
+    auto it = std::find_if(o.components_.begin(), o.components_.end(),
+                           [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+    if (it != o.components_.end()) o.components_.erase(it);
+}
+
+void World::flushDestroys() {
+    if (!delayedDestroy_.empty()) {
+        for (size_t i = 0; i < delayedDestroy_.size();) {
+            if (delayedDestroy_[i].due <= time_.time) {
+                if (Object* o = resolve(delayedDestroy_[i].target)) destroy(o);
+                delayedDestroy_[i] = delayedDestroy_.back();
+                delayedDestroy_.pop_back();
+            } else {
+                ++i;
+            }
+        }
+    }
+    // Destroy steps may ask for more destroys; those go in the same pass.
+    for (size_t i = 0; i < pendingDestroy_.size(); ++i) {
+        Object* o = resolve(pendingDestroy_[i]);
+        if (!o) continue;
+        if (auto* go = dynamic_cast<GameObject*>(o)) destroyNow(*go);
+        else if (auto* c = dynamic_cast<Component*>(o)) destroyComponentNow(*c);
+    }
+    pendingDestroy_.clear();
+}
+
+void World::compactLists() {
+    if (!listsDirty_) return;
+    listsDirty_ = false;
+    size_t out = 0;
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+        if (!behaviours_[i]) continue;
+        behaviours_[i]->listIndex_ = out;
+        behaviours_[out++] = behaviours_[i];
+    }
+    behaviours_.resize(out);
+    pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), nullptr), pendingStart_.end());
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                  [](const std::unique_ptr<GameObject>& o) { return o->dead_; }),
+                   objects_.end());
+}
+
+// ---- finding ----
+
+GameObject* World::find(std::string_view name) const {
+    // A path with '/' names a child below a root.
+    if (name.find('/') != std::string_view::npos) {
+        auto slash = name.find('/');
+        std::string_view rootName = name.substr(0, slash);
+        for (auto& o : objects_) {
+            if (!o->inScene_ || o->dead_ || o->parent_ || o->name_ != rootName) continue;
+            GameObject* c = o->findChild(name.substr(slash + 1));
+            if (c && c->activeInHierarchy_) return c;
+        }
+        return nullptr;
+    }
+    for (auto& o : objects_)
+        if (o->inScene_ && !o->dead_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
+    return nullptr;
+}
+
+GameObject* World::findWithTag(std::string_view tag) const {
+    for (auto& o : objects_)
+        if (o->inScene_ && !o->dead_ && o->activeInHierarchy_ && o->tag_ == tag) return o.get();
+    return nullptr;
+}
+
+void World::findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+    for (auto& o : objects_)
+        if (o->inScene_ && !o->dead_ && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o.get());
+}
+
+// ---- scenes ----
+
+void World::loadScene(std::string_view nameOrPath) { pendingScene_ = std::string(nameOrPath); }
+
+void World::unloadScene() {
+    for (auto& s : systems_) s->sceneUnloading();
+    std::vector<GameObject*> roots;
+    for (auto& o : objects_)
+        if (o->inScene_ && !o->dead_ && !o->parent_ && !o->dontDestroyOnLoad_) roots.push_back(o.get());
+    for (GameObject* r : roots) destroyNow(*r);
+    pendingDestroy_.clear();
+    delayedDestroy_.erase(std::remove_if(delayedDestroy_.begin(), delayedDestroy_.end(),
+                                         [this](const DelayedDestroy& d) { return !resolve(d.target); }),
+                          delayedDestroy_.end());
+    compactLists();
+}
+
+bool World::loadSceneNow(std::string_view nameOrPath) {
+    std::vector<GameObject*> roots;
+    std::string name;
+    std::vector<std::string> errors;
+    auto scene = assets_->readScene(nameOrPath, errors);
+    for (const std::string& e : errors) log_.error(e);
+    if (!scene) return false;
+    unloadScene();
+    sceneName_ = scene->name;
+    roots = assets_->buildScene(*scene, errors);
+    for (const std::string& e : errors) log_.error(e);
+    activateTrees(roots);
+    for (auto& s : systems_) s->sceneLoaded();
+    return true;
+}
+
+// ---- frame ----
+
+void World::fixedStepAll() {
+    const float fixed = Time::kFixedDeltaTime;
+    const float frameDelta = time_.deltaTime;
+    while (fixedAccumulator_ + 1e-9 >= fixed) {
+        fixedAccumulator_ -= fixed;
+        time_.fixedTime += fixed;
+        time_.inFixedStep = true;
+        time_.deltaTime = fixed;
+        for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+            Behaviour* b = behaviours_[i];
+            if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->fixedUpdate();
+        }
+        for (auto& s : systems_) s->fixedStep(fixed);
+        scheduler_.resumeFixedStep();
+        time_.inFixedStep = false;
+        time_.deltaTime = frameDelta;
+    }
+}
+
+void World::startPending() {
+    const size_t n = pendingStart_.size();
+    size_t out = 0;
+    for (size_t i = 0; i < pendingStart_.size(); ++i) {
+        Behaviour* b = pendingStart_[i];
+        if (!b) continue;
+        if (i < n && b->enabled_ && b->owner_->activeInHierarchy_ && !b->destroying_) {
+            b->pendingStart_ = false;
+            b->started_ = true;
+            b->start();
+            // start() may have appended to the list; `b` is done either way.
+            continue;
+        }
+        pendingStart_[out++] = b;
+    }
+    // Entries appended during the loop were copied down by the loop itself.
+    pendingStart_.resize(out);
+}
+
+void World::tick(float realDelta) {
+    if (quit_) return;
+    if (realDelta < 0) realDelta = 0;
+    ++time_.frameCount;
+    time_.unscaledDeltaTime = realDelta;
+    time_.unscaledTime += realDelta;
+    const float scaled = std::min(realDelta, Time::kMaximumDeltaTime) * time_.timeScale;
+    time_.deltaTime = scaled;
+    time_.time += scaled;
+
+    for (auto& s : systems_) s->beginFrame();
+
+    fixedAccumulator_ += scaled;
+    fixedStepAll();
+
+    startPending();
+
+    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->update();
+    }
+
+    scheduler_.runDueCalls();
+    scheduler_.resumeRoutines();
+
+    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->lateUpdate();
+    }
+
+    flushDestroys();
+    compactLists();
+
+    if (!pendingScene_.empty()) {
+        std::string scene = std::move(pendingScene_);
+        pendingScene_.clear();
+        loadSceneNow(scene);
+    }
+
+    if (prefs_.dirty() && !config_.dataDir.empty()) prefs_.save();
+    for (auto& s : systems_) s->endFrame();
+}
+
+void World::quit() {
+    if (quit_) return;
+    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->owner_->activeInHierarchy_) b->onApplicationQuit();
+    }
+    for (auto& s : systems_) s->quitting();
+    if (!config_.dataDir.empty()) prefs_.save();
+    quit_ = true;
+}
+
+}  // namespace hv

@@ -1,0 +1,236 @@
+// One device: its current scene and objects, clock, scheduler, random generator, log, stored
+// preferences and data folder, and the subsystems (physics, navigation, services) plugged into it.
+// Nothing of the game lives outside a world, so two devices can run side by side in one process.
+//
+// One tick, in order:
+//   1. input: every system's beginFrame (services deliver their callbacks here)
+//   2. fixed steps, 0.02 s of scaled time each, as many as have accumulated: behaviours' fixedUpdate,
+//      then every system's fixedStep (body integration, trigger contacts), then routines waiting for
+//      the fixed step
+//   3. start of behaviours not yet started
+//   4. update of behaviours, in creation order
+//   5. due delayed and repeating calls, then resumed routines
+//   6. lateUpdate of behaviours
+//   7. destroys asked for during the frame (and delayed destroys now due)
+//   8. a pending scene load
+//   9. stored preferences saved when they changed; every system's endFrame (rendering)
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/time/Scheduler.h"
+#include "platform/time/Time.h"
+
+namespace hv {
+
+class Registry;
+class AssetLibrary;
+
+struct WorldConfig {
+    std::string deviceName = "A";
+    std::filesystem::path dataDir;    // per-device data folder (save file, preferences, databases)
+    std::filesystem::path assetsDir;  // holds scenes/ and templates/
+    std::string systemLanguage = "English";
+    uint64_t seed = 1;
+    bool echoLog = true;
+};
+
+// A subsystem plugged into a world (physics, navigation, a service client). Hooks run at fixed
+// points of the tick; the default does nothing.
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void beginFrame() {}
+    virtual void fixedStep(float /*dt*/) {}
+    virtual void endFrame() {}
+    virtual void sceneUnloading() {}
+    virtual void sceneLoaded() {}
+    virtual void quitting() {}
+};
+
+class World {
+public:
+    World(const Registry& registry, WorldConfig config);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    const Registry& registry() const { return registry_; }
+    const WorldConfig& config() const { return config_; }
+    const std::string& deviceName() const { return config_.deviceName; }
+    Log& log() { return log_; }
+    const Time& time() const { return time_; }
+    void setTimeScale(float s) { time_.timeScale = s < 0 ? 0 : s; }
+    Scheduler& scheduler() { return scheduler_; }
+    Random& random() { return random_; }
+    Preferences& prefs() { return prefs_; }
+    const std::filesystem::path& dataDir() const { return config_.dataDir; }
+    const std::string& systemLanguage() const { return config_.systemLanguage; }
+    AssetLibrary& assets() { return *assets_; }
+
+    // ---- objects ----
+    // A new, active, empty scene object (a root unless a parent is given).
+    GameObject* createObject(std::string name, GameObject* parent = nullptr);
+    // A deep copy of `original` (a template or a scene object) named "<name>(Clone)"; references
+    // inside the copied tree point into the copy, references outside stay.
+    GameObject* instantiate(const GameObject& original, GameObject* parent = nullptr);
+    GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                            GameObject* parent = nullptr);
+    // The template of that name from the assets (loaded on first use); null and a log line when none.
+    GameObject* findTemplate(std::string_view name);
+    // Destroys a scene object (with its children) or a component at the end of the frame, or after
+    // `delay` seconds of scaled time.
+    void destroy(Object* target, float delay = 0);
+    // Keeps a root object when the next scenes load.
+    void dontDestroyOnLoad(GameObject& object);
+
+    // Active scene objects only, in creation order.
+    GameObject* find(std::string_view name) const;
+    GameObject* findWithTag(std::string_view tag) const;
+    void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
+    template <class T>
+    T* findObjectOfType(bool includeInactive = false) const {
+        for (auto& o : objects_) {
+            if (!o->inScene_ || o->destroying_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+            if (auto* t = o->getComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    // Every scene object, active or not, in creation order.
+    template <class F>
+    void forEachSceneObject(F&& f) const {
+        for (auto& o : objects_)
+            if (o->inScene_ && !o->destroying_) f(*o);
+    }
+
+    Object* resolve(ObjectId id) const {
+        if (id.index == 0 || id.index >= slots_.size()) return nullptr;
+        const Slot& s = slots_[id.index];
+        return s.generation == id.generation ? s.object : nullptr;
+    }
+    template <class T>
+    Ref<T> ref(T* target) const {
+        return Ref<T>(target);
+    }
+
+    // ---- scenes ----
+    // Asks for the scene (by name from the assets, or a .json path) to replace the current one at
+    // the end of this frame.
+    void loadScene(std::string_view nameOrPath);
+    // Replaces the current scene at once; false (and log lines) when it cannot be read.
+    bool loadSceneNow(std::string_view nameOrPath);
+    const std::string& sceneName() const { return sceneName_; }
+
+    // ---- frame ----
+    void tick(float realDeltaSeconds);
+    // The app-quit notification: behaviours' onApplicationQuit, preferences saved; no more ticks.
+    void quit();
+    bool hasQuit() const { return quit_; }
+
+    // ---- systems and per-world instance slots ----
+    template <class T>
+    T& addSystem(std::unique_ptr<T> system) {
+        T& ref = *system;
+        systemsByType_[typeid(T)] = system.get();
+        systems_.push_back(std::move(system));
+        return ref;
+    }
+    template <class T>
+    T* system() const {
+        auto it = systemsByType_.find(typeid(T));
+        return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    // The per-world "static instance" of a class (GameManager.instance and the like).
+    template <class T>
+    Ref<T> instance() const {
+        auto it = instances_.find(typeid(T));
+        return it == instances_.end() ? Ref<T>() : Ref<T>(const_cast<World*>(this), it->second);
+    }
+    template <class T>
+    void setInstance(T* target) {
+        instances_[typeid(T)] = target ? static_cast<Object*>(target)->id() : ObjectId{};
+    }
+
+    // ---- used by the engine layer (scene loading, components) ----
+    // A scene object or template object outside the lifecycle, for loaders that build a tree and
+    // then bring it to life with `activateTree`.
+    GameObject* createDetached(std::string name, bool asTemplate);
+    void attachChild(GameObject& parent, GameObject& child);
+    void registerComponent(GameObject& owner, Component& c);
+    // Brings newly built trees into the scene: every object enters first, then the creation steps
+    // (awake, onEnable) run for the active ones, tree by tree.
+    void activateTrees(std::span<GameObject* const> roots);
+    void componentAttached(GameObject& owner, Component& c);
+    void behaviourEnabledChanged(Behaviour& b, bool on);
+    void objectActiveChanged(GameObject& root);
+    size_t behaviourCount() const { return behaviours_.size(); }
+    size_t objectCount() const { return objects_.size(); }
+
+private:
+    struct Slot {
+        Object* object = nullptr;
+        uint32_t generation = 1;
+    };
+    struct DelayedDestroy {
+        ObjectId target;
+        double due;
+    };
+
+    void assignId(Object& o);
+    void releaseId(Object& o);
+    void enableBehaviour(Behaviour& b);
+    void disableBehaviour(Behaviour& b);
+    void applyActivation(GameObject& o);
+    GameObject* copyTree(const GameObject& src, GameObject* parent,
+                         std::unordered_map<uint32_t, Object*>& mapping);
+    void remapReferences(GameObject& copy, const std::unordered_map<uint32_t, Object*>& mapping);
+    void fixedStepAll();
+    void startPending();
+    void flushDestroys();
+    void destroyNow(GameObject& o);
+    void destroyComponentNow(Component& c);
+    void forgetBehaviour(Behaviour& b);
+    void unloadScene();
+    void compactLists();
+
+    const Registry& registry_;
+    WorldConfig config_;
+    Log log_;
+    Time time_;
+    Scheduler scheduler_;
+    Random random_;
+    Preferences prefs_;
+    std::unique_ptr<AssetLibrary> assets_;
+
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> freeSlots_;
+    std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; templates included
+    std::vector<Behaviour*> behaviours_;                // creation order; null once destroyed
+    std::vector<Behaviour*> pendingStart_;
+    std::vector<ObjectId> pendingDestroy_;
+    std::vector<DelayedDestroy> delayedDestroy_;
+    bool listsDirty_ = false;
+    double fixedAccumulator_ = 0;
+    std::string sceneName_;
+    std::string pendingScene_;
+    bool quit_ = false;
+
+    std::vector<std::unique_ptr<WorldSystem>> systems_;
+    std::unordered_map<std::type_index, WorldSystem*> systemsByType_;
+    std::unordered_map<std::type_index, ObjectId> instances_;
+};
+
+}  // namespace hv

@@ -1,0 +1,74 @@
+#include "platform/reflect/FieldWalk.h"
+
+#include <vector>
+
+#include "platform/reflect/TypeInfo.h"
+
+namespace hv {
+
+void copyFields(const TypeInfo& type, const void* src, void* dst) {
+    std::vector<const FieldInfo*> fields;
+    type.allFields(fields);
+    void* from = const_cast<void*>(src);
+    for (const FieldInfo* f : fields) {
+        if (f->readOnly) continue;
+        switch (f->kind) {
+            case FieldKind::Value: f->set(dst, f->get(src)); break;
+            case FieldKind::Record:
+                if (f->recordType) copyFields(*f->recordType, f->address(from), f->address(dst));
+                break;
+            case FieldKind::List: {
+                const size_t n = f->size(src);
+                f->resize(dst, n);
+                for (size_t i = 0; i < n; ++i) {
+                    if (f->elementIsRecord()) {
+                        if (f->recordType) copyFields(*f->recordType, f->addressAt(from, i), f->addressAt(dst, i));
+                    } else {
+                        f->setAt(dst, i, f->getAt(src, i));
+                    }
+                }
+                break;
+            }
+        }
+    }
+}
+
+void remapObjectFields(const TypeInfo& type, void* instance, const std::function<ObjectId(ObjectId)>& f) {
+    std::vector<const FieldInfo*> fields;
+    type.allFields(fields);
+    for (const FieldInfo* fi : fields) {
+        if (fi->readOnly) continue;
+        const bool mayHoldObject = fi->valueType == ValueType::Object || fi->valueType == ValueType::Null;
+        switch (fi->kind) {
+            case FieldKind::Value:
+                if (mayHoldObject) {
+                    Value v = fi->get(instance);
+                    if (v.is(ValueType::Object)) {
+                        ObjectId to = f(v.asObject());
+                        if (!(to == v.asObject())) fi->set(instance, Value(to));
+                    }
+                }
+                break;
+            case FieldKind::Record:
+                if (fi->recordType) remapObjectFields(*fi->recordType, fi->address(instance), f);
+                break;
+            case FieldKind::List: {
+                const size_t n = fi->size(instance);
+                for (size_t i = 0; i < n; ++i) {
+                    if (fi->elementIsRecord()) {
+                        if (fi->recordType) remapObjectFields(*fi->recordType, fi->addressAt(instance, i), f);
+                    } else if (mayHoldObject) {
+                        Value v = fi->getAt(instance, i);
+                        if (v.is(ValueType::Object)) {
+                            ObjectId to = f(v.asObject());
+                            if (!(to == v.asObject())) fi->setAt(instance, i, Value(to));
+                        }
+                    }
+                }
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace hv

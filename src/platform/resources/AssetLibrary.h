@@ -1,0 +1,67 @@
+// Scenes and templates of one world, read from the assets folder as JSON. Templates are loaded by
+// name on first use and kept for the life of the world; scenes are built afresh on every load.
+//
+// An object in a file:
+//   {"name": "Canvas", "tag": "Untagged", "layer": 0, "active": true,
+//    "position": [0,0,0], "rotation": [0,90,0], "scale": [1,1,1], "dontDestroyOnLoad": false,
+//    "components": [{"type": "Text", "enabled": true, "fields": {"text": "hello"}}],
+//    "children": [ ...objects... ]}
+// A scene file is {"objects": [...]}; a template file is one object. A field that holds a reference
+// names an object of the same file by its path from the top ({"ref": "Canvas/readyUI"}, optionally
+// with "component": "Text"), or a template by name ({"template": "GaunYu"}).
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Value.h"
+
+namespace hv {
+
+class World;
+class GameObject;
+
+struct SceneData {
+    std::string name;
+    std::filesystem::path file;
+    nlohmann::json doc;
+};
+
+class AssetLibrary {
+public:
+    explicit AssetLibrary(World& world) : world_(world) {}
+
+    // The template of that name (its root object), loading it on first use; null and a log line when
+    // there is none or it cannot be read.
+    GameObject* templateNamed(std::string_view name);
+    bool templateExists(std::string_view name) const;
+    std::filesystem::path templatePath(std::string_view name) const;
+    std::filesystem::path scenePath(std::string_view name) const;
+
+    // Reads a scene by name (from the assets) or by a path ending in ".json".
+    std::optional<SceneData> readScene(std::string_view nameOrPath, std::vector<std::string>& errors) const;
+    // Builds the scene's root objects, outside the lifecycle (the world brings them to life).
+    std::vector<GameObject*> buildScene(const SceneData& scene, std::vector<std::string>& errors);
+
+    // Reads every scene and template in the assets folder and reports every fault, each naming the
+    // file and the place in it. Builds into this world without bringing anything to life.
+    void checkAll(std::vector<std::string>& errors);
+
+    // Parses a file, or reports where it is not valid JSON.
+    static std::optional<nlohmann::json> readJson(const std::filesystem::path& file, std::string& error);
+
+private:
+    GameObject* loadTemplate(const std::string& name, std::vector<std::string>& errors);
+
+    World& world_;
+    std::map<std::string, ObjectId, std::less<>> templates_;
+    std::vector<std::string> loading_;  // templates being read, to catch cycles
+};
+
+}  // namespace hv
