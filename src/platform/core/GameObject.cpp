@@ -42,7 +42,8 @@ Vec3 GameObject::inverseTransformPoint(Vec3 worldPoint) const {
     Vec3 p = parent_ ? parent_->inverseTransformPoint(worldPoint) : worldPoint;
     Vec3 local = localRotation_.inverse() * (p - localPosition_);
     auto safeDiv = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
-    return {safeDiv(local.x, localScale_.x), safeDiv(local.y, localScale_.y), safeDiv(local.z, localScale_.z)};
+    return {safeDiv(local.x, localScale_.x), safeDiv(local.y, localScale_.y),
+            safeDiv(local.z, localScale_.z)};
 }
 
 void GameObject::lookAt(Vec3 worldTarget) {
@@ -87,7 +88,8 @@ GameObject* GameObject::findChild(std::string_view path) const {
 
 GameObject* GameObject::root() {
     GameObject* r = this;
-    while (r->parent_) r = r->parent_;
+    while (r->parent_)
+        r = r->parent_;
     return r;
 }
 

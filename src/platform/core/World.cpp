@@ -8,7 +8,9 @@
 
 namespace hv {
 
-Object* resolveObject(const World* world, ObjectId id) { return world ? world->resolve(id) : nullptr; }
+Object* resolveObject(const World* world, ObjectId id) {
+    return world ? world->resolve(id) : nullptr;
+}
 
 World::World(const Registry& registry, WorldConfig config)
     : registry_(registry),
@@ -109,7 +111,8 @@ void World::activateTrees(std::span<GameObject* const> roots) {
             GameObject* o = stack.back();
             stack.pop_back();
             order.push_back(o);
-            for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+            for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
+                stack.push_back(*it);
         }
     }
     for (GameObject* o : order) {
@@ -121,7 +124,8 @@ void World::activateTrees(std::span<GameObject* const> roots) {
             }
         }
     }
-    for (GameObject* r : roots) applyActivation(*r);
+    for (GameObject* r : roots)
+        applyActivation(*r);
 }
 
 void World::applyActivation(GameObject& o) {
@@ -145,7 +149,8 @@ void World::applyActivation(GameObject& o) {
             if (i >= o.components_.size()) break;
         }
     }
-    for (size_t i = 0; i < o.children_.size(); ++i) applyActivation(*o.children_[i]);
+    for (size_t i = 0; i < o.children_.size(); ++i)
+        applyActivation(*o.children_[i]);
 }
 
 void World::enableBehaviour(Behaviour& b) {
@@ -171,8 +176,10 @@ void World::objectActiveChanged(GameObject& o) {
 void World::behaviourEnabledChanged(Behaviour& b, bool on) {
     GameObject& o = b.gameObject();
     if (!o.inScene_ || !o.activeInHierarchy_ || b.destroying_) return;
-    if (on) enableBehaviour(b);
-    else disableBehaviour(b);
+    if (on)
+        enableBehaviour(b);
+    else
+        disableBehaviour(b);
 }
 
 void World::componentAttached(GameObject& owner, Component& c) {
@@ -213,7 +220,8 @@ GameObject* World::copyTree(const GameObject& src, GameObject* parent,
         mapping[c->id().index] = raw;
         raw->onAttached();
     }
-    for (GameObject* ch : src.children_) copyTree(*ch, dst, mapping);
+    for (GameObject* ch : src.children_)
+        copyTree(*ch, dst, mapping);
     return dst;
 }
 
@@ -232,7 +240,8 @@ void World::remapReferences(GameObject& copy, const std::unordered_map<uint32_t,
         stack.pop_back();
         for (auto& c : o->components_)
             if (c->typeInfo()) remapObjectFields(*c->typeInfo(), static_cast<Object*>(c.get()), remap);
-        for (GameObject* ch : o->children_) stack.push_back(ch);
+        for (GameObject* ch : o->children_)
+            stack.push_back(ch);
     }
 }
 
@@ -263,7 +272,9 @@ GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat r
     return root;
 }
 
-GameObject* World::findTemplate(std::string_view name) { return assets_->templateNamed(name); }
+GameObject* World::findTemplate(std::string_view name) {
+    return assets_->templateNamed(name);
+}
 
 // ---- destroying ----
 
@@ -300,7 +311,8 @@ void World::destroyNow(GameObject& root) {
         stack.pop_back();
         if (o->dead_) continue;
         order.push_back(o);
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
+            stack.push_back(*it);
     }
     for (GameObject* o : order) {
         o->destroying_ = true;
@@ -332,7 +344,8 @@ void World::destroyNow(GameObject& root) {
 }
 
 void World::forgetBehaviour(Behaviour& b) {
-    if (b.listIndex_ < behaviours_.size() && behaviours_[b.listIndex_] == &b) behaviours_[b.listIndex_] = nullptr;
+    if (b.listIndex_ < behaviours_.size() && behaviours_[b.listIndex_] == &b)
+        behaviours_[b.listIndex_] = nullptr;
     if (b.pendingStart_) {
         for (auto& p : pendingStart_)
             if (p == &b) p = nullptr;
@@ -373,8 +386,10 @@ void World::flushDestroys() {
     for (size_t i = 0; i < pendingDestroy_.size(); ++i) {
         Object* o = resolve(pendingDestroy_[i]);
         if (!o) continue;
-        if (auto* go = dynamic_cast<GameObject*>(o)) destroyNow(*go);
-        else if (auto* c = dynamic_cast<Component*>(o)) destroyComponentNow(*c);
+        if (auto* go = dynamic_cast<GameObject*>(o))
+            destroyNow(*go);
+        else if (auto* c = dynamic_cast<Component*>(o))
+            destroyComponentNow(*c);
     }
     pendingDestroy_.clear();
 }
@@ -389,7 +404,8 @@ void World::compactLists() {
         behaviours_[out++] = behaviours_[i];
     }
     behaviours_.resize(out);
-    pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), nullptr), pendingStart_.end());
+    pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), nullptr),
+                        pendingStart_.end());
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                   [](const std::unique_ptr<GameObject>& o) { return o->dead_; }),
                    objects_.end());
@@ -427,14 +443,18 @@ void World::findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) 
 
 // ---- scenes ----
 
-void World::loadScene(std::string_view nameOrPath) { pendingScene_ = std::string(nameOrPath); }
+void World::loadScene(std::string_view nameOrPath) {
+    pendingScene_ = std::string(nameOrPath);
+}
 
 void World::unloadScene() {
-    for (auto& s : systems_) s->sceneUnloading();
+    for (auto& s : systems_)
+        s->sceneUnloading();
     std::vector<GameObject*> roots;
     for (auto& o : objects_)
         if (o->inScene_ && !o->dead_ && !o->parent_ && !o->dontDestroyOnLoad_) roots.push_back(o.get());
-    for (GameObject* r : roots) destroyNow(*r);
+    for (GameObject* r : roots)
+        destroyNow(*r);
     pendingDestroy_.clear();
     delayedDestroy_.erase(std::remove_if(delayedDestroy_.begin(), delayedDestroy_.end(),
                                          [this](const DelayedDestroy& d) { return !resolve(d.target); }),
@@ -447,14 +467,17 @@ bool World::loadSceneNow(std::string_view nameOrPath) {
     std::string name;
     std::vector<std::string> errors;
     auto scene = assets_->readScene(nameOrPath, errors);
-    for (const std::string& e : errors) log_.error(e);
+    for (const std::string& e : errors)
+        log_.error(e);
     if (!scene) return false;
     unloadScene();
     sceneName_ = scene->name;
     roots = assets_->buildScene(*scene, errors);
-    for (const std::string& e : errors) log_.error(e);
+    for (const std::string& e : errors)
+        log_.error(e);
     activateTrees(roots);
-    for (auto& s : systems_) s->sceneLoaded();
+    for (auto& s : systems_)
+        s->sceneLoaded();
     return true;
 }
 
@@ -472,7 +495,8 @@ void World::fixedStepAll() {
             Behaviour* b = behaviours_[i];
             if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->fixedUpdate();
         }
-        for (auto& s : systems_) s->fixedStep(fixed);
+        for (auto& s : systems_)
+            s->fixedStep(fixed);
         scheduler_.resumeFixedStep();
         time_.inFixedStep = false;
         time_.deltaTime = frameDelta;
@@ -508,7 +532,8 @@ void World::tick(float realDelta) {
     time_.deltaTime = scaled;
     time_.time += scaled;
 
-    for (auto& s : systems_) s->beginFrame();
+    for (auto& s : systems_)
+        s->beginFrame();
 
     fixedAccumulator_ += scaled;
     fixedStepAll();
@@ -538,7 +563,8 @@ void World::tick(float realDelta) {
     }
 
     if (prefs_.dirty() && !config_.dataDir.empty()) prefs_.save();
-    for (auto& s : systems_) s->endFrame();
+    for (auto& s : systems_)
+        s->endFrame();
 }
 
 void World::quit() {
@@ -547,7 +573,8 @@ void World::quit() {
         Behaviour* b = behaviours_[i];
         if (b && b->owner_->activeInHierarchy_) b->onApplicationQuit();
     }
-    for (auto& s : systems_) s->quitting();
+    for (auto& s : systems_)
+        s->quitting();
     if (!config_.dataDir.empty()) prefs_.save();
     quit_ = true;
 }

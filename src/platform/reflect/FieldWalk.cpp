@@ -13,7 +13,9 @@ void copyFields(const TypeInfo& type, const void* src, void* dst) {
     for (const FieldInfo* f : fields) {
         if (f->readOnly) continue;
         switch (f->kind) {
-            case FieldKind::Value: f->set(dst, f->get(src)); break;
+            case FieldKind::Value:
+                f->set(dst, f->get(src));
+                break;
             case FieldKind::Record:
                 if (f->recordType) copyFields(*f->recordType, f->address(from), f->address(dst));
                 break;
@@ -22,7 +24,8 @@ void copyFields(const TypeInfo& type, const void* src, void* dst) {
                 f->resize(dst, n);
                 for (size_t i = 0; i < n; ++i) {
                     if (f->elementIsRecord()) {
-                        if (f->recordType) copyFields(*f->recordType, f->addressAt(from, i), f->addressAt(dst, i));
+                        if (f->recordType)
+                            copyFields(*f->recordType, f->addressAt(from, i), f->addressAt(dst, i));
                     } else {
                         f->setAt(dst, i, f->getAt(src, i));
                     }

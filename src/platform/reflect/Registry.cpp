@@ -27,7 +27,8 @@ const FieldInfo* TypeInfo::findField(std::string_view name) const {
 
 void TypeInfo::allFields(std::vector<const FieldInfo*>& out) const {
     if (base_) base_->allFields(out);
-    for (const FieldInfo& f : fields_) out.push_back(&f);
+    for (const FieldInfo& f : fields_)
+        out.push_back(&f);
 }
 
 void TypeInfo::findMethods(std::string_view name, std::vector<const MethodInfo*>& out) const {
@@ -43,7 +44,8 @@ const MethodInfo* TypeInfo::findMethod(std::string_view name, std::span<const Va
         for (const MethodInfo* m : candidates) {
             if (m->params.size() != args.size()) continue;
             bool ok = true;
-            for (size_t i = 0; i < args.size() && ok; ++i) ok = valueFits(m->params[i], args[i], widen);
+            for (size_t i = 0; i < args.size() && ok; ++i)
+                ok = valueFits(m->params[i], args[i], widen);
             if (ok) return m;
         }
     }

@@ -42,21 +42,32 @@ constexpr bool isScalar() {
 
 template <class M>
 constexpr ValueType scalarType() {
-    if constexpr (std::is_same_v<M, bool>) return ValueType::Bool;
-    else if constexpr (std::is_same_v<M, int32_t> || std::is_enum_v<M>) return ValueType::Int;
-    else if constexpr (std::is_same_v<M, float>) return ValueType::Float;
-    else if constexpr (std::is_same_v<M, std::string>) return ValueType::String;
-    else if constexpr (std::is_same_v<M, Vec3>) return ValueType::Vec3;
-    else if constexpr (std::is_same_v<M, Color>) return ValueType::Color;
-    else if constexpr (std::is_same_v<M, ObjectId> || IsRef<M>::value) return ValueType::Object;
-    else return ValueType::Null;  // Value: anything
+    if constexpr (std::is_same_v<M, bool>)
+        return ValueType::Bool;
+    else if constexpr (std::is_same_v<M, int32_t> || std::is_enum_v<M>)
+        return ValueType::Int;
+    else if constexpr (std::is_same_v<M, float>)
+        return ValueType::Float;
+    else if constexpr (std::is_same_v<M, std::string>)
+        return ValueType::String;
+    else if constexpr (std::is_same_v<M, Vec3>)
+        return ValueType::Vec3;
+    else if constexpr (std::is_same_v<M, Color>)
+        return ValueType::Color;
+    else if constexpr (std::is_same_v<M, ObjectId> || IsRef<M>::value)
+        return ValueType::Object;
+    else
+        return ValueType::Null;  // Value: anything
 }
 
 template <class M>
 Value toValue(const M& m) {
-    if constexpr (std::is_enum_v<M>) return Value(static_cast<int32_t>(m));
-    else if constexpr (IsRef<M>::value) return m ? Value(m.id()) : Value();
-    else return Value(m);
+    if constexpr (std::is_enum_v<M>)
+        return Value(static_cast<int32_t>(m));
+    else if constexpr (IsRef<M>::value)
+        return m ? Value(m.id()) : Value();
+    else
+        return Value(m);
 }
 
 // `world` is needed only to build references; records pass null and hold none.
@@ -82,12 +93,18 @@ bool fromValue(const Value& v, M& out, World* world) {
     } else {
         constexpr ValueType t = scalarType<M>();
         if (!v.is(t)) return false;
-        if constexpr (t == ValueType::Bool) out = v.asBool();
-        else if constexpr (t == ValueType::Int) out = v.asInt();
-        else if constexpr (t == ValueType::String) out = v.asString();
-        else if constexpr (t == ValueType::Vec3) out = v.asVec3();
-        else if constexpr (t == ValueType::Color) out = v.asColor();
-        else if constexpr (t == ValueType::Object) out = v.asObject();
+        if constexpr (t == ValueType::Bool)
+            out = v.asBool();
+        else if constexpr (t == ValueType::Int)
+            out = v.asInt();
+        else if constexpr (t == ValueType::String)
+            out = v.asString();
+        else if constexpr (t == ValueType::Vec3)
+            out = v.asVec3();
+        else if constexpr (t == ValueType::Color)
+            out = v.asColor();
+        else if constexpr (t == ValueType::Object)
+            out = v.asObject();
         return true;
     }
 }
@@ -195,16 +212,22 @@ public:
 
 private:
     static T* self(void* p) {
-        if constexpr (kIsObject) return static_cast<T*>(static_cast<Object*>(p));
-        else return static_cast<T*>(p);
+        if constexpr (kIsObject)
+            return static_cast<T*>(static_cast<Object*>(p));
+        else
+            return static_cast<T*>(p);
     }
     static const T* self(const void* p) {
-        if constexpr (kIsObject) return static_cast<const T*>(static_cast<const Object*>(p));
-        else return static_cast<const T*>(p);
+        if constexpr (kIsObject)
+            return static_cast<const T*>(static_cast<const Object*>(p));
+        else
+            return static_cast<const T*>(p);
     }
     static World* worldOf(void* p) {
-        if constexpr (kIsObject) return &static_cast<Object*>(p)->world();
-        else return nullptr;
+        if constexpr (kIsObject)
+            return &static_cast<Object*>(p)->world();
+        else
+            return nullptr;
     }
 
     template <class M>

@@ -45,13 +45,13 @@ struct FieldInfo {
 
     std::function<Value(const void*)> get;
     std::function<bool(void*, const Value&)> set;  // false when the value has the wrong type
-    std::function<void*(void*)> address;            // Record fields
+    std::function<void*(void*)> address;           // Record fields
 
-    std::function<size_t(const void*)> size;                  // List fields
-    std::function<Value(const void*, size_t)> getAt;          // list of scalars
-    std::function<bool(void*, size_t, const Value&)> setAt;   // list of scalars
+    std::function<size_t(const void*)> size;                 // List fields
+    std::function<Value(const void*, size_t)> getAt;         // list of scalars
+    std::function<bool(void*, size_t, const Value&)> setAt;  // list of scalars
     std::function<void(void*, size_t)> resize;
-    std::function<void*(void*, size_t)> addressAt;            // list of records
+    std::function<void*(void*, size_t)> addressAt;  // list of records
 
     bool isList() const { return kind == FieldKind::List; }
     bool isRecord() const { return kind == FieldKind::Record; }

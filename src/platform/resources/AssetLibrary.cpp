@@ -14,15 +14,23 @@ namespace {
 
 std::string describeJsonType(const json& j) {
     switch (j.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return "a boolean";
         case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "an integer";
-        case json::value_t::number_float: return "a number";
-        case json::value_t::string: return "a string";
-        case json::value_t::array: return "a list";
-        case json::value_t::object: return "an object";
-        default: return "something else";
+        case json::value_t::number_unsigned:
+            return "an integer";
+        case json::value_t::number_float:
+            return "a number";
+        case json::value_t::string:
+            return "a string";
+        case json::value_t::array:
+            return "a list";
+        case json::value_t::object:
+            return "an object";
+        default:
+            return "something else";
     }
 }
 
@@ -60,7 +68,8 @@ bool readColor(const json& j, Color& out) {
 // Builds the objects of one file into the world, reporting faults with their place in the file.
 class Builder {
 public:
-    Builder(World& world, AssetLibrary& lib, std::string file, bool asTemplate, std::vector<std::string>& errors)
+    Builder(World& world, AssetLibrary& lib, std::string file, bool asTemplate,
+            std::vector<std::string>& errors)
         : world_(world), lib_(lib), file_(std::move(file)), asTemplate_(asTemplate), errors_(errors) {}
 
     GameObject* buildObject(const json& j, GameObject* parent, const std::string& place) {
@@ -69,46 +78,59 @@ public:
             return nullptr;
         }
         std::string name = j.value("name", std::string());
-        if (auto it = j.find("name"); it != j.end() && !it->is_string()) fail(place, "'name' must be a string");
+        if (auto it = j.find("name"); it != j.end() && !it->is_string())
+            fail(place, "'name' must be a string");
         const std::string here = place + " '" + name + "'";
         GameObject* o = world_.createDetached(name, asTemplate_);
         if (parent) world_.attachChild(*parent, *o);
         for (auto& [key, value] : j.items()) {
             if (key == "name" || key == "components" || key == "children") continue;
             if (key == "tag") {
-                if (value.is_string()) o->setTag(value.get<std::string>());
-                else fail(here, "'tag' must be a string");
+                if (value.is_string())
+                    o->setTag(value.get<std::string>());
+                else
+                    fail(here, "'tag' must be a string");
             } else if (key == "layer") {
                 if (value.is_number_integer() && value.get<int>() >= 0 && value.get<int>() < 32)
                     o->setLayer(value.get<int>());
-                else fail(here, "'layer' must be an integer from 0 to 31");
+                else
+                    fail(here, "'layer' must be an integer from 0 to 31");
             } else if (key == "active") {
-                if (value.is_boolean()) o->setActive(value.get<bool>());
-                else fail(here, "'active' must be true or false");
+                if (value.is_boolean())
+                    o->setActive(value.get<bool>());
+                else
+                    fail(here, "'active' must be true or false");
             } else if (key == "position" || key == "rotation" || key == "scale") {
                 Vec3 v;
                 if (!readVec3(value, v)) {
                     fail(here, "'" + key + "' must be a list of three numbers");
                     continue;
                 }
-                if (key == "position") o->setLocalPosition(v);
-                else if (key == "rotation") o->setLocalRotation(Quat::euler(v));
-                else o->setLocalScale(v);
+                if (key == "position")
+                    o->setLocalPosition(v);
+                else if (key == "rotation")
+                    o->setLocalRotation(Quat::euler(v));
+                else
+                    o->setLocalScale(v);
             } else if (key == "dontDestroyOnLoad") {
-                if (!value.is_boolean()) fail(here, "'dontDestroyOnLoad' must be true or false");
-                else if (value.get<bool>()) world_.dontDestroyOnLoad(*o);
+                if (!value.is_boolean())
+                    fail(here, "'dontDestroyOnLoad' must be true or false");
+                else if (value.get<bool>())
+                    world_.dontDestroyOnLoad(*o);
             } else {
                 fail(here, "unknown property '" + key + "'");
             }
         }
         if (auto it = j.find("components"); it != j.end()) {
-            if (!it->is_array()) fail(here, "'components' must be a list");
+            if (!it->is_array())
+                fail(here, "'components' must be a list");
             else
                 for (size_t i = 0; i < it->size(); ++i)
                     buildComponent((*it)[i], *o, here + " > components[" + std::to_string(i) + "]");
         }
         if (auto it = j.find("children"); it != j.end()) {
-            if (!it->is_array()) fail(here, "'children' must be a list");
+            if (!it->is_array())
+                fail(here, "'children' must be a list");
             else
                 for (size_t i = 0; i < it->size(); ++i)
                     buildObject((*it)[i], o, here + " > children[" + std::to_string(i) + "]");
@@ -180,12 +202,17 @@ private:
         for (auto& [key, value] : j.items()) {
             if (key == "type") continue;
             if (key == "enabled") {
-                if (!value.is_boolean()) fail(here, "'enabled' must be true or false");
-                else if (Behaviour* b = raw->asBehaviour()) b->setEnabled(value.get<bool>());
-                else fail(here, "'enabled' applies to behaviours only");
+                if (!value.is_boolean())
+                    fail(here, "'enabled' must be true or false");
+                else if (Behaviour* b = raw->asBehaviour())
+                    b->setEnabled(value.get<bool>());
+                else
+                    fail(here, "'enabled' applies to behaviours only");
             } else if (key == "fields") {
-                if (!value.is_object()) fail(here, "'fields' must be an object");
-                else pending_.push_back({raw->id(), &value, here});
+                if (!value.is_object())
+                    fail(here, "'fields' must be an object");
+                else
+                    pending_.push_back({raw->id(), &value, here});
             } else {
                 fail(here, "unknown property '" + key + "' (fields go under \"fields\")");
             }
@@ -277,7 +304,8 @@ private:
                 return true;
             case ValueType::Int:
                 if (!j.is_number_integer()) return wrong("an integer");
-                if (j.get<int64_t>() < INT32_MIN || j.get<int64_t>() > INT32_MAX) return wrong("a 32-bit integer");
+                if (j.get<int64_t>() < INT32_MIN || j.get<int64_t>() > INT32_MAX)
+                    return wrong("a 32-bit integer");
                 out = Value(static_cast<int32_t>(j.get<int64_t>()));
                 return true;
             case ValueType::Float:
@@ -300,17 +328,26 @@ private:
                 out = Value(c);
                 return true;
             }
-            case ValueType::Object: return readReference(j, f.refType, out, where);
+            case ValueType::Object:
+                return readReference(j, f.refType, out, where);
             case ValueType::Null:
                 // Any value: literals as they come, references as objects.
-                if (j.is_null()) out = Value();
-                else if (j.is_boolean()) out = Value(j.get<bool>());
-                else if (j.is_number_integer()) out = Value(static_cast<int32_t>(j.get<int64_t>()));
-                else if (j.is_number()) out = Value(j.get<float>());
-                else if (j.is_string()) out = Value(j.get<std::string>());
-                else if (Vec3 v; readVec3(j, v)) out = Value(v);
-                else if (j.is_object()) return readReference(j, nullptr, out, where);
-                else return wrong("a value");
+                if (j.is_null())
+                    out = Value();
+                else if (j.is_boolean())
+                    out = Value(j.get<bool>());
+                else if (j.is_number_integer())
+                    out = Value(static_cast<int32_t>(j.get<int64_t>()));
+                else if (j.is_number())
+                    out = Value(j.get<float>());
+                else if (j.is_string())
+                    out = Value(j.get<std::string>());
+                else if (Vec3 v; readVec3(j, v))
+                    out = Value(v);
+                else if (j.is_object())
+                    return readReference(j, nullptr, out, where);
+                else
+                    return wrong("a value");
                 return true;
         }
         return false;
@@ -318,7 +355,8 @@ private:
 
     void setRecord(const TypeInfo& t, void* record, const json& j, const std::string& where) {
         if (!j.is_object()) {
-            fail(where, "expected an object with the fields of " + t.name() + ", found " + describeJsonType(j));
+            fail(where,
+                 "expected an object with the fields of " + t.name() + ", found " + describeJsonType(j));
             return;
         }
         for (auto& [key, value] : j.items()) {
@@ -335,7 +373,8 @@ private:
         switch (f.kind) {
             case FieldKind::Value: {
                 Value v;
-                if (readScalar(f, value, v, where) && !f.set(instance, v)) fail(where, "the value does not fit");
+                if (readScalar(f, value, v, where) && !f.set(instance, v))
+                    fail(where, "the value does not fit");
                 return;
             }
             case FieldKind::Record:
@@ -427,7 +466,8 @@ GameObject* AssetLibrary::templateNamed(std::string_view name) {
         return dynamic_cast<GameObject*>(world_.resolve(it->second));
     std::vector<std::string> errors;
     GameObject* t = loadTemplate(std::string(name), errors);
-    for (auto& e : errors) world_.log().error(e);
+    for (auto& e : errors)
+        world_.log().error(e);
     return t;
 }
 
@@ -465,7 +505,8 @@ GameObject* AssetLibrary::loadTemplate(const std::string& name, std::vector<std:
     return root;
 }
 
-std::optional<SceneData> AssetLibrary::readScene(std::string_view nameOrPath, std::vector<std::string>& errors) const {
+std::optional<SceneData> AssetLibrary::readScene(std::string_view nameOrPath,
+                                                 std::vector<std::string>& errors) const {
     SceneData s;
     std::string arg(nameOrPath);
     if (arg.size() > 5 && arg.ends_with(".json")) {
@@ -495,7 +536,8 @@ std::optional<SceneData> AssetLibrary::readScene(std::string_view nameOrPath, st
         return std::nullopt;
     }
     for (auto& [key, value] : doc->items())
-        if (key != "objects" && key != "name") errors.push_back(s.file.string() + ": unknown property '" + key + "'");
+        if (key != "objects" && key != "name")
+            errors.push_back(s.file.string() + ": unknown property '" + key + "'");
     if (auto it = doc->find("name"); it != doc->end() && it->is_string()) s.name = it->get<std::string>();
     s.doc = std::move(*doc);
     return s;
@@ -528,7 +570,8 @@ void AssetLibrary::checkAll(std::vector<std::string>& errors) {
     for (const char* sub : {"templates", "scenes"}) {
         if (!fs::is_directory(root / sub, ec)) continue;
         for (auto& e : fs::directory_iterator(root / sub, ec))
-            if (e.path().extension() == ".json") (std::string(sub) == "templates" ? templates : scenes).push_back(e.path());
+            if (e.path().extension() == ".json")
+                (std::string(sub) == "templates" ? templates : scenes).push_back(e.path());
     }
     std::sort(templates.begin(), templates.end());
     std::sort(scenes.begin(), scenes.end());

@@ -39,7 +39,9 @@ public:
         std::function<bool()> predicate;
         bool failed = false;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -81,7 +83,9 @@ struct Routine::ChildAwaiter {
     bool await_suspend(Handle parent);  // false when the child finished at once
     void await_resume() const noexcept {}
 };
-inline Routine::ChildAwaiter Routine::operator co_await() && { return ChildAwaiter{std::move(*this)}; }
+inline Routine::ChildAwaiter Routine::operator co_await() && {
+    return ChildAwaiter{std::move(*this)};
+}
 
 namespace wait {
 
@@ -116,11 +120,21 @@ struct Until {
     void await_resume() const noexcept {}
 };
 
-inline Seconds seconds(float s) { return {s}; }
-inline Realtime realtime(float s) { return {s}; }
-inline NextFrame nextFrame() { return {}; }
-inline FixedStep fixedStep() { return {}; }
-inline Until until(std::function<bool()> p) { return {std::move(p)}; }
+inline Seconds seconds(float s) {
+    return {s};
+}
+inline Realtime realtime(float s) {
+    return {s};
+}
+inline NextFrame nextFrame() {
+    return {};
+}
+inline FixedStep fixedStep() {
+    return {};
+}
+inline Until until(std::function<bool()> p) {
+    return {std::move(p)};
+}
 
 }  // namespace wait
 }  // namespace hv

@@ -19,11 +19,19 @@ Scheduler::Scheduler(World& world) : world_(world) {
     timers_.emplace_back();  // slot 0 unused
 }
 
-Scheduler::~Scheduler() { clear(); }
+Scheduler::~Scheduler() {
+    clear();
+}
 
-double Scheduler::now() const { return world_.time().time; }
-double Scheduler::realNow() const { return world_.time().unscaledTime; }
-uint64_t Scheduler::frame() const { return world_.time().frameCount; }
+double Scheduler::now() const {
+    return world_.time().time;
+}
+double Scheduler::realNow() const {
+    return world_.time().unscaledTime;
+}
+uint64_t Scheduler::frame() const {
+    return world_.time().frameCount;
+}
 
 // ---- delayed and repeating calls ----
 
@@ -40,15 +48,13 @@ uint32_t Scheduler::allocTimer() {
 void Scheduler::pushHeap(uint32_t slot) {
     const Timer& t = timers_[slot];
     heap_.push_back({t.due, t.seq, slot});
-    std::push_heap(heap_.begin(), heap_.end(), [](const HeapItem& a, const HeapItem& b) {
-        return heapLess(b.due, b.seq, a.due, a.seq);
-    });
+    std::push_heap(heap_.begin(), heap_.end(),
+                   [](const HeapItem& a, const HeapItem& b) { return heapLess(b.due, b.seq, a.due, a.seq); });
 }
 
 void Scheduler::popHeap() {
-    std::pop_heap(heap_.begin(), heap_.end(), [](const HeapItem& a, const HeapItem& b) {
-        return heapLess(b.due, b.seq, a.due, a.seq);
-    });
+    std::pop_heap(heap_.begin(), heap_.end(),
+                  [](const HeapItem& a, const HeapItem& b) { return heapLess(b.due, b.seq, a.due, a.seq); });
     heap_.pop_back();
 }
 
@@ -124,8 +130,9 @@ void Scheduler::runDueCalls() {
         }
         const MethodInfo* m = timers_[slot].method;
         if (!m) {
-            world_.log().error("Trying to invoke method " + (owner->typeInfo() ? owner->typeInfo()->name() : "?") +
-                               "." + timers_[slot].name + " couldn't be called.");
+            world_.log().error("Trying to invoke method " +
+                               (owner->typeInfo() ? owner->typeInfo()->name() : "?") + "." +
+                               timers_[slot].name + " couldn't be called.");
             continue;
         }
         m->invoke(static_cast<Object*>(owner), {});
@@ -220,7 +227,9 @@ void NextFrame::await_suspend(Routine::Handle h) const {
     p.wait = WaitKind::NextFrame;
     p.frame = p.scheduler->frame();
 }
-void FixedStep::await_suspend(Routine::Handle h) const { h.promise().wait = WaitKind::FixedStep; }
+void FixedStep::await_suspend(Routine::Handle h) const {
+    h.promise().wait = WaitKind::FixedStep;
+}
 void Until::await_suspend(Routine::Handle h) {
     auto& p = h.promise();
     p.wait = WaitKind::Until;
@@ -232,14 +241,21 @@ void Until::await_suspend(Routine::Handle h) {
 bool Scheduler::ready(const Entry& e) const {
     const auto& p = e.handle.promise();
     switch (p.wait) {
-        case WaitKind::None: return true;
+        case WaitKind::None:
+            return true;
         // A routine never resumes twice in the frame it suspended in.
-        case WaitKind::Seconds: return frame() > p.frame && now() >= p.until;
-        case WaitKind::Realtime: return frame() > p.frame && realNow() >= p.until;
-        case WaitKind::NextFrame: return frame() > p.frame;
-        case WaitKind::FixedStep: return false;
-        case WaitKind::Until: return frame() > p.frame && p.predicate && p.predicate();
-        case WaitKind::Child: return false;
+        case WaitKind::Seconds:
+            return frame() > p.frame && now() >= p.until;
+        case WaitKind::Realtime:
+            return frame() > p.frame && realNow() >= p.until;
+        case WaitKind::NextFrame:
+            return frame() > p.frame;
+        case WaitKind::FixedStep:
+            return false;
+        case WaitKind::Until:
+            return frame() > p.frame && p.predicate && p.predicate();
+        case WaitKind::Child:
+            return false;
     }
     return false;
 }

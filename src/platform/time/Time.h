@@ -11,10 +11,10 @@ struct Time {
     // spiral of fixed steps.
     static constexpr float kMaximumDeltaTime = 1.0f / 3.0f;
 
-    double time = 0;           // scaled game time at the start of this frame
-    double unscaledTime = 0;   // real time at the start of this frame
-    double fixedTime = 0;      // scaled time of the current or last fixed step
-    float deltaTime = 0;       // scaled duration of this frame (the fixed step inside fixed steps)
+    double time = 0;          // scaled game time at the start of this frame
+    double unscaledTime = 0;  // real time at the start of this frame
+    double fixedTime = 0;     // scaled time of the current or last fixed step
+    float deltaTime = 0;      // scaled duration of this frame (the fixed step inside fixed steps)
     float unscaledDeltaTime = 0;
     float timeScale = 1;
     uint64_t frameCount = 0;

@@ -1,0 +1,85 @@
+#include "platform/console/Session.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace hv::console {
+
+Session::Session(const Registry& registry, WorldConfig base, bool freshDataFolders, WorldFactory factory)
+    : registry_(registry), base_(std::move(base)), fresh_(freshDataFolders), factory_(std::move(factory)) {
+    WorldConfig a = base_;
+    a.deviceName = "A";
+    create("A", a, fresh_ && a.dataDir.empty());
+}
+
+Session::~Session() {
+    std::vector<std::filesystem::path> folders;
+    for (auto& d : devices_)
+        if (!d.ownedFolder.empty()) folders.push_back(d.ownedFolder);
+    devices_.clear();  // worlds go before their folders
+    for (auto& f : folders) {
+        std::error_code ec;
+        std::filesystem::remove_all(f, ec);
+    }
+}
+
+std::filesystem::path Session::makeTempFolder(const std::string& device) {
+    std::error_code ec;
+    std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    if (ec) tmp = "/tmp";
+    std::string pattern = (tmp / ("halvicor-" + device + "-XXXXXX")).string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) return {};
+    return std::filesystem::path(buf.data());
+}
+
+void Session::create(const std::string& name, WorldConfig cfg, bool fresh) {
+    Device d;
+    d.name = name;
+    cfg.deviceName = name;
+    if (fresh) {
+        d.ownedFolder = makeTempFolder(name);
+        cfg.dataDir = d.ownedFolder;
+    }
+    d.world = factory_ ? factory_(cfg) : std::make_unique<World>(registry_, cfg);
+    devices_.push_back(std::move(d));
+}
+
+World* Session::device(std::string_view name) {
+    for (auto& d : devices_)
+        if (d.name == name) return d.world.get();
+    return nullptr;
+}
+
+World& Session::use(const std::string& name, std::optional<uint64_t> seed, const std::string& lang,
+                    const std::filesystem::path& dataDir) {
+    for (size_t i = 0; i < devices_.size(); ++i)
+        if (devices_[i].name == name) {
+            current_ = i;
+            return *devices_[i].world;
+        }
+    WorldConfig cfg = base_;
+    cfg.dataDir = dataDir;
+    if (seed) cfg.seed = *seed;
+    if (!lang.empty()) cfg.systemLanguage = lang;
+    create(name, cfg, dataDir.empty());
+    current_ = devices_.size() - 1;
+    return *devices_[current_].world;
+}
+
+std::vector<World*> Session::worlds() {
+    std::vector<World*> out;
+    for (auto& d : devices_)
+        out.push_back(d.world.get());
+    return out;
+}
+
+void Session::stepFrames(int64_t n) {
+    const float dt = 1.0f / fps_;
+    for (int64_t f = 0; f < n; ++f)
+        for (auto& d : devices_)
+            if (!d.world->hasQuit()) d.world->tick(dt);
+}
+
+}  // namespace hv::console
