@@ -373,7 +373,7 @@ void World::destroyComponentNow(Component& c) {
 void World::flushDestroys() {
     if (!delayedDestroy_.empty()) {
         for (size_t i = 0; i < delayedDestroy_.size();) {
-            if (delayedDestroy_[i].due <= time_.time) {
+            if (delayedDestroy_[i].due <= time_.time + 1e-6) {  // rounding of summed frame times
                 if (Object* o = resolve(delayedDestroy_[i].target)) destroy(o);
                 delayedDestroy_[i] = delayedDestroy_.back();
                 delayedDestroy_.pop_back();
@@ -562,9 +562,14 @@ void World::tick(float realDelta) {
         loadSceneNow(scene);
     }
 
-    if (prefs_.dirty() && !config_.dataDir.empty()) prefs_.save();
+    if (prefs_.dirty() && !config_.dataDir.empty()) savePreferences();
     for (auto& s : systems_)
         s->endFrame();
+}
+
+void World::savePreferences() {
+    IoStatus st = prefs_.save();
+    if (!st.ok()) log_.error("The stored preferences could not be saved: " + st.error);
 }
 
 void World::quit() {
@@ -575,7 +580,7 @@ void World::quit() {
     }
     for (auto& s : systems_)
         s->quitting();
-    if (!config_.dataDir.empty()) prefs_.save();
+    if (!config_.dataDir.empty()) savePreferences();
     quit_ = true;
 }
 

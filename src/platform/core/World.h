@@ -204,6 +204,7 @@ private:
     void destroyComponentNow(Component& c);
     void forgetBehaviour(Behaviour& b);
     void unloadScene();
+    void savePreferences();
     void compactLists();
 
     const Registry& registry_;
