@@ -64,6 +64,7 @@ public:
     static void reflect(ClassBuilder<Probe>& c) {
         c.field("label", &Probe::label)
             .field("pings", &Probe::pings)
+            .field("lastArg", &Probe::lastArg)
             .field("other", &Probe::other)
             .field("partner", &Probe::partner)
             .field("targets", &Probe::targets)
@@ -123,7 +124,8 @@ struct WorldFixture : ::testing::Test {
     }
     // Frames of 1/50 s: exactly one fixed step each.
     void frames(int n, float dt = 0.02f) {
-        for (int i = 0; i < n; ++i) world.tick(dt);
+        for (int i = 0; i < n; ++i)
+            world.tick(dt);
     }
     std::vector<std::string> take() { return std::exchange(journal.lines, {}); }
 };

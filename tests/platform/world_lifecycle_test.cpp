@@ -27,24 +27,26 @@ TEST_P(Lifecycle, CallsInOrder) {
 const LifecycleCase kCases[] = {
     {"created active: awake and onEnable at once, start before the first step, fixed steps from the next "
      "frame",
-     [](WorldFixture& f) { f.makeProbe("a"); }, 2,
-     {"a.awake", "a.onEnable", "(physics)", "a.start", "a.update", "a.lateUpdate", "a.fixedUpdate", "(physics)",
-      "a.update", "a.lateUpdate"}},
+     [](WorldFixture& f) { f.makeProbe("a"); },
+     2,
+     {"a.awake", "a.onEnable", "(physics)", "a.start", "a.update", "a.lateUpdate", "a.fixedUpdate",
+      "(physics)", "a.update", "a.lateUpdate"}},
     {"steps in creation order",
      [](WorldFixture& f) {
          f.makeProbe("a");
          f.makeProbe("b");
      },
      1,
-     {"a.awake", "a.onEnable", "b.awake", "b.onEnable", "(physics)", "a.start", "b.start", "a.update", "b.update",
-      "a.lateUpdate", "b.lateUpdate"}},
+     {"a.awake", "a.onEnable", "b.awake", "b.onEnable", "(physics)", "a.start", "b.start", "a.update",
+      "b.update", "a.lateUpdate", "b.lateUpdate"}},
     {"created inside an inactive parent: nothing until shown",
      [](WorldFixture& f) {
          GameObject* parent = f.world.createObject("parent");
          parent->setActive(false);
          f.makeProbe("a", parent);
      },
-     1, {"(physics)"}},
+     1,
+     {"(physics)"}},
     {"shown later: awake, onEnable, then start at the next frame",
      [](WorldFixture& f) {
          GameObject* parent = f.world.createObject("parent");
@@ -52,7 +54,8 @@ const LifecycleCase kCases[] = {
          f.makeProbe("a", parent);
          parent->setActive(true);
      },
-     1, {"a.awake", "a.onEnable", "(physics)", "a.start", "a.update", "a.lateUpdate"}},
+     1,
+     {"a.awake", "a.onEnable", "(physics)", "a.start", "a.update", "a.lateUpdate"}},
     {"a disabled behaviour wakes but is not enabled, started or stepped",
      [](WorldFixture& f) {
          GameObject* o = f.world.createObject("a");
@@ -60,7 +63,8 @@ const LifecycleCase kCases[] = {
          o->addComponent<Probe>()->setEnabled(false);
          o->setActive(true);
      },
-     1, {"a.awake", "(physics)"}},
+     1,
+     {"a.awake", "(physics)"}},
     {"hiding runs onDisable, showing runs onEnable again without a second awake or start",
      [](WorldFixture& f) {
          Probe* p = f.makeProbe("a");
@@ -69,7 +73,8 @@ const LifecycleCase kCases[] = {
          p->gameObject().setActive(false);
          p->gameObject().setActive(true);
      },
-     1, {"a.onDisable", "a.onEnable", "a.fixedUpdate", "(physics)", "a.update", "a.lateUpdate"}},
+     1,
+     {"a.onDisable", "a.onEnable", "a.fixedUpdate", "(physics)", "a.update", "a.lateUpdate"}},
     {"hiding a parent disables the children's behaviours",
      [](WorldFixture& f) {
          GameObject* parent = f.world.createObject("parent");
@@ -78,7 +83,8 @@ const LifecycleCase kCases[] = {
          f.take();
          parent->setActive(false);
      },
-     1, {"a.onDisable", "(physics)"}},
+     1,
+     {"a.onDisable", "(physics)"}},
     {"destroy waits for the end of the frame, then onDisable and onDestroy",
      [](WorldFixture& f) {
          Probe* p = f.makeProbe("a");
@@ -94,7 +100,8 @@ const LifecycleCase kCases[] = {
          p->setEnabled(false);
          f.world.destroy(&p->gameObject(), 0.05f);
      },
-     3, {"a.awake", "a.onEnable", "a.onDisable", "(physics)", "(physics)", "(physics)", "a.onDestroy"}},
+     3,
+     {"a.awake", "a.onEnable", "a.onDisable", "(physics)", "(physics)", "(physics)", "a.onDestroy"}},
     {"a component added to an active object wakes at once",
      [](WorldFixture& f) {
          GameObject* o = f.world.createObject("a");
@@ -102,7 +109,8 @@ const LifecycleCase kCases[] = {
          f.take();
          o->addComponent<Probe>();
      },
-     1, {"a.awake", "a.onEnable", "(physics)", "a.start", "a.update", "a.lateUpdate"}},
+     1,
+     {"a.awake", "a.onEnable", "(physics)", "a.start", "a.update", "a.lateUpdate"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(World, Lifecycle, ::testing::ValuesIn(kCases));

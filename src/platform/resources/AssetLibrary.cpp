@@ -431,8 +431,9 @@ std::optional<json> AssetLibrary::readJson(const std::filesystem::path& file, st
     try {
         return json::parse(text);
     } catch (const json::parse_error& e) {
+        // The byte index names the last character read, counted from 1.
         size_t line = 1, col = 1;
-        for (size_t i = 0; i < e.byte && i < text.size(); ++i) {
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
             if (text[i] == '\n') {
                 ++line;
                 col = 1;
@@ -441,7 +442,8 @@ std::optional<json> AssetLibrary::readJson(const std::filesystem::path& file, st
             }
         }
         std::string what = e.what();
-        if (auto p = what.find("parse error"); p != std::string::npos) what = what.substr(p);
+        if (auto p = what.find("column "); p != std::string::npos)
+            if (auto colon = what.find(": ", p); colon != std::string::npos) what = what.substr(colon + 2);
         error = file.string() + ": line " + std::to_string(line) + ", column " + std::to_string(col) +
                 ": not valid JSON (" + what + ")";
         return std::nullopt;

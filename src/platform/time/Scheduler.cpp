@@ -10,6 +10,10 @@
 namespace hv {
 
 namespace {
+// Frame times are sums of single-precision frame lengths; a due time that a sum misses by rounding
+// alone (five frames of 0.02 s against 0.1 s) still counts as reached.
+constexpr double kTimeSlack = 1e-6;
+
 bool heapLess(double dueA, uint64_t seqA, double dueB, uint64_t seqB) {
     return dueA != dueB ? dueA < dueB : seqA < seqB;
 }
@@ -92,7 +96,7 @@ bool Scheduler::isInvoking(const Behaviour& owner, std::string_view method) cons
 
 void Scheduler::runDueCalls() {
     if (world_.time().timeScale == 0) return;
-    const double current = now();
+    const double current = now() + kTimeSlack;
     // Collect first so that calls scheduled by the calls themselves wait for a later frame.
     dueBuffer_.clear();
     while (!heap_.empty() && heap_.front().due <= current) {

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "TestSupport.h"
+#include "platform/console/Console.h"
+#include "platform/console/ConsoleSyntax.h"
+
+namespace hv::test {
+namespace {
+
+struct ConsoleFixture : ::testing::Test {
+    console::Session session{testRegistry(), quietConfig(), true};
+    console::Console console{session};
+
+    // Runs a script; returns the printed lines.
+    std::vector<std::string> run(const std::string& script, int* status = nullptr) {
+        std::istringstream in(script);
+        std::ostringstream out;
+        int s = console.runScript(in, out);
+        if (status) *status = s;
+        std::vector<std::string> lines;
+        std::istringstream o(out.str());
+        for (std::string l; std::getline(o, l);)
+            lines.push_back(l);
+        return lines;
+    }
+    std::string line(const std::string& command) { return console.execute(command, 1).output; }
+};
+
+TEST(ConsoleSyntax, Literals) {
+    struct Case {
+        const char* token;
+        Value expected;
+    } cases[] = {
+        {"true", Value(true)},
+        {"false", Value(false)},
+        {"null", Value()},
+        {"42", Value(42)},
+        {"-3", Value(-3)},
+        {"2.5", Value(2.5f)},
+        {"1e3", Value(1000.0f)},
+        {"\"a b\"", Value("a b")},
+        {"\"q\\\"\\\\\\n\"", Value("q\"\\\n")},
+        {"\"\\u00e9\"", Value("\xc3\xa9")},
+        {"(1,2.5,-3)", Value(Vec3{1, 2.5f, -3})},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto v = console::parseLiteral(c.token, error);
+        ASSERT_TRUE(v) << c.token << ": " << error;
+        EXPECT_EQ(*v, c.expected) << c.token;
+    }
+    for (const char* bad : {"tru", "\"open", "(1,2)", "1.2.3", "\"\\x\"", "99999999999"}) {
+        std::string error;
+        EXPECT_FALSE(console::parseLiteral(bad, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+TEST(ConsoleSyntax, TokensKeepQuotedBlanksAndStopAtComments) {
+    std::vector<std::string> t;
+    std::string error;
+    ASSERT_TRUE(console::tokenize(R"(set $"Canvas/ready UI".text "a # b" (1, 2, 3) # note)", t, error));
+    EXPECT_EQ(t, (std::vector<std::string>{"set", R"($"Canvas/ready UI".text)", R"("a # b")", "(1, 2, 3)"}));
+    EXPECT_FALSE(console::tokenize(R"(set x "open)", t, error));
+}
+
+TEST_F(ConsoleFixture, FieldsMethodsAndRoutinesThroughPaths) {
+    ASSERT_EQ(line("load Field"), "loaded Field");
+    int status = -1;
+    auto out = run(R"(
+expect Probe.label == "manager"
+expect Probe@Soldier.enabled == false
+expect Probe.partner.enabled == false
+expect Probe.partner == "Probe@$\"Soldier\""
+expect Probe.targets.count == 3
+expect Probe.targets[1].name == "readyUI"
+expect Probe.other.name == "Hero"
+set Probe.label "boss"
+expect Probe.label == "boss"
+set Probe@Soldier.enabled true
+expect $Soldier.Probe.enabled == true
+expect call Probe.Twice 21 == 42
+call Probe.Scale 3
+expect Probe.lastArg == 3
+call Probe.Ticker 0.1
+step 0.55
+expect Probe.pings == 0
+set $template:Hero.Probe.pings 5
+expect $template:Hero.Probe.pings == 5
+)",
+                   &status);
+    for (auto& l : out)
+        EXPECT_EQ(l.find("FAIL"), std::string::npos) << l;
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(ConsoleFixture, LinesThatCannotRunFailByLineAndTheScriptGoesOn) {
+    int status = 0;
+    auto out = run(R"(load Field
+get NoSuchType.x
+get Probe.nosuch
+set Probe.label 5
+call Probe.Twice "x"
+expect Probe.label == "manager"
+bogus command
+get Probe.targets[9]
+expect Probe.label <> "x"
+set $"unclosed 1
+)",
+                   &status);
+    EXPECT_NE(status, 0);
+    ASSERT_GE(out.size(), 10u);
+    EXPECT_EQ(out[1].rfind("FAIL line 2: unknown path 'NoSuchType.x'", 0), 0u) << out[1];
+    EXPECT_EQ(out[2].rfind("FAIL line 3: Probe has no field or method 'nosuch'", 0), 0u) << out[2];
+    EXPECT_EQ(out[3].rfind("FAIL line 4: field 'label' takes string, not int", 0), 0u) << out[3];
+    EXPECT_EQ(out[4].rfind("FAIL line 5:", 0), 0u) << out[4];
+    EXPECT_EQ(out[5], "ok");
+    EXPECT_EQ(out[6].rfind("FAIL line 7: unknown command 'bogus'", 0), 0u) << out[6];
+    EXPECT_EQ(out[7].rfind("FAIL line 8: index 9 is past the end", 0), 0u) << out[7];
+    EXPECT_EQ(out[8].rfind("FAIL line 9: '<>' is not an operator", 0), 0u) << out[8];
+    EXPECT_EQ(out[9].rfind("FAIL line 10:", 0), 0u) << out[9];
+    EXPECT_EQ(out.back(), "1 passed, 8 failed");
+}
+
+TEST_F(ConsoleFixture, ExpectationsReportWhatWasFound) {
+    struct Case {
+        const char* line;
+        bool holds;
+    } cases[] = {
+        {"expect Time.time == 0", true},
+        {"expect Time.time ~= 0.00001", true},
+        {"expect Time.time > 0", false},
+        {"expect Time.time >= 0", true},
+        {"expect Time.time != 1.5", true},
+        {"expect Scene.name == \"\"", true},
+        {"expect Scene.name contains \"x\"", false},
+        {"expect Time.timeScale < 2", true},
+    };
+    for (const Case& c : cases) {
+        auto r = console.execute(c.line, 3);
+        EXPECT_TRUE(r.expectation) << c.line;
+        EXPECT_EQ(!r.failed, c.holds) << c.line << " -> " << r.output;
+    }
+    auto r = console.execute("expect Time.timeScale == 2", 9);
+    EXPECT_EQ(r.output, "FAIL line 9: expected Time.timeScale == 2, found 1.0");
+}
+
+TEST_F(ConsoleFixture, LaterSystemsSayTheyAreNotAvailable) {
+    for (const char* l :
+         {"press $x", "axis 1 0", "net connect", "savefile", "get Net.connected", "get Save.gold"}) {
+        auto r = console.execute(l, 1);
+        EXPECT_TRUE(r.failed) << l;
+        EXPECT_NE(r.output.find("not available"), std::string::npos) << l << " -> " << r.output;
+    }
+}
+
+TEST_F(ConsoleFixture, LogPrintsOnlyNewLines) {
+    session.current().log().info("first");
+    EXPECT_EQ(line("log"), "first");
+    EXPECT_EQ(line("log"), "(no new log lines)");
+    session.current().log().info("second");
+    EXPECT_EQ(line("log"), "second");
+    EXPECT_FALSE(console.execute("expect log contains \"first\"", 1).failed);
+}
+
+TEST_F(ConsoleFixture, DevicesHaveTheirOwnFreshDataFolders) {
+    World& a = session.current();
+    World& b = session.use("B", 3, "Korean", {});
+    EXPECT_NE(a.dataDir(), b.dataDir());
+    EXPECT_FALSE(a.dataDir().empty());
+    EXPECT_EQ(b.systemLanguage(), "Korean");
+    EXPECT_EQ(b.config().seed, 3u);
+    EXPECT_TRUE(console.execute("device B seed=4", 1).failed) << "options only when created";
+}
+
+}  // namespace
+}  // namespace hv::test
