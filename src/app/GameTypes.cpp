@@ -3,9 +3,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/services/NetConsole.h"
+#include "platform/services/NetworkView.h"
+#include "platform/services/ServiceHub.h"
+
 namespace hv::app {
 
-void registerAllTypes(Registry&) {}
+void registerAllTypes(Registry& r) {
+    r.add<NetworkView, Behaviour>("NetworkView");
+}
 
 const Registry& gameRegistry() {
     static const Registry* registry = [] {
@@ -19,9 +25,18 @@ const Registry& gameRegistry() {
 }
 
 console::Session::WorldFactory makeWorldFactory(const Registry& registry) {
-    return [&registry](WorldConfig cfg) { return std::make_unique<World>(registry, std::move(cfg)); };
+    // One hub for every device of the process; its database goes in the first device's data folder.
+    auto hub = std::make_shared<std::shared_ptr<ServiceHub>>();
+    return [&registry, hub](WorldConfig cfg) {
+        auto world = std::make_unique<World>(registry, std::move(cfg));
+        if (!*hub) *hub = std::make_shared<ServiceHub>(world->dataDir());
+        (*hub)->attach(*world);
+        return world;
+    };
 }
 
-void installConsoleExtensions(console::Console&) {}
+void installConsoleExtensions(console::Console& console) {
+    installNetConsole(console);
+}
 
 }  // namespace hv::app

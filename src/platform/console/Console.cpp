@@ -470,12 +470,12 @@ void Console::addBuiltins() {
     });
 
     // Commands of systems that are not part of this build yet.
-    for (const char* name : {"press", "toggle", "slider", "dropdown", "type", "axis", "net", "savefile"}) {
+    for (const char* name : {"press", "toggle", "slider", "dropdown", "type", "axis", "savefile"}) {
         std::string n = name;
         addCommand(n,
                    [n](Console& c, std::span<const std::string>) { return notAvailable(c, "'" + n + "'"); });
     }
-    for (const char* name : {"Net", "Save"}) {
+    for (const char* name : {"Save"}) {
         std::string n = name;
         addGlobal(n, {[n](World&, std::string_view, Place&, std::string& error) {
                       error = n + " is not available in this build yet";

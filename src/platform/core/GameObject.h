@@ -31,6 +31,8 @@ public:
     void setActive(bool on);
 
     bool isTemplate() const { return isTemplate_; }
+    // Marked to survive scene loads (on its root).
+    bool keptAcrossScenes() const { return dontDestroyOnLoad_; }
     // True once Destroy was asked for it (it goes at the end of the frame or after its delay).
     bool isDestroying() const { return destroying_; }
 

@@ -260,6 +260,11 @@ GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
 }
 
 GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent) {
+    return instantiate(original, position, rotation, parent, {});
+}
+
+GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent,
+                               const std::function<void(GameObject&)>& prepare) {
     std::unordered_map<uint32_t, Object*> mapping;
     GameObject* root = copyTree(original, nullptr, mapping);
     remapReferences(*root, mapping);
@@ -267,6 +272,7 @@ GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat r
     if (parent) attachChild(*parent, *root);
     root->setPosition(position);
     root->setRotation(rotation);
+    if (prepare) prepare(*root);
     GameObject* roots[] = {root};
     activateTrees(roots);
     return root;

@@ -89,6 +89,9 @@ public:
     GameObject* instantiate(const GameObject& original, GameObject* parent = nullptr);
     GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation,
                             GameObject* parent = nullptr);
+    // As above, with `prepare` run on the copy before it comes to life (before any awake).
+    GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent,
+                            const std::function<void(GameObject&)>& prepare);
     // The template of that name from the assets (loaded on first use); null and a log line when none.
     GameObject* findTemplate(std::string_view name);
     // Destroys a scene object (with its children) or a component at the end of the frame, or after
@@ -114,6 +117,13 @@ public:
     void forEachSceneObject(F&& f) const {
         for (auto& o : objects_)
             if (o->inScene_ && !o->destroying_) f(*o);
+    }
+
+    // Every behaviour in the scene, in creation order (active or not).
+    template <class F>
+    void forEachBehaviour(F&& f) const {
+        for (size_t i = 0, n = behaviours_.size(); i < n && i < behaviours_.size(); ++i)
+            if (behaviours_[i]) f(*behaviours_[i]);
     }
 
     Object* resolve(ObjectId id) const {

@@ -210,6 +210,15 @@ public:
         return addMethod<R, A...>(std::move(name), [fn](T* t, A... a) -> R { return (t->*fn)(a...); });
     }
 
+    // A method that other devices may call by remote call (and that is callable by name like any
+    // other). Methods not declared this way are never run for a remote call.
+    template <class R, class... A>
+    ClassBuilder& remote(std::string name, R (T::*fn)(A...)) {
+        method(std::move(name), fn);
+        info_.methods_.back().remote = true;
+        return *this;
+    }
+
 private:
     static T* self(void* p) {
         if constexpr (kIsObject)

@@ -64,6 +64,7 @@ struct MethodInfo {
     ValueType returns = ValueType::Null;
     bool returnsVoid = true;
     bool returnsRoutine = false;
+    bool remote = false;  // may be called by another device through a remote call
     std::function<Value(void*, std::span<const Value>)> invoke;
     std::function<Routine(void*, std::span<const Value>)> invokeRoutine;
 };

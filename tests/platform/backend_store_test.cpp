@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/services/LeaderboardStore.h"
+
+namespace hv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBoard = "board-level";
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "hv-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string dbPath() const { return (dir_ / "backend.sqlite").string(); }
+    LeaderboardStore::Logger logger() {
+        return [this](LogLevel, std::string_view text) { logged_.emplace_back(text); };
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+    std::vector<std::string> logged_;
+};
+
+std::string numbered(const char* prefix, int n) {
+    std::string s = prefix;
+    s += std::to_string(n);
+    return s;
+}
+
+std::vector<std::string> uuidsOf(const std::vector<LeaderboardEntry>& entries) {
+    std::vector<std::string> out;
+    for (auto& e : entries)
+        out.push_back(e.uuid);
+    return out;
+}
+
+TEST_F(StoreTest, RecordReplacesThePlayersEntryAndRanksHigherScoresFirst) {
+    LeaderboardStore store(dbPath());
+    ASSERT_TRUE(store.record(kBoard, "ann", "Ann", 5'000'010, "GaunYu").ok);
+    ASSERT_TRUE(store.record(kBoard, "bob", "Bob", 7'000'000, "RyuBi").ok);
+    ASSERT_TRUE(store.record(kBoard, "cid", "Cid", 3'000'999, "CaoCao").ok);
+    EXPECT_EQ(uuidsOf(store.range(kBoard, 1, 10).value), (std::vector<std::string>{"bob", "ann", "cid"}));
+
+    // A lower result still replaces the better one: the board ranks the latest result.
+    ASSERT_TRUE(store.record(kBoard, "bob", "Bobby", 1'000'000, "SuSu").ok);
+    EXPECT_EQ(store.entryCount(kBoard).value, 3);
+    auto top = store.range(kBoard, 1, 10).value;
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(uuidsOf(top), (std::vector<std::string>{"ann", "cid", "bob"}));
+    EXPECT_EQ(top[2].score, 1'000'000);
+    EXPECT_EQ(top[2].data, "SuSu");
+    EXPECT_EQ(top[2].nickname, "Bobby");
+    for (size_t i = 0; i < top.size(); ++i)
+        EXPECT_EQ(top[i].ranking, static_cast<int64_t>(i + 1));
+}
+
+TEST_F(StoreTest, NoEntryRanksMinusOneOnKnownAndUnknownBoards) {
+    LeaderboardStore store(dbPath());
+    ASSERT_TRUE(store.record(kBoard, "ann", "Ann", 10, "").ok);
+    EXPECT_EQ(store.rankOf(kBoard, "zed").value, -1);
+    EXPECT_EQ(store.rankOf("never-used", "ann").value, -1);
+    EXPECT_EQ(store.entryOf(kBoard, "zed").value.ranking, 0);
+    EXPECT_TRUE(store.range("never-used", 1, 50).value.empty());
+    // A player on one board has no place on another.
+    ASSERT_TRUE(store.record("board-kills", "bob", "Bob", 3, "").ok);
+    EXPECT_EQ(store.rankOf(kBoard, "bob").value, -1);
+    EXPECT_EQ(store.rankOf("board-kills", "bob").value, 1);
+}
+
+TEST_F(StoreTest, EqualScoresRankInTheOrderTheyWereReached) {
+    LeaderboardStore store(dbPath());
+    ASSERT_TRUE(store.record(kBoard, "first", "", 500, "a").ok);
+    ASSERT_TRUE(store.record(kBoard, "second", "", 500, "b").ok);
+    ASSERT_TRUE(store.record(kBoard, "third", "", 500, "c").ok);
+    ASSERT_TRUE(store.record(kBoard, "top", "", 900, "").ok);
+    EXPECT_EQ(uuidsOf(store.range(kBoard, 1, 10).value),
+              (std::vector<std::string>{"top", "first", "second", "third"}));
+
+    // Recording the score one already holds keeps the place and changes only the data.
+    ASSERT_TRUE(store.record(kBoard, "first", "", 500, "again").ok);
+    EXPECT_EQ(store.rankOf(kBoard, "first").value, 2);
+    EXPECT_EQ(store.entryOf(kBoard, "first").value.data, "again");
+
+    // Leaving the score and reaching it again is a new result: it queues behind the others.
+    ASSERT_TRUE(store.record(kBoard, "first", "", 400, "").ok);
+    ASSERT_TRUE(store.record(kBoard, "first", "", 500, "").ok);
+    EXPECT_EQ(uuidsOf(store.range(kBoard, 1, 10).value),
+              (std::vector<std::string>{"top", "second", "third", "first"}));
+}
+
+TEST_F(StoreTest, ExtremeScoresKeepTheirOrder) {
+    LeaderboardStore store(dbPath());
+    const std::vector<std::pair<std::string, int32_t>> entries = {
+        {"min", std::numeric_limits<int32_t>::min()},
+        {"neg", -1},
+        {"zero", 0},
+        {"max", std::numeric_limits<int32_t>::max()}};
+    for (auto& [who, score] : entries)
+        ASSERT_TRUE(store.record(kBoard, who, who, score, "").ok);
+    auto all = store.range(kBoard, 1, 10).value;
+    EXPECT_EQ(uuidsOf(all), (std::vector<std::string>{"max", "zero", "neg", "min"}));
+    EXPECT_EQ(all.back().score, std::numeric_limits<int32_t>::min());
+}
+
+TEST_F(StoreTest, RangesPastTheEndAndInTheMiddle) {
+    LeaderboardStore::Options small;
+    small.blockCapacity = 3;
+    LeaderboardStore store(dbPath(), {}, small);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(store.record(kBoard, numbered("p", i), "", 100 - i, "").ok);
+
+    struct Case {
+        int64_t first, last;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {1, 50, {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9"}},
+        {4, 6, {"p3", "p4", "p5"}},
+        {9, 12, {"p8", "p9"}},
+        {11, 20, {}},
+        {5, 5, {"p4"}},
+    };
+    for (auto& c : cases) {
+        auto got = store.range(kBoard, c.first, c.last).value;
+        EXPECT_EQ(uuidsOf(got), c.expected) << c.first << ".." << c.last;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i].ranking, c.first + static_cast<int64_t>(i));
+    }
+}
+
+// The run counts must agree with plain counting after any mix of new entries, replacements, ties and
+// moves across runs; small runs make every record split or empty one.
+TEST_F(StoreTest, RunCountsAgreeWithCountingUnderRandomRecords) {
+    for (int32_t capacity : {2, 3, 7}) {
+        SCOPED_TRACE(capacity);
+        fs::remove(dbPath());
+        fs::remove(dbPath() + "-wal");
+        fs::remove(dbPath() + "-shm");
+        LeaderboardStore::Options options;
+        options.blockCapacity = capacity;
+        LeaderboardStore store(dbPath(), {}, options);
+        std::mt19937 rng(1234 + capacity);
+        std::uniform_int_distribution<int> player(0, 59), score(0, 15);
+        std::map<std::string, int32_t> latest;
+        for (int step = 0; step < 600; ++step) {
+            std::string who = numbered("u", player(rng));
+            int32_t s = score(rng) * 1000;
+            ASSERT_TRUE(store.record(kBoard, who, who, s, "").ok);
+            latest[who] = s;
+            if (step % 50 != 49) continue;
+            auto all = store.range(kBoard, 1, 1000).value;
+            ASSERT_EQ(all.size(), latest.size());
+            for (size_t i = 0; i < all.size(); ++i) {
+                EXPECT_EQ(store.rankOf(kBoard, all[i].uuid).value, static_cast<int64_t>(i + 1));
+                EXPECT_EQ(store.rankByCounting(kBoard, all[i].uuid).value, static_cast<int64_t>(i + 1));
+                EXPECT_EQ(all[i].score, latest[all[i].uuid]);
+                if (i > 0) {
+                    EXPECT_GE(all[i - 1].score, all[i].score);
+                }
+            }
+            // Paging through runs gives the same order as one read.
+            std::vector<LeaderboardEntry> paged;
+            for (int64_t first = 1; first <= static_cast<int64_t>(all.size()); first += 4) {
+                auto page = store.range(kBoard, first, first + 3).value;
+                paged.insert(paged.end(), page.begin(), page.end());
+            }
+            EXPECT_EQ(uuidsOf(paged), uuidsOf(all));
+        }
+    }
+}
+
+TEST_F(StoreTest, EntriesOutliveTheStore) {
+    {
+        LeaderboardStore store(dbPath());
+        ASSERT_TRUE(store.record(kBoard, "ann", "Ann", 42, "JooYu").ok);
+    }
+    LeaderboardStore again(dbPath());
+    auto e = again.entryOf(kBoard, "ann").value;
+    EXPECT_EQ(e.ranking, 1);
+    EXPECT_EQ(e.score, 42);
+    EXPECT_EQ(e.data, "JooYu");
+    EXPECT_EQ(e.nickname, "Ann");
+}
+
+TEST_F(StoreTest, FailedTransactionLeavesNothingBehind) {
+    LeaderboardStore store(dbPath());
+    ASSERT_TRUE(store.record(kBoard, "ann", "", 1, "").ok);
+    StoreStatus s = store.inTransaction([&] {
+        EXPECT_TRUE(store.record(kBoard, "bob", "", 2, "").ok);
+        return StoreStatus::failure("stop");
+    });
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(store.entryCount(kBoard).value, 1);
+    EXPECT_EQ(store.rankOf(kBoard, "bob").value, -1);
+    EXPECT_EQ(store.rankOf(kBoard, "ann").value, 1);
+}
+
+TEST_F(StoreTest, UnwritableFolderFailsWithTheReasonAndRecoversLater) {
+    // A regular file where the folder should be: no folder can be created below it.
+    fs::path blocker = dir_ / "blocked";
+    std::ofstream(blocker) << "not a folder";
+    LeaderboardStore store((blocker / "backend.sqlite").string());
+    StoreStatus s = store.record(kBoard, "ann", "", 1, "");
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.message.find((blocker / "backend.sqlite").string()), std::string::npos) << s.message;
+    EXPECT_FALSE(store.rankOf(kBoard, "ann").ok);
+    EXPECT_FALSE(store.isOpen());
+
+    fs::remove(blocker);
+    EXPECT_TRUE(store.record(kBoard, "ann", "", 1, "").ok);
+    EXPECT_EQ(store.rankOf(kBoard, "ann").value, 1);
+}
+
+void damageFile(const std::string& path, std::streamoff at, size_t bytes) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    std::string junk(bytes, '\x5a');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+}
+
+TEST_F(StoreTest, DamagedFileIsMovedAsideAndANewOneStarted) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"header overwritten", [](const std::string& p) { damageFile(p, 0, 100); }},
+        {"a page in the middle overwritten",
+         [](const std::string& p) { damageFile(p, 4096 * 3 + 10, 3000); }},
+        {"a file of another kind",
+         [](const std::string& p) { std::ofstream(p, std::ios::trunc) << "hello"; }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        logged_.clear();
+        {
+            LeaderboardStore store(dbPath());
+            for (int i = 0; i < 300; ++i)
+                ASSERT_TRUE(store.record(kBoard, numbered("p", i), std::string(40, 'n'), i, "x").ok);
+        }
+        ASSERT_TRUE(fs::exists(dbPath()));
+        ASSERT_FALSE(fs::exists(dbPath() + "-wal"));
+        c.damage(dbPath());
+        std::ifstream in(dbPath(), std::ios::binary);
+        std::string damagedBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+        LeaderboardStore store(dbPath(), logger());
+        EXPECT_TRUE(store.open().ok);
+        EXPECT_EQ(store.rankOf(kBoard, "p1").value, -1);
+        ASSERT_TRUE(store.record(kBoard, "new", "", 7, "").ok);
+        EXPECT_EQ(store.rankOf(kBoard, "new").value, 1);
+
+        std::vector<std::string> aside;
+        for (auto& name : files())
+            if (name.find(".damaged-") != std::string::npos) aside.push_back(name);
+        ASSERT_EQ(aside.size(), 1u);
+        std::ifstream kept(dir_ / aside[0], std::ios::binary);
+        std::string keptBytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(keptBytes, damagedBytes);
+        ASSERT_EQ(logged_.size(), 1u);
+        EXPECT_NE(logged_[0].find("moved it to " + (dir_ / aside[0]).string()), std::string::npos)
+            << logged_[0];
+    }
+}
+
+TEST_F(StoreTest, ASecondDamagedFileDoesNotReplaceTheFirstMovedAside) {
+    for (int round = 0; round < 2; ++round) {
+        std::ofstream(dbPath(), std::ios::trunc) << "garbage " << round;
+        LeaderboardStore store(dbPath());
+        ASSERT_TRUE(store.open().ok);
+    }
+    std::vector<std::string> contents;
+    for (auto& name : files()) {
+        if (name.find(".damaged-") == std::string::npos) continue;
+        std::ifstream in(dir_ / name);
+        contents.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"garbage 0", "garbage 1"}));
+}
+
+}  // namespace
+}  // namespace hv
