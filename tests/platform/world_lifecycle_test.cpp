@@ -8,6 +8,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 struct LifecycleCase {
+    const char* id;
     const char* name;
     // Builds objects and acts; returns what the journal should hold after `frames` frames.
     std::function<void(WorldFixture&)> act;
@@ -25,13 +26,15 @@ TEST_P(Lifecycle, CallsInOrder) {
 }
 
 const LifecycleCase kCases[] = {
-    {"created active: awake and onEnable at once, start before the first step, fixed steps from the next "
+    {"CreatedActive",
+     "created active: awake and onEnable at once, start before the first step, fixed steps from the next "
      "frame",
      [](WorldFixture& f) { f.makeProbe("a"); },
      2,
      {"a.awake", "a.onEnable", "(physics)", "a.start", "a.update", "a.lateUpdate", "a.fixedUpdate",
       "(physics)", "a.update", "a.lateUpdate"}},
-    {"steps in creation order",
+    {"CreationOrder",
+     "steps in creation order",
      [](WorldFixture& f) {
          f.makeProbe("a");
          f.makeProbe("b");
@@ -39,7 +42,8 @@ const LifecycleCase kCases[] = {
      1,
      {"a.awake", "a.onEnable", "b.awake", "b.onEnable", "(physics)", "a.start", "b.start", "a.update",
       "b.update", "a.lateUpdate", "b.lateUpdate"}},
-    {"created inside an inactive parent: nothing until shown",
+    {"InsideInactiveParent",
+     "created inside an inactive parent: nothing until shown",
      [](WorldFixture& f) {
          GameObject* parent = f.world.createObject("parent");
          parent->setActive(false);
@@ -47,7 +51,8 @@ const LifecycleCase kCases[] = {
      },
      1,
      {"(physics)"}},
-    {"shown later: awake, onEnable, then start at the next frame",
+    {"ShownLater",
+     "shown later: awake, onEnable, then start at the next frame",
      [](WorldFixture& f) {
          GameObject* parent = f.world.createObject("parent");
          parent->setActive(false);
@@ -56,7 +61,8 @@ const LifecycleCase kCases[] = {
      },
      1,
      {"a.awake", "a.onEnable", "(physics)", "a.start", "a.update", "a.lateUpdate"}},
-    {"a disabled behaviour wakes but is not enabled, started or stepped",
+    {"DisabledBehaviour",
+     "a disabled behaviour wakes but is not enabled, started or stepped",
      [](WorldFixture& f) {
          GameObject* o = f.world.createObject("a");
          o->setActive(false);
@@ -65,7 +71,8 @@ const LifecycleCase kCases[] = {
      },
      1,
      {"a.awake", "(physics)"}},
-    {"hiding runs onDisable, showing runs onEnable again without a second awake or start",
+    {"HideAndShow",
+     "hiding runs onDisable, showing runs onEnable again without a second awake or start",
      [](WorldFixture& f) {
          Probe* p = f.makeProbe("a");
          f.frames(1);
@@ -75,7 +82,8 @@ const LifecycleCase kCases[] = {
      },
      1,
      {"a.onDisable", "a.onEnable", "a.fixedUpdate", "(physics)", "a.update", "a.lateUpdate"}},
-    {"hiding a parent disables the children's behaviours",
+    {"HiddenParent",
+     "hiding a parent disables the children's behaviours",
      [](WorldFixture& f) {
          GameObject* parent = f.world.createObject("parent");
          f.makeProbe("a", parent);
@@ -85,7 +93,8 @@ const LifecycleCase kCases[] = {
      },
      1,
      {"a.onDisable", "(physics)"}},
-    {"destroy waits for the end of the frame, then onDisable and onDestroy",
+    {"DestroyAtFrameEnd",
+     "destroy waits for the end of the frame, then onDisable and onDestroy",
      [](WorldFixture& f) {
          Probe* p = f.makeProbe("a");
          f.frames(1);
@@ -94,7 +103,8 @@ const LifecycleCase kCases[] = {
      },
      2,
      {"a.fixedUpdate", "(physics)", "a.update", "a.lateUpdate", "a.onDisable", "a.onDestroy", "(physics)"}},
-    {"destroy with a delay in scaled time",
+    {"DestroyWithDelay",
+     "destroy with a delay in scaled time",
      [](WorldFixture& f) {
          Probe* p = f.makeProbe("a");
          p->setEnabled(false);
@@ -102,7 +112,8 @@ const LifecycleCase kCases[] = {
      },
      3,
      {"a.awake", "a.onEnable", "a.onDisable", "(physics)", "(physics)", "(physics)", "a.onDestroy"}},
-    {"a component added to an active object wakes at once",
+    {"AddedToActiveObject",
+     "a component added to an active object wakes at once",
      [](WorldFixture& f) {
          GameObject* o = f.world.createObject("a");
          f.frames(1);
@@ -113,7 +124,10 @@ const LifecycleCase kCases[] = {
      {"a.awake", "a.onEnable", "(physics)", "a.start", "a.update", "a.lateUpdate"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(World, Lifecycle, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(World, Lifecycle, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<LifecycleCase>& info) {
+                             return std::string(info.param.id);
+                         });
 
 TEST_F(WorldFixture, FixedStepsFollowScaledTime) {
     makeProbe("a");
