@@ -3,14 +3,25 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/anim/AnimTypes.h"
+#include "platform/audio/AudioTypes.h"
+#include "platform/camera/CameraTypes.h"
+#include "platform/input/InputTypes.h"
+#include "platform/PlatformTypes.h"
 #include "platform/services/NetConsole.h"
-#include "platform/services/NetworkView.h"
 #include "platform/services/ServiceHub.h"
+#include "platform/ui/UiConsole.h"
+#include "platform/ui/UiTypes.h"
 
 namespace hv::app {
 
 void registerAllTypes(Registry& r) {
-    r.add<NetworkView, Behaviour>("NetworkView");
+    registerPlatformTypes(r);
+    registerUiTypes(r);
+    registerAnimTypes(r);
+    registerAudioTypes(r);
+    registerCameraTypes(r);
+    registerInputTypes(r);
 }
 
 const Registry& gameRegistry() {
@@ -29,6 +40,7 @@ console::Session::WorldFactory makeWorldFactory(const Registry& registry) {
     auto hub = std::make_shared<std::shared_ptr<ServiceHub>>();
     return [&registry, hub](WorldConfig cfg) {
         auto world = std::make_unique<World>(registry, std::move(cfg));
+        attachPlatformSystems(*world);
         if (!*hub) *hub = std::make_shared<ServiceHub>(world->dataDir());
         (*hub)->attach(*world);
         return world;
@@ -37,6 +49,7 @@ console::Session::WorldFactory makeWorldFactory(const Registry& registry) {
 
 void installConsoleExtensions(console::Console& console) {
     installNetConsole(console);
+    installUiConsoleCommands(console);
 }
 
 }  // namespace hv::app

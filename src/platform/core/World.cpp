@@ -553,6 +553,7 @@ void World::tick(float realDelta) {
 
     scheduler_.runDueCalls();
     scheduler_.resumeRoutines();
+    for (auto& s : systems_) s->afterUpdate();
 
     for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         Behaviour* b = behaviours_[i];

@@ -9,7 +9,8 @@
 //      the fixed step
 //   3. start of behaviours not yet started
 //   4. update of behaviours, in creation order
-//   5. due delayed and repeating calls, then resumed routines
+//   5. due delayed and repeating calls, then resumed routines; every system's afterUpdate
+//      (navigation agents move)
 //   6. lateUpdate of behaviours
 //   7. destroys asked for during the frame (and delayed destroys now due)
 //   8. a pending scene load
@@ -55,6 +56,8 @@ public:
     virtual ~WorldSystem() = default;
     virtual void beginFrame() {}
     virtual void fixedStep(float /*dt*/) {}
+    // After the per-frame steps, calls and routines, before the late steps (movers apply here).
+    virtual void afterUpdate() {}
     virtual void endFrame() {}
     virtual void sceneUnloading() {}
     virtual void sceneLoaded() {}

@@ -1,0 +1,26 @@
+#include "platform/PlatformTypes.h"
+
+#include "platform/nav/Navigation.h"
+#include "platform/physics/Physics.h"
+#include "platform/reflect/Registry.h"
+#include "platform/services/NetworkView.h"
+
+namespace hv {
+
+void registerPlatformTypes(Registry& r) {
+    r.add<Collider, Component>("Collider");
+    r.add<SphereCollider, Collider>("SphereCollider");
+    r.add<CapsuleCollider, Collider>("CapsuleCollider");
+    r.add<BoxCollider, Collider>("BoxCollider");
+    r.add<Rigidbody, Component>("Rigidbody");
+    r.add<NavMeshAgent, Behaviour>("NavMeshAgent");
+    r.add<NavStatic, Component>("NavStatic");
+    r.add<NetworkView, Behaviour>("NetworkView");
+}
+
+void attachPlatformSystems(World& world) {
+    world.addSystem(std::make_unique<Physics>(world));
+    world.addSystem(std::make_unique<Navigation>(world));
+}
+
+}  // namespace hv

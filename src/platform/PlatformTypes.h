@@ -1,0 +1,14 @@
+// The engine layer's own reflected components and the systems every world of the game gets.
+#pragma once
+
+namespace hv {
+
+class Registry;
+class World;
+
+// Registers the engine components (physics, navigation, networking) with the registry.
+void registerPlatformTypes(Registry& registry);
+// Plugs physics and navigation into a world (the services come from the ServiceHub).
+void attachPlatformSystems(World& world);
+
+}  // namespace hv

@@ -1,0 +1,10 @@
+// Registers the on-screen joystick (Joystick) with the reflection registry.
+#pragma once
+
+namespace hv {
+
+class Registry;
+
+void registerInputTypes(Registry& registry);
+
+}  // namespace hv

@@ -1,0 +1,58 @@
+// The path-following mover of a soldier or hero: it walks its object over the scene's navigation
+// mesh to a destination, keeps clear of other agents and faces where it walks. Disabled, it lets go
+// of its object; enabled again, it takes up where the object stands.
+#pragma once
+
+#include "platform/core/Behaviour.h"
+#include "platform/nav/NavCrowd.h"
+
+namespace hv {
+
+class Navigation;
+
+class NavMeshAgent final : public Behaviour {
+public:
+    float speed() const { return speed_; }
+    void setSpeed(float s);
+    float acceleration() const { return acceleration_; }
+    void setAcceleration(float a);
+    float angularSpeed() const { return angularSpeed_; }
+    void setAngularSpeed(float a);
+    float stoppingDistance() const { return stoppingDistance_; }
+    void setStoppingDistance(float d);
+    float radius() const { return radius_; }
+    void setRadius(float r) { radius_ = r; }
+    bool isStopped() const { return isStopped_; }
+    void setIsStopped(bool on);
+
+    Vec3 destination() const;
+    // Walks to the nearest reachable point of `target`; false when the agent is not on a mesh.
+    bool setDestination(Vec3 target);
+    void setDestinationValue(Vec3 target) { setDestination(target); }
+    void resetPath();
+    Vec3 velocity() const;
+    float remainingDistance() const;
+    bool isOnNavMesh() const;
+    bool warp(Vec3 position);
+
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+    static void reflect(ClassBuilder<NavMeshAgent>& c);
+
+private:
+    friend class Navigation;
+    NavAgentParams params() const;
+
+    float speed_ = 3.5f;
+    float acceleration_ = 8.0f;
+    float angularSpeed_ = 120.0f;
+    float stoppingDistance_ = 0;
+    float radius_ = 0.5f;
+    bool isStopped_ = false;
+    Vec3 destination_;
+    NavAgentId agent_;
+};
+
+}  // namespace hv

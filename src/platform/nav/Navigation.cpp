@@ -1,0 +1,116 @@
+#include "platform/nav/Navigation.h"
+
+#include <algorithm>
+
+#include "platform/nav/NavMeshBuilder.h"
+#include "platform/physics/Collider.h"
+#include "platform/reflect/Registry.h"
+
+namespace hv {
+
+void NavStatic::reflect(ClassBuilder<NavStatic>& c) { c.field("ground", &NavStatic::ground); }
+
+Vec3 Navigation::nearestPoint(Vec3 p) const {
+    if (!mesh_) return p;
+    auto q = mesh_->nearestPoint(p, {4, 8, 4});
+    return q ? *q : p;
+}
+
+bool Navigation::build() {
+    crowd_.reset();
+    mesh_.reset();
+    warnedNoMesh_ = false;
+    NavMeshBuilder builder;
+    int grounds = 0, obstacles = 0, agents = 0;
+    std::string problems;
+    world_.forEachSceneObject([&](GameObject& o) {
+        if (o.getComponent<NavMeshAgent>()) ++agents;
+        NavStatic* s = o.getComponent<NavStatic>();
+        if (!s) return;
+        BoxCollider* box = o.getComponent<BoxCollider>();
+        if (!box) {
+            problems += " '" + o.name() + "' is marked static but has no BoxCollider;";
+            return;
+        }
+        Vec3 scale = o.lossyScale();
+        NavBox b{o.transformPoint(box->center()), o.rotation(),
+                 {box->size().x * scale.x, box->size().y * scale.y, box->size().z * scale.z}};
+        if (s->ground) {
+            builder.addGroundBox(b);
+            ++grounds;
+        } else {
+            builder.addObstacle(b);
+            ++obstacles;
+        }
+    });
+    if (!problems.empty()) world_.log().error("Scene '" + world_.sceneName() + "':" + problems);
+    if (grounds == 0) {
+        if (obstacles > 0 || agents > 0)
+            world_.log().error("Scene '" + world_.sceneName() +
+                               "' marks no ground for the navigation mesh; its agents cannot walk.");
+        return obstacles == 0 && agents == 0;
+    }
+    NavMeshBuildResult r = builder.build();
+    if (!r) {
+        world_.log().error("Scene '" + world_.sceneName() + "': the navigation mesh could not be built: " + r.error);
+        return false;
+    }
+    mesh_ = r.mesh;
+    crowd_ = std::make_unique<NavCrowd>(mesh_);
+    // Agents enabled while the scene was being built join now.
+    for (auto& ref : agents_)
+        if (NavMeshAgent* a = ref.get(); a && a->isActiveAndEnabled()) attach(*a);
+    return true;
+}
+
+void Navigation::sceneUnloading() {
+    for (auto& ref : agents_)
+        if (NavMeshAgent* a = ref.get()) a->agent_ = {};
+    crowd_.reset();
+    mesh_.reset();
+}
+
+void Navigation::attach(NavMeshAgent& a) {
+    if (std::none_of(agents_.begin(), agents_.end(), [&](const Ref<NavMeshAgent>& r) { return r.get() == &a; }))
+        agents_.emplace_back(&a);
+    if (!crowd_) return;
+    const Vec3 at = a.gameObject().position();
+    if (a.agent_.isNull() || !crowd_->contains(a.agent_)) {
+        NavAgentParams p = a.params();
+        p.yaw = a.gameObject().eulerAngles().y;
+        NavAddResult r = crowd_->add(at, p);
+        if (r.id.isNull()) {
+            world_.log().error("The navigation crowd is full; '" + a.gameObject().name() + "' cannot walk: " + r.error);
+            return;
+        }
+        a.agent_ = r.id;
+        if (!r.error.empty()) world_.log().warning("'" + a.gameObject().name() + "': " + r.error);
+    } else {
+        NavResult r = crowd_->setEnabled(a.agent_, true, at);
+        if (!r) world_.log().warning("'" + a.gameObject().name() + "': " + r.error);
+    }
+    crowd_->setStopped(a.agent_, a.isStopped_);
+}
+
+void Navigation::detach(NavMeshAgent& a) {
+    if (crowd_ && !a.agent_.isNull()) crowd_->setEnabled(a.agent_, false);
+}
+
+void Navigation::afterUpdate() {
+    if (!crowd_) return;
+    agents_.erase(std::remove_if(agents_.begin(), agents_.end(), [](const Ref<NavMeshAgent>& r) { return !r; }),
+                  agents_.end());
+    const float dt = world_.time().deltaTime;
+    if (dt <= 0) return;
+    crowd_->update(dt);
+    for (auto& ref : agents_) {
+        NavMeshAgent* a = ref.get();
+        if (!a || a->agent_.isNull() || !a->isActiveAndEnabled() || !crowd_->isOnMesh(a->agent_)) continue;
+        GameObject& o = a->gameObject();
+        o.setPosition(crowd_->position(a->agent_));
+        Vec3 e = o.eulerAngles();
+        o.setEulerAngles({e.x, crowd_->yaw(a->agent_), e.z});
+    }
+}
+
+}  // namespace hv

@@ -1,0 +1,196 @@
+#include "platform/physics/Physics.h"
+
+#include <algorithm>
+
+#include "platform/reflect/Registry.h"
+
+namespace hv {
+
+namespace {
+Pose poseOf(const GameObject& o) {
+    return {o.position(), o.rotation(), o.lossyScale()};
+}
+
+template <class T>
+void compact(std::vector<Ref<T>>& refs) {
+    refs.erase(std::remove_if(refs.begin(), refs.end(), [](const Ref<T>& r) { return !r; }), refs.end());
+}
+}  // namespace
+
+Physics::Physics(World& world) : world_(world) {}
+
+// ---- components ----
+
+void Physics::addCollider(Collider& c) {
+    colliders_.emplace_back(&c);
+}
+
+void Physics::removeCollider(Collider& c) {
+    if (!c.volume_.isNull()) engine_.removeVolume(c.volume_);
+    c.volume_ = {};
+    for (auto& r : colliders_)
+        if (r.get() == &c) r.reset();
+}
+
+void Physics::addBody(Rigidbody& b) {
+    bodies_.emplace_back(&b);
+}
+
+void Physics::removeBody(Rigidbody& b) {
+    if (!b.body_.isNull()) engine_.removeBody(b.body_);
+    b.body_ = {};
+    for (auto& r : bodies_)
+        if (r.get() == &b) r.reset();
+}
+
+VolumeDesc Physics::describe(const Collider& c) const {
+    VolumeDesc d;
+    c.describeShape(d);
+    d.center = c.center_;
+    d.isTrigger = c.isTrigger_;
+    d.enabled = c.enabled_ && c.gameObject().activeInHierarchy();
+    d.layer = c.gameObject().layer();
+    d.owner = c.id();
+    return d;
+}
+
+void Physics::syncCollider(Collider& c) {
+    GameObject& o = c.gameObject();
+    const bool active = c.enabled_ && o.activeInHierarchy();
+    if (c.volume_.isNull()) {
+        if (!active) return;  // templates and hidden objects cost nothing until shown
+        c.volume_ = engine_.addVolume(describe(c), poseOf(o));
+        c.dirty_ = false;
+    } else if (c.dirty_) {
+        engine_.setVolumeDesc(c.volume_, describe(c));
+        c.dirty_ = false;
+    }
+    const VolumeDesc* d = engine_.volumeDesc(c.volume_);
+    if (d->layer != o.layer()) engine_.setVolumeLayer(c.volume_, o.layer());
+    if (d->enabled != active) engine_.setVolumeEnabled(c.volume_, active);
+    Rigidbody* rb = c.attachedRigidbody();
+    BodyId want = rb ? rb->body_ : BodyId{};
+    if (!(engine_.volumeBody(c.volume_) == want)) {
+        engine_.setVolumePose(c.volume_, poseOf(o));
+        engine_.attachVolume(c.volume_, want);
+    }
+    if (want.isNull() && active) engine_.setVolumePose(c.volume_, poseOf(o));
+}
+
+void Physics::syncScene() {
+    compact(bodies_);
+    compact(colliders_);
+    for (auto& r : bodies_) {
+        Rigidbody& b = *r;
+        GameObject& o = b.gameObject();
+        if (b.body_.isNull()) {
+            if (!o.activeInHierarchy()) continue;
+            BodyDesc d;
+            d.position = o.position();
+            d.rotation = o.rotation();
+            d.velocity = b.pendingVelocity_;
+            d.mass = b.mass_;
+            d.drag = b.drag_;
+            d.useGravity = b.useGravity_;
+            d.isKinematic = b.isKinematic_;
+            d.owner = b.id();
+            b.body_ = engine_.addBody(d);
+            b.lastPosition_ = d.position;
+            b.lastRotation_ = d.rotation;
+            continue;
+        }
+        // A kinematic body, or one whose object was moved by hand, goes where its object is.
+        if (b.isKinematic_ || !(o.position() == b.lastPosition_) || !(o.rotation() == b.lastRotation_)) {
+            engine_.setBodyPose(b.body_, o.position(), o.rotation());
+            b.lastPosition_ = o.position();
+            b.lastRotation_ = o.rotation();
+        }
+    }
+    for (auto& r : colliders_)
+        syncCollider(*r);
+}
+
+void Physics::fixedStep(float dt) {
+    syncScene();
+    // Bodies of hidden objects stay where they are.
+    for (auto& r : bodies_) {
+        Rigidbody& b = *r;
+        if (RigidBody* s = engine_.body(b.body_); s && !b.gameObject().activeInHierarchy())
+            s->setVelocity({});
+    }
+    engine_.step(dt);
+    for (auto& r : bodies_) {
+        Rigidbody* b = r.get();
+        if (!b || b->body_.isNull() || b->isKinematic_ || !b->gameObject().activeInHierarchy()) continue;
+        const RigidBody* s = engine_.body(b->body_);
+        b->gameObject().setPosition(s->position());
+        b->gameObject().setRotation(s->rotation());
+        b->lastPosition_ = b->gameObject().position();
+        b->lastRotation_ = b->gameObject().rotation();
+    }
+    // Contacts are handed out after the step; what they change shows at the next one.
+    events_.assign(engine_.triggerEvents().begin(), engine_.triggerEvents().end());
+    for (const TriggerEvent& e : events_)
+        deliver(e);
+}
+
+Collider* Physics::colliderOf(ObjectId owner) const {
+    return dynamic_cast<Collider*>(world_.resolve(owner));
+}
+
+void Physics::deliver(const TriggerEvent& e) {
+    Ref<Collider> a(colliderOf(e.ownerA));
+    Ref<Collider> b(colliderOf(e.ownerB));
+    if (!a || !b) return;  // a side that is gone hears nothing and says nothing
+    auto tell = [&](Collider& self, Collider& other) {
+        std::vector<GameObject*> receivers{&self.gameObject()};
+        if (Rigidbody* rb = self.attachedRigidbody(); rb && &rb->gameObject() != &self.gameObject())
+            receivers.push_back(&rb->gameObject());
+        for (GameObject* o : receivers) {
+            std::vector<Ref<Behaviour>> behaviours;
+            for (auto& c : o->components())
+                if (Behaviour* bh = c->asBehaviour()) behaviours.emplace_back(bh);
+            for (auto& r : behaviours) {
+                Behaviour* bh = r.get();
+                if (!bh || !Ref<Collider>(&other)) continue;
+                switch (e.phase) {
+                    case TriggerPhase::Enter:
+                        bh->onTriggerEnter(other);
+                        break;
+                    case TriggerPhase::Stay:
+                        bh->onTriggerStay(other);
+                        break;
+                    case TriggerPhase::Exit:
+                        bh->onTriggerExit(other);
+                        break;
+                }
+            }
+        }
+    };
+    tell(*a, *b);
+    if (a && b) tell(*b, *a);
+}
+
+// ---- queries ----
+
+std::vector<Collider*> Physics::overlapSphere(Vec3 center, float radius, uint32_t layerMask) const {
+    const_cast<Physics*>(this)->syncScene();
+    std::vector<Collider*> out;
+    engine_.overlapSphere(center, radius, layerMask, queryBuffer_);
+    for (VolumeId v : queryBuffer_)
+        if (const VolumeDesc* d = engine_.volumeDesc(v))
+            if (Collider* c = colliderOf(d->owner)) out.push_back(c);
+    return out;
+}
+
+std::vector<ColliderHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                                             uint32_t layerMask) const {
+    const_cast<Physics*>(this)->syncScene();
+    std::vector<ColliderHit> out;
+    engine_.raycastAll(origin, direction, maxDistance, layerMask, hitBuffer_);
+    for (const RaycastHit& h : hitBuffer_)
+        if (Collider* c = colliderOf(h.owner)) out.push_back({c, h.point, h.normal, h.distance});
+    return out;
+}
+
+}  // namespace hv

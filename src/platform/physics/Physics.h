@@ -1,0 +1,64 @@
+// The physics of one world: keeps the colliders and rigid bodies of the scene in a PhysicsWorld,
+// steps it at the fixed step, writes the bodies' poses back to their objects and delivers trigger
+// contacts to the behaviours of both touching objects. Also the queries the game asks by layer mask.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/World.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidbodyComponent.h"
+
+namespace hv {
+
+struct ColliderHit {
+    Collider* collider = nullptr;
+    Vec3 point;
+    Vec3 normal;
+    float distance = 0;
+};
+
+class Physics final : public WorldSystem {
+public:
+    explicit Physics(World& world);
+    static Physics* of(World& world) { return world.system<Physics>(); }
+
+    PhysicsWorld& engine() { return engine_; }
+
+    // Colliders of active objects on `layerMask` touching the sphere, in the order they were
+    // created (an object with two colliders appears twice). Nothing for a negative radius.
+    std::vector<Collider*> overlapSphere(Vec3 center, float radius, uint32_t layerMask) const;
+    // Every collider the ray enters, nearest first. Nothing for a zero-length direction.
+    std::vector<ColliderHit> raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                                        uint32_t layerMask) const;
+
+    // Keeps every collider and body in step with its object (the fixed step does this first).
+    void syncScene();
+
+    // WorldSystem
+    void fixedStep(float dt) override;
+
+    // Used by the components.
+    void addCollider(Collider& c);
+    void removeCollider(Collider& c);
+    void addBody(Rigidbody& b);
+    void removeBody(Rigidbody& b);
+    VolumeDesc describe(const Collider& c) const;
+
+private:
+    void syncCollider(Collider& c);
+    void deliver(const TriggerEvent& e);
+    Collider* colliderOf(ObjectId owner) const;
+
+    World& world_;
+    PhysicsWorld engine_;
+    std::vector<Ref<Collider>> colliders_;
+    std::vector<Ref<Rigidbody>> bodies_;
+    mutable std::vector<VolumeId> queryBuffer_;
+    mutable std::vector<RaycastHit> hitBuffer_;
+    std::vector<TriggerEvent> events_;
+};
+
+}  // namespace hv
