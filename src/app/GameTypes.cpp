@@ -7,6 +7,8 @@
 #include "platform/audio/AudioTypes.h"
 #include "platform/camera/CameraTypes.h"
 #include "platform/input/InputTypes.h"
+#include "battle/GameTypes.h"
+#include "data/DataTypes.h"
 #include "platform/PlatformTypes.h"
 #include "platform/services/NetConsole.h"
 #include "platform/services/ServiceHub.h"
@@ -22,6 +24,8 @@ void registerAllTypes(Registry& r) {
     registerAudioTypes(r);
     registerCameraTypes(r);
     registerInputTypes(r);
+    game::registerDataTypes(r);
+    game::registerGameTypes(r);
 }
 
 const Registry& gameRegistry() {

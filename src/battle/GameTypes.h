@@ -1,0 +1,20 @@
+// Registration of every reflected class of the game, by subsystem.
+#pragma once
+
+namespace hv {
+class Registry;
+}
+
+namespace game {
+
+// Registers the game's classes (after the engine's and the save data's; before finalize).
+void registerGameTypes(hv::Registry& registry);
+
+// One per subsystem, each beside the classes it registers.
+void registerBattleCoreTypes(hv::Registry& registry);
+void registerCommanderTypes(hv::Registry& registry);
+void registerUnitTypes(hv::Registry& registry);
+void registerLobbyTypes(hv::Registry& registry);
+void registerFeedbackTypes(hv::Registry& registry);
+
+}  // namespace game
