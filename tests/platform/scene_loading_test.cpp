@@ -30,7 +30,9 @@ TEST_F(SceneLoading, BuildsObjectsFieldsAndReferences) {
     EXPECT_TRUE(probe->other->isTemplate());
     EXPECT_FALSE(soldier->getComponent<Probe>()->enabled());
     // Only active, enabled behaviours were told; the disabled soldier woke but was not enabled.
-    EXPECT_EQ(take(), (std::vector<std::string>{"manager.awake", "manager.onEnable", "Soldier.awake"}));
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"manager.awake", "manager.onEnable", "Soldier.awake", "hero.awake",
+                                        "hero.onEnable", "weapon.awake", "weapon.onEnable"}));
 }
 
 TEST_F(SceneLoading, CopiesOfATemplateAreIndependentAndCarryTemplateChanges) {
@@ -49,6 +51,19 @@ TEST_F(SceneLoading, CopiesOfATemplateAreIndependentAndCarryTemplateChanges) {
     std::vector<GameObject*> players;
     world.findAllWithTag("Player", players);
     EXPECT_EQ(players, (std::vector<GameObject*>{a, b}));
+}
+
+TEST_F(SceneLoading, ATemplatePlacedInASceneIsACopyWithItsOwnReferences) {
+    ASSERT_TRUE(world.loadSceneNow("Field"));
+    GameObject* placed = world.find("PlacedHero");
+    ASSERT_NE(placed, nullptr);
+    EXPECT_FALSE(placed->isTemplate());
+    EXPECT_EQ(placed->position(), (Vec3{7, 0, 7}));
+    EXPECT_EQ(placed->tag(), "Player") << "the template's own properties stay unless overridden";
+    auto* p = placed->getComponent<Probe>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->other.get(), placed->findChild("Weapon"));
+    EXPECT_TRUE(p->hasAwoken());
 }
 
 TEST_F(SceneLoading, ANewSceneReplacesTheOldExceptKeptObjects) {

@@ -245,6 +245,22 @@ void World::remapReferences(GameObject& copy, const std::unordered_map<uint32_t,
     }
 }
 
+GameObject* World::copyDetached(const GameObject& original, bool asTemplate) {
+    std::unordered_map<uint32_t, Object*> mapping;
+    GameObject* root = copyTree(original, nullptr, mapping);
+    remapReferences(*root, mapping);
+    if (asTemplate) {
+        std::vector<GameObject*> stack{root};
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            o->isTemplate_ = true;
+            for (GameObject* c : o->children_) stack.push_back(c);
+        }
+    }
+    return root;
+}
+
 GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
     std::unordered_map<uint32_t, Object*> mapping;
     GameObject* root = copyTree(original, nullptr, mapping);

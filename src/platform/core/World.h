@@ -181,6 +181,8 @@ public:
     // A scene object or template object outside the lifecycle, for loaders that build a tree and
     // then bring it to life with `activateTree`.
     GameObject* createDetached(std::string name, bool asTemplate);
+    // A deep copy of `original` outside the lifecycle (for loaders placing a template in a scene).
+    GameObject* copyDetached(const GameObject& original, bool asTemplate);
     void attachChild(GameObject& parent, GameObject& child);
     void registerComponent(GameObject& owner, Component& c);
     // Brings newly built trees into the scene: every object enters first, then the creation steps

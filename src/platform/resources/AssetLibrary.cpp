@@ -80,11 +80,26 @@ public:
         std::string name = j.value("name", std::string());
         if (auto it = j.find("name"); it != j.end() && !it->is_string())
             fail(place, "'name' must be a string");
+        GameObject* o = nullptr;
+        // A copy of a template placed in the file; its own properties below override the template's.
+        if (auto t = j.find("template"); t != j.end()) {
+            GameObject* original = t->is_string() ? lib_.templateNamed(t->get<std::string>()) : nullptr;
+            if (!original) {
+                fail(place + " '" + name + "'", "no template named " + t->dump());
+                return nullptr;
+            }
+            o = world_.copyDetached(*original, asTemplate_);
+            if (j.contains("name"))
+                o->setName(name);
+            else
+                name = o->name();
+        } else {
+            o = world_.createDetached(name, asTemplate_);
+        }
         const std::string here = place + " '" + name + "'";
-        GameObject* o = world_.createDetached(name, asTemplate_);
         if (parent) world_.attachChild(*parent, *o);
         for (auto& [key, value] : j.items()) {
-            if (key == "name" || key == "components" || key == "children") continue;
+            if (key == "name" || key == "components" || key == "children" || key == "template") continue;
             if (key == "tag") {
                 if (value.is_string())
                     o->setTag(value.get<std::string>());

@@ -6,7 +6,9 @@
 //    "position": [0,0,0], "rotation": [0,90,0], "scale": [1,1,1], "dontDestroyOnLoad": false,
 //    "components": [{"type": "Text", "enabled": true, "fields": {"text": "hello"}}],
 //    "children": [ ...objects... ]}
-// A scene file is {"objects": [...]}; a template file is one object. A field that holds a reference
+// A scene file is {"objects": [...]}; a template file is one object. An object may instead be a copy
+// of a template ({"template": "Coin", "position": [3, 0, 4]}): its own properties override the
+// template's, and its components and children are added to the copy's. A field that holds a reference
 // names an object of the same file by its path from the top ({"ref": "Canvas/readyUI"}, optionally
 // with "component": "Text"), or a template by name ({"template": "GaunYu"}).
 #pragma once
