@@ -77,9 +77,10 @@ TEST_F(UiBindings, BrokenBindingsAreLoggedAndTheOthersStillRun) {
     button->onClick = {destroyed, unset, unknownClass, missingComponent, unnamed, to("Hit")};
     EXPECT_EQ(button->press(), Selectable::Refusal::None);
     EXPECT_EQ(receiver->calls, std::vector<std::string>{"Hit()"});
-    for (const char* line : {"Button on 'Button' onClick[0]: the target object no longer exists",
-                             "onClick[1]: no target object is set", "there is no component class 'NoSuchClass'",
-                             "object 'Receiver' has no Button component", "onClick[4]: no method is named"})
+    for (const char* line :
+         {"Button on 'Button' onClick[0]: the target object no longer exists",
+          "onClick[1]: no target object is set", "there is no component class 'NoSuchClass'",
+          "object 'Receiver' has no Button component", "onClick[4]: no method is named"})
         EXPECT_TRUE(logged(line)) << line;
 }
 

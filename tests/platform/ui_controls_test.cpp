@@ -77,10 +77,9 @@ TEST_F(UiControls, SliderClampsAndRoundsToWholeNumbers) {
         bool whole;
         float input, expected;
     } cases[] = {
-        {0, 1, false, 0.25f, 0.25f}, {0, 1, false, -3, 0},   {0, 1, false, 7, 1},
-        {0, 10, true, 6.6f, 7},      {0, 10, true, 2.5f, 2}, {0, 10, true, 3.5f, 4},
-        {0, 10, true, 12.4f, 10},    {1, 5, true, -1, 1},    {5, 1, false, 3, 5},
-        {0, 1, false, nan, 0},
+        {0, 1, false, 0.25f, 0.25f}, {0, 1, false, -3, 0},   {0, 1, false, 7, 1},      {0, 10, true, 6.6f, 7},
+        {0, 10, true, 2.5f, 2},      {0, 10, true, 3.5f, 4}, {0, 10, true, 12.4f, 10}, {1, 5, true, -1, 1},
+        {5, 1, false, 3, 5},         {0, 1, false, nan, 0},
     };
     for (const Case& c : cases) {
         auto* slider = make<Slider>("Slider");
@@ -98,8 +97,8 @@ TEST_F(UiControls, SliderNotifiesWhenItsValueMovesAndNotWhenItStays) {
     slider->setMaxValue(100);
     slider->onValueChanged = {to("Amount")};
     slider->setValue(80);
-    slider->setValue(500);  // clamped to 100
-    slider->setValue(100);  // unchanged
+    slider->setValue(500);    // clamped to 100
+    slider->setValue(100);    // unchanged
     slider->setMaxValue(50);  // the value follows the range
     slider->setValueWithoutNotify(10);
     EXPECT_EQ(receiver->calls, (std::vector<std::string>{"Amount(80.0)", "Amount(100.0)", "Amount(50.0)"}));
@@ -115,7 +114,8 @@ TEST_F(UiControls, InputFieldCutsToItsLimitInCharactersAndEndsTheEdit) {
     field->setCharacterLimit(3);
     field->onValueChanged = {to("Words")};
     field->onEndEdit = {to("Words")};
-    EXPECT_EQ(field->playerType("\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4\xec\x9e\x85"), Refusal::None);  // four syllables
+    EXPECT_EQ(field->playerType("\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4\xec\x9e\x85"),
+              Refusal::None);  // four syllables
     EXPECT_EQ(field->text(), "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4");
     // The same text again changes nothing but still ends an edit.
     field->playerType("\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4");

@@ -29,7 +29,9 @@ public:
             toggles[i]->setInteractable(std::find(disabled.begin(), disabled.end(), k) == disabled.end());
         }
     }
-    static void reflect(ClassBuilder<OptionDisabler>& c) { c.method("OnPointerClick", &OptionDisabler::OnPointerClick); }
+    static void reflect(ClassBuilder<OptionDisabler>& c) {
+        c.method("OnPointerClick", &OptionDisabler::OnPointerClick);
+    }
 };
 
 const Registry& dropdownRegistry() {

@@ -1,7 +1,8 @@
 // A sound player on an object: a clip (a sound's name in scene data), volume, loop and mute, with
 // play, one-shot and stop. Until the desktop client brings a mixer, nothing is heard: the player
-// counts what it was asked to play, which is what tests and the console read. As with any sound
-// player, one that is hidden or disabled refuses to play (with a warning) and stops when disabled.
+// counts what it was asked to play, which is what tests and the console read. Clips have no length
+// yet, so a started clip plays until it is stopped. As with any sound player, one that is hidden or
+// disabled refuses to play (with a warning) and stops when disabled.
 #pragma once
 
 #include <string>

@@ -100,7 +100,8 @@ void Dropdown::show() {
     Ref<Dropdown> self(this);
     for (size_t k = 0; k < options.size(); ++k) {
         const auto index = static_cast<int32_t>(k);
-        Toggle* item = makeItem(w, *listObject, "Item " + std::to_string(k) + ": " + options[k], options[k], index);
+        Toggle* item =
+            makeItem(w, *listObject, "Item " + std::to_string(k) + ": " + options[k], options[k], index);
         item->setIsOnWithoutNotify(index == value_);
         // Any change of an item's state is a choice of that item, as a click on the chosen one
         // closes the list too.

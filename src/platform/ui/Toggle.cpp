@@ -26,7 +26,8 @@ Selectable::Refusal Toggle::playerSet(bool on) {
 }
 
 void Toggle::reflect(ClassBuilder<Toggle>& c) {
-    c.property("isOn", &Toggle::isOn, &Toggle::setIsOnWithoutNotify).field("onValueChanged", &Toggle::onValueChanged);
+    c.property("isOn", &Toggle::isOn, &Toggle::setIsOnWithoutNotify)
+        .field("onValueChanged", &Toggle::onValueChanged);
 }
 
 }  // namespace hv

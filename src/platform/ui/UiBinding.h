@@ -17,10 +17,10 @@ template <class T>
 class ClassBuilder;
 
 struct UiBinding {
-    ObjectId target;         // a scene object, or one of its components
-    std::string component;   // class of the component to call; empty calls the object itself
-    std::string method;      // chosen by name and by the argument it is given
-    Value argument;          // passed whenever it is not null
+    ObjectId target;           // a scene object, or one of its components
+    std::string component;     // class of the component to call; empty calls the object itself
+    std::string method;        // chosen by name and by the argument it is given
+    Value argument;            // passed whenever it is not null
     bool hasArgument = false;  // passes `argument` even when it is null (an empty reference)
 
     bool bindsArgument() const { return hasArgument || !argument.isNull(); }

@@ -59,7 +59,8 @@ std::string nameOf(Console& c, const GameObject& o) {
 }
 
 CommandResult refused(Console& c, const GameObject& o, Selectable::Refusal r) {
-    return CommandResult::ok(nameOf(c, o) + " is " + std::string(Selectable::describe(r)) + ": nothing happens");
+    return CommandResult::ok(nameOf(c, o) + " is " + std::string(Selectable::describe(r)) +
+                             ": nothing happens");
 }
 
 // Parses the one literal a command takes after the selector.
@@ -189,10 +190,12 @@ CommandResult axis(Console& c, std::span<const std::string> a) {
     }
     auto* stick = object->getComponent<Joystick>();
     if (!stick) return c.failure("object " + nameOf(c, *object) + " has no Joystick");
-    if (!object->activeInHierarchy()) return CommandResult::ok(nameOf(c, *object) + " is hidden: nothing happens");
+    if (!object->activeInHierarchy())
+        return CommandResult::ok(nameOf(c, *object) + " is hidden: nothing happens");
     if (!stick->enabled()) return CommandResult::ok(nameOf(c, *object) + " is disabled: nothing happens");
     stick->setAxes(h, v);
-    return CommandResult::ok("axis " + formatFloat(stick->horizontal()) + " " + formatFloat(stick->vertical()));
+    return CommandResult::ok("axis " + formatFloat(stick->horizontal()) + " " +
+                             formatFloat(stick->vertical()));
 }
 
 }  // namespace
