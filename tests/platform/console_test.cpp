@@ -173,6 +173,9 @@ TEST_F(ConsoleFixture, DevicesHaveTheirOwnFreshDataFolders) {
     EXPECT_EQ(b.systemLanguage(), "Korean");
     EXPECT_EQ(b.config().seed, 3u);
     EXPECT_TRUE(console.execute("device B seed=4", 1).failed) << "options only when created";
+    EXPECT_FALSE(console.execute("device C lang=ja_JP.UTF-8", 1).failed);
+    EXPECT_EQ(session.current().systemLanguage(), "Japanese");
+    EXPECT_TRUE(console.execute("device D lang=Klingon", 1).failed);
 }
 
 }  // namespace

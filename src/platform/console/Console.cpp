@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "platform/console/ConsoleSyntax.h"
+#include "platform/core/DataLocations.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 
@@ -283,7 +284,9 @@ void Console::addBuiltins() {
                 if (!parseInt64(val, n) || n < 0) return c.failure("seed must be a whole number");
                 seed = static_cast<uint64_t>(n);
             } else if (key == "lang") {
-                lang = val;
+                LanguageResult l = systemLanguage(val, [](std::string_view) { return std::optional<std::string>(); });
+                if (!l.ok()) return c.failure(l.error);
+                lang = l.language;
             } else if (key == "datadir") {
                 dir = val;
             } else {
