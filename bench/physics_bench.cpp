@@ -90,15 +90,22 @@ struct Scene {
         }
         return hits;
     }
+
+    // What the scene layer does before each step: push every volume's pose, moved or not.
+    void pushAll() {
+        for (size_t i = 0; i < volumes.size(); ++i)
+            world.setVolumePose(volumes[i], {positions[i], Quat::identity(), Vec3::one()});
+    }
 };
 
-void runStep(Scene& scene, std::vector<VolumeId>& found, size_t& hits) {
+void runStep(Scene& scene, std::vector<VolumeId>& found, size_t& hits, bool pushAll) {
     scene.moveSome();
+    if (pushAll) scene.pushAll();
     hits += scene.askAround(found);
     scene.world.step(0.02f);
 }
 
-// Args: volume count, broadphase cell size, field edge.
+// Args: volume count, broadphase cell size, field edge, whether every pose is pushed each step.
 void BM_PhysicsStep(benchmark::State& state) {
     Scene scene(static_cast<int>(state.range(0)), static_cast<float>(state.range(1)),
                 static_cast<float>(state.range(2)));
@@ -106,12 +113,12 @@ void BM_PhysicsStep(benchmark::State& state) {
     size_t hits = 0;
     // Warm up until every bucket and scratch buffer has reached its working size.
     for (int i = 0; i < 500; ++i)
-        runStep(scene, found, hits);
+        runStep(scene, found, hits, state.range(3) != 0);
     hits = 0;
     size_t events = 0;
     size_t allocationsBefore = gAllocations;
     for (auto _ : state) {
-        runStep(scene, found, hits);
+        runStep(scene, found, hits, state.range(3) != 0);
         events += scene.world.triggerEvents().size();
         benchmark::DoNotOptimize(found.data());
     }
@@ -151,14 +158,16 @@ void BM_PhysicsRaycast(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PhysicsStep)
-    ->ArgNames({"volumes", "cell", "field"})
-    ->Args({1000, 8, 200})
-    ->Args({3000, 8, 200})
-    ->Args({10000, 8, 200})
-    ->Args({1000, 4, 200})
-    ->Args({3000, 4, 200})
-    ->Args({1000, 16, 200})
-    ->Args({1000, 8, 60})  // the whole army packed into a small battle front
+    ->ArgNames({"volumes", "cell", "field", "pushAll"})
+    ->Args({1000, 8, 200, 0})
+    ->Args({3000, 8, 200, 0})
+    ->Args({10000, 8, 200, 0})
+    ->Args({1000, 8, 200, 1})
+    ->Args({3000, 8, 200, 1})
+    ->Args({1000, 4, 200, 0})
+    ->Args({3000, 4, 200, 0})
+    ->Args({1000, 16, 200, 0})
+    ->Args({1000, 8, 60, 0})  // the whole army packed into a small battle front
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsQueriesOnly)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStepOnly)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);

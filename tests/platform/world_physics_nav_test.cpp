@@ -79,8 +79,8 @@ TEST_F(PhysicalWorld, HiddenObjectsAndDisabledCollidersDoNotTouch) {
 }
 
 TEST_F(PhysicalWorld, OverlapFindsCollidersByMaskInCreationOrder) {
-    GameObject* a = sphere("a", {1, 0, 0}, 0.5f, false, 9);
-    GameObject* b = sphere("b", {-1, 0, 0}, 0.5f, false, 10);
+    sphere("a", {1, 0, 0}, 0.5f, false, 9);
+    sphere("b", {-1, 0, 0}, 0.5f, false, 10);
     GameObject* c = sphere("c", {0, 0, 1}, 0.5f, false, 9);
     c->addComponent<SphereCollider>()->setRadius(0.2f);  // a unit with two volumes
     sphere("far", {50, 0, 0}, 0.5f, false, 9);
@@ -95,7 +95,6 @@ TEST_F(PhysicalWorld, OverlapFindsCollidersByMaskInCreationOrder) {
     EXPECT_EQ(names(Physics::of(world)->overlapSphere({0, 0, 0}, 2, 512 | 1024)),
               (std::vector<std::string>{"a", "b", "c", "c"}));
     EXPECT_TRUE(Physics::of(world)->overlapSphere({0, 0, 0}, -1, 0xffffffff).empty());
-    (void)b;
     auto hits = Physics::of(world)->raycastAll({-10, 0, 0}, {1, 0, 0}, 100, 512 | 1024);
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].collider->gameObject().name(), "b");

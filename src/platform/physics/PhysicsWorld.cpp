@@ -103,6 +103,9 @@ void PhysicsWorld::syncGrid(uint32_t slot) {
 void PhysicsWorld::setVolumePose(VolumeId id, const Pose& pose) {
     uint32_t slot = slotOf(id);
     if (slot == kNone) return;
+    // The scene pushes every pose each step; an unchanged one must not cost a contact re-test.
+    const Pose& now = volumes_[slot].pose;
+    if (now.position == pose.position && now.rotation == pose.rotation && now.scale == pose.scale) return;
     volumes_[slot].pose = pose;
     captureOffset(slot);
     refreshShape(slot);

@@ -55,6 +55,7 @@ public:
     size_t volumeCount() const { return volumeCount_; }
 
     // For a volume on a body this also sets its offset from the body, so place the body first.
+    // Setting the pose it already has does nothing.
     void setVolumePose(VolumeId id, const Pose& pose);
     void setVolumeDesc(VolumeId id, const VolumeDesc& desc);
     // A disabled volume touches nothing and is not seen by queries; its pairs exit at the next step.
