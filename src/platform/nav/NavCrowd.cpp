@@ -383,7 +383,7 @@ NavAgentParams NavCrowd::params(NavAgentId id) const {
     const Agent* a = find(id);
     if (!a) return {};
     NavAgentParams p = a->params;
-    p.yaw = a->yaw;
+    p.yaw = yaw(id);
     return p;
 }
 

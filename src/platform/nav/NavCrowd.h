@@ -48,7 +48,9 @@ struct NavCrowdSettings {
     // Half size of the box searched for the walkable point nearest to a destination.
     Vec3 destinationExtent{25.0f, 10.0f, 25.0f};
     // The crowd moves in fixed steps of this length, whatever the frame time; positions and facing
-    // in between are interpolated, so they show up to one step behind the crowd.
+    // in between are interpolated, so they show up to one step behind the crowd. Thirty steps a
+    // second halve the cost of stepping every 1/60 s frame (300 soldiers in a melee: about 0.5 ms a
+    // frame instead of 0.9) and look the same once interpolated.
     float stepSeconds = 1.0f / 30.0f;
 };
 
@@ -81,7 +83,8 @@ public:
 
     // Walks to the walkable point nearest `target` (searched within destinationExtent); an
     // unreachable point leads to the nearest reachable one. Fails for a disabled agent, an agent off
-    // the mesh, or a target with no walkable point near it (the old destination then stays).
+    // the mesh, or a target with no walkable point near it (the old destination then stays). An
+    // agent already within its stopping distance of the point, in a straight line, stays put.
     NavResult setDestination(NavAgentId id, Vec3 target);
     void resetPath(NavAgentId id);
     bool hasDestination(NavAgentId id) const;
@@ -90,7 +93,8 @@ public:
     bool pathPending(NavAgentId id) const;
     // Length of the path still to walk, measured along the path's next corners and then in a
     // straight line to its end: exact once the end is among the next few corners (always so near
-    // it), a lower bound before. Straight-line distance while a path is pending; 0 without one.
+    // it), a lower bound before. Straight-line distance while a path is pending and while the agent
+    // holds still; 0 without a destination.
     float remainingDistance(NavAgentId id) const;
 
     // A stopped agent keeps its destination and holds still where it is, until it is resumed.
