@@ -1,0 +1,139 @@
+#include "units/LivingEntity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "battle/GameManager.h"
+#include "battle/UIManager.h"
+#include "data/PrefKeys.h"
+#include "lobby/HeroLevels.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/services/Network.h"
+#include "platform/services/NetworkView.h"
+
+namespace game {
+
+bool LivingEntity::decidesHealth() {
+    hv::Ref<GameManager> gm = GameManager::instance(world());
+    // Without a battle controller the stored choice of the lobby says what kind of battle this is.
+    const bool singlePlay = gm ? gm->isSinglePlay : pref::IsSinglePlay.read(world().prefs());
+    if (singlePlay) return true;
+    hv::Network* net = hv::Network::of(world());
+    return net && net->inRoom() && net->isMasterClient();
+}
+
+bool LivingEntity::onlineBattle() {
+    hv::Network* net = hv::Network::of(world());
+    return net && net->inRoom();
+}
+
+void LivingEntity::sendToOthers(std::string_view method, std::vector<hv::Value> args) {
+    if (auto* view = getComponent<hv::NetworkView>())
+        view->rpc(method, hv::RpcTarget::Others, std::move(args));
+}
+
+void LivingEntity::showFloating(const std::string& text) {
+    if (hv::Ref<UIManager> ui = UIManager::instance(world())) ui->SetFloating(&gameObject(), text);
+}
+
+void LivingEntity::ApplyUpdatedHealth(float newHealth, bool newDead) {
+    health_ = newHealth;
+    dead_ = newDead;
+}
+
+void LivingEntity::OnDamage(float damage, hv::Vec3 hitPoint, hv::Vec3 hitNormal) {
+    if (dead_) return;
+    showFloating("-" + std::to_string(levels::truncate(damage)));
+    if (decidesHealth()) {
+        health_ -= damage;
+        if (onlineBattle()) {
+            // The receiver's death test in its OnDamage must already see the new health.
+            sendToOthers("ApplyUpdatedHealth", {hv::Value(health_), hv::Value(dead_)});
+            sendToOthers("OnDamage", {hv::Value(damage), hv::Value(hitPoint), hv::Value(hitNormal)});
+        }
+        world().setTimeScale(kHitStopScale);
+        invoke("RestoreTime", kHitStopSeconds);
+    }
+    if (health_ <= 0 && !dead_) Die();
+}
+
+void LivingEntity::onEnable() {
+    dead_ = false;
+    health_ = startingHealth;
+}
+
+void LivingEntity::onDestroy() {
+    // A thing destroyed during its own hit-stop would leave the whole game slowed down.
+    if (isInvoking("RestoreTime")) RestoreTime();
+}
+
+void LivingEntity::RestoreHealth(float newHealth) {
+    if (dead_) return;
+    if (startingHealth > health_) showFloating("+" + std::to_string(levels::truncate(newHealth)));
+    if (!decidesHealth()) return;
+    health_ = std::min(health_ + newHealth, startingHealth);
+    if (onlineBattle()) {
+        sendToOthers("ApplyUpdatedHealth", {hv::Value(health_), hv::Value(dead_)});
+        sendToOthers("RestoreHealth", {hv::Value(newHealth)});
+    }
+}
+
+void LivingEntity::Die() {
+    // Listeners are told first, so they still see the thing alive.
+    onDeath.invoke();
+    dead_ = true;
+}
+
+void LivingEntity::RestoreTime() {
+    world().setTimeScale(1);
+}
+
+namespace {
+
+// A remote call run for this device's own send counts as its own decision.
+bool fromMasterOrSelf(hv::Network& net) {
+    return net.currentCallFromMaster() || net.currentSender() == net.localActor();
+}
+
+bool insideRemoteCall(hv::Network* net) {
+    return net && net->currentSender() != 0;
+}
+
+}  // namespace
+
+void LivingEntity::remoteApplyUpdatedHealth(float newHealth, bool newDead) {
+    hv::Network* net = hv::Network::of(world());
+    if (insideRemoteCall(net) && !fromMasterOrSelf(*net))
+        return net->refuseNotFromMaster("ApplyUpdatedHealth");
+    ApplyUpdatedHealth(newHealth, newDead);
+}
+
+void LivingEntity::remoteOnDamage(float damage, hv::Vec3 hitPoint, hv::Vec3 hitNormal) {
+    hv::Network* net = hv::Network::of(world());
+    // Hits addressed to the master come from any device of the room; the other devices take only
+    // the master's forwarded hits.
+    if (insideRemoteCall(net) && !net->isMasterClient() && !fromMasterOrSelf(*net))
+        return net->refuseNotFromMaster("OnDamage");
+    OnDamage(damage, hitPoint, hitNormal);
+}
+
+void LivingEntity::remoteRestoreHealth(float newHealth) {
+    hv::Network* net = hv::Network::of(world());
+    if (insideRemoteCall(net) && !fromMasterOrSelf(*net)) return net->refuseNotFromMaster("RestoreHealth");
+    RestoreHealth(newHealth);
+}
+
+void LivingEntity::reflect(hv::ClassBuilder<LivingEntity>& c) {
+    c.field("startingHealth", &LivingEntity::startingHealth)
+        .property("health", &LivingEntity::health, &LivingEntity::setHealth)
+        .property("dead", &LivingEntity::dead, &LivingEntity::setDead)
+        .remote("ApplyUpdatedHealth", &LivingEntity::remoteApplyUpdatedHealth)
+        .remote("OnDamage", &LivingEntity::remoteOnDamage)
+        .remote("RestoreHealth", &LivingEntity::remoteRestoreHealth)
+        .method("Die", &LivingEntity::Die)
+        .method("RestoreTime", &LivingEntity::RestoreTime);
+}
+
+}  // namespace game
