@@ -1,9 +1,14 @@
 // Registers the reflected classes of the battle controller, battle screen and their parts.
+#include "battle/GameManager.h"
 #include "battle/GameTypes.h"
+#include "battle/UIManager.h"
 #include "platform/reflect/Registry.h"
 
 namespace game {
 
-void registerBattleCoreTypes(hv::Registry& registry) { (void)registry; }
+void registerBattleCoreTypes(hv::Registry& registry) {
+    registry.add<GameManager, hv::Behaviour>("GameManager");
+    registry.add<UIManager, hv::Behaviour>("UIManager");
+}
 
 }  // namespace game

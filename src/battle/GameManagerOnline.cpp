@@ -1,0 +1,169 @@
+// The battle controller's rules of online battles: waiting for the opponent, practice, the
+// master's decision at a commander's death, the order to fall back, the opponent panel, the
+// controller's state stream, and the remote calls it receives.
+#include <string>
+#include <vector>
+
+#include "battle/BattleText.h"
+#include "battle/GameManager.h"
+#include "battle/GameNames.h"
+#include "battle/UIManager.h"
+#include "data/DataManager.h"
+#include "platform/core/World.h"
+#include "platform/services/Network.h"
+#include "platform/ui/Text.h"
+
+namespace game {
+
+namespace {
+
+constexpr int32_t kPracticeOpponents = 6;
+
+void showObject(const hv::Ref<hv::GameObject>& o, bool on) {
+    if (o) o->setActive(on);
+}
+
+void show(const hv::Ref<hv::Text>& text, const std::string& s) {
+    if (text) text->setText(s);
+}
+
+}  // namespace
+
+void GameManager::AllPlayerEntered() {
+    auto ui = UIManager::instance(world());
+    if (isSinglePlay) {
+        if (ui && ui->readyUI && ui->readyUI->activeSelf()) {
+            ui->readyUI->setActive(false);
+            showObject(ui->startUI, true);
+        }
+        return;
+    }
+    commanders_.clear();
+    world().findAllWithTag(tag::Player, commanders_);
+    const size_t present = commanders_.size();
+
+    if (isAllPlayerHere && present <= 1 && !isExcercisePlay) {
+        world().log().info(logline::OpponentLeft);
+        Win_VictoryDisplyed(true);
+        if (ui) showObject(ui->player_outUI, true);
+    }
+    if (present >= 2 && !isAllPlayerHere) {
+        isAllPlayerHere = true;
+        world().log().info(logline::AllEntered);
+        if (ui) {
+            if (ui->readyUI && ui->readyUI->activeSelf()) ui->readyUI->setActive(false);
+            showObject(ui->startUI, true);
+            ui->Show_Other_Info(true);
+        }
+    }
+    const bool waitingPanelClosed = !ui || !ui->readyUI || !ui->readyUI->activeSelf();
+    if (!isAllPlayerHere && present <= 1 && waitingPanelClosed) {
+        if (ui) showObject(ui->startUI_single, true);
+        auto* net = hv::Network::of(world());
+        const bool master = !net || !net->inRoom() || net->isMasterClient();
+        if (!master) return;
+        if (net && net->inRoom()) {
+            net->client().setRoomOpen(false);
+            net->client().setRoomVisible(false);
+        }
+        isExcercisePlay = true;
+        isAllPlayerHere = true;
+        const int32_t choices =
+            std::min<int32_t>(kPracticeOpponents, static_cast<int32_t>(playerTemplates.size()));
+        if (choices <= 0) return;
+        hv::GameObject* chosen =
+            playerTemplates[static_cast<size_t>(world().random().range(0, choices))].get();
+        if (!chosen) return;
+        hv::Vec3 base;
+        if (auto* point = world().findWithTag(tag::SpawnPointsEnemy)) base = point->position();
+        const hv::Vec3 at = base + world().random().insideUnitSphere() * 5.0f;
+        hv::GameObject* enemy = net ? net->instantiate(chosen->name(), at, hv::Quat::identity())
+                                    : world().instantiate(*chosen, at, hv::Quat::identity());
+        if (enemy) enemy->setLayer(layer::Enemy);
+        world().log().info(logline::PracticeEnemy);
+    }
+}
+
+void GameManager::DecisionOfGameOver_in_Master() {
+    isGameOver_ = true;
+    if (auto ui = UIManager::instance(world())) ui->SetActiveGameoverUI(true);
+    Win_VictoryDisplyed(false);
+    auto* net = hv::Network::of(world());
+    if (auto* v = view(); v && net)
+        v->rpc(rpc::Win_VictoryDisplyed,
+               net->isMasterClient() ? hv::RpcTarget::Others : hv::RpcTarget::MasterClient,
+               {hv::Value(true)});
+}
+
+void GameManager::PressedBtnForBack() {
+    auto* net = hv::Network::of(world());
+    const bool decides = isSinglePlay || !net || !net->inRoom() || net->isMasterClient();
+    bool& flag = decides ? isOrderToBack_from_Master : isOrderToBack_from_Local;
+    flag = !flag;
+    show(GoOrBackText, flag ? "Go" : "Back");
+    if (auto ui = UIManager::instance(world())) show(ui->strategyText, flag ? "Back" : "Go");
+    if (!decides)
+        if (auto* v = view()) v->rpc(rpc::ChangeIsOrderToBack_from_Local, hv::RpcTarget::MasterClient, {});
+}
+
+void GameManager::ChangeIsOrderToBack_from_Local() {
+    isOrderToBack_from_Local = !isOrderToBack_from_Local;
+}
+
+void GameManager::Show_Other_Info() {
+    Show_Real_Other_Info();
+}
+
+void GameManager::Show_Real_Other_Info() {
+    if (isDisplayOtherInfo) return;
+    auto ui = UIManager::instance(world());
+    if (!ui) return;
+    auto* net = hv::Network::of(world());
+    const bool master = !net || !net->inRoom() || net->isMasterClient();
+    show(ui->other_Gold_Text, std::to_string(master ? other_Gold_Client : other_Gold_Master));
+    show(ui->other_Level_Text, "Lv. " + std::to_string(master ? other_Level_Client : other_Level_Master));
+    show(ui->other_Win_Count_Text, std::to_string(master ? other_Win_Count_Client : other_Win_Count_Master));
+    show(ui->other_Heath_Text, std::to_string(master ? other_Health_Client : other_Health_Master));
+    commanders_.clear();
+    world().findAllWithTag(tag::Player, commanders_);
+    for (size_t i = 0; i < commanders_.size() && i < 2; ++i) {
+        if (commanders_[i] == playerCharacter.get()) continue;
+        const std::string& name = commanders_[i]->name();
+        show(ui->other_Player_ChrName_Text, "Player: " + name.substr(0, name.find('(')));
+        break;
+    }
+    isDisplayOtherInfo = true;
+}
+
+void GameManager::Gold_Check() {
+    auto* net = hv::Network::of(world());
+    const bool master = !net || !net->inRoom() || net->isMasterClient();
+    (master ? other_Gem_Master : other_Gem_Client) = myoungsung;
+    (master ? other_Level_Master : other_Level_Client) = level_Count;
+    (master ? other_Win_Count_Master : other_Win_Count_Client) = gameData.win_Count_Start;
+}
+
+void GameManager::onStreamWrite(hv::StreamWriter& out) {
+    out.send(hv::Value(level_Count));
+}
+
+void GameManager::onStreamRead(hv::StreamReader& in) {
+    other_Level = in.nextInt(other_Level);
+}
+
+bool GameManager::acceptFromMasterOnly(std::string_view method) {
+    auto* net = hv::Network::of(world());
+    if (!net || net->currentSender() == 0 || net->currentCallFromMaster()) return true;
+    net->refuseNotFromMaster(method);
+    return false;
+}
+
+void GameManager::remoteAddKill_Count(int32_t newScore) {
+    if (acceptFromMasterOnly(rpc::AddKill_Count)) AddKill_Count(newScore);
+}
+
+void GameManager::remoteAdd_Gold(int32_t newScore) {
+    if (acceptFromMasterOnly(rpc::Add_Gold)) Add_Gold(newScore);
+}
+
+}  // namespace game
