@@ -223,6 +223,17 @@ def controller():
                            {"type": "GameManager", "fields": fields}]}
 
 
+# Pick-ups on the field, each a copy of its template: coins along the middle, a health pot and a
+# faster-wave horn on each flank, mirrored so neither side is favoured.
+PICKUPS = [("Coin", -10, 6), ("Coin", 10, -6), ("Coin", 0, 18), ("Coin", 0, -18),
+           ("Item_Health", -16, -8), ("Item_Health", 16, 8), ("FasterCoolTime", -20, 16),
+           ("FasterCoolTime", 20, -16)]
+
+
+def pickups():
+    return [{"template": t, "name": f"{t} ({i + 1})", "position": [x, 0.5, z]} for i, (t, x, z) in enumerate(PICKUPS)]
+
+
 def box(name, x, z, w, d, ground):
     return {"name": name, "position": [x, -0.5 if ground else 1, z],
             "components": [{"type": "BoxCollider", "fields": {"size": [w, 1 if ground else 2, d]}},
@@ -241,7 +252,7 @@ def scene(key):
         controller(),
         canvas(),
         {"name": "Enemy Spawner", "tag": "Enemy_Spawner"},
-    ]}
+    ] + pickups()}
 
 
 def floating_text():

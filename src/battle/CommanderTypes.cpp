@@ -1,9 +1,22 @@
 // Registers the reflected classes of the commander controls and attack.
+#include "battle/Attack.h"
+#include "battle/AttackEffect.h"
+#include "battle/CameraSetup.h"
 #include "battle/GameTypes.h"
+#include "battle/NormalAttackCtrl.h"
+#include "battle/PlayerCharacterCtrl.h"
+#include "battle/PlayerControllerTotal.h"
 #include "platform/reflect/Registry.h"
 
 namespace game {
 
-void registerCommanderTypes(hv::Registry& registry) { (void)registry; }
+void registerCommanderTypes(hv::Registry& registry) {
+    registry.add<PlayerControllerTotal, hv::Behaviour>("PlayerControllerTotal");
+    registry.add<PlayerCharacterCtrl, hv::Behaviour>("PlayerCharacterCtrl");
+    registry.add<CameraSetup, hv::Behaviour>("CameraSetup");
+    registry.add<Attack, hv::Behaviour>("Attack");
+    registry.add<AttackEffect, hv::Behaviour>("AttackEffect");
+    registry.add<NormalAttackCtrl, hv::Behaviour>("NormalAttackCtrl");
+}
 
 }  // namespace game

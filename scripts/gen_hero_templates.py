@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Writes the eighteen hero templates and their attack-effect templates into assets/templates/ from
+one table. Run from anywhere: python3 scripts/gen_hero_templates.py. The output is committed."""
+
+import json
+import pathlib
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+TEMPLATES = ROOT / "assets" / "templates"
+
+# id, kind, damage, magCapacity, battle health, battle speed, lobby health, lobby speed,
+# intervals (normal, power, special).
+# kind: the normal-attack mark for melee heroes, or "ranged" / "magic" for the heroes without one.
+HEROES = [
+    ("GaunYu",        "blade",  28, 2, 100, 5.0, 100, 3.5, (0.3, 2.0, 3.0)),
+    ("RyuBi",         "kick",   24, 3, 110, 5.0, 110, 3.5, (0.3, 2.0, 3.0)),
+    ("ZhangBi",       "punch",  30, 2,  95, 4.8,  95, 3.4, (0.3, 2.0, 3.0)),
+    ("ZhoWoon",       "slash",  32, 2, 115, 5.4, 115, 3.8, (0.3, 2.0, 3.0)),
+    ("YuPo",          "slash",  38, 2, 120, 5.3, 120, 3.7, (0.3, 2.0, 3.0)),
+    ("JunWei",        "punch",  36, 2, 135, 4.9, 135, 3.4, (0.3, 2.0, 3.0)),
+    ("CaoCao",        "blade",  36, 3, 125, 5.2, 125, 3.6, (0.3, 2.0, 3.0)),
+    ("SuSu",          "magic",  34, 3, 105, 5.0, 105, 3.5, (0.4, 2.2, 3.2)),
+    ("HuJeo",         "kick",   37, 2, 140, 4.8, 140, 3.3, (0.3, 2.0, 3.0)),
+    ("HaHooYun",      "ranged", 35, 3, 110, 5.5, 110, 3.8, (0.4, 2.0, 3.0)),
+    ("SunYu",         "magic",  35, 3, 105, 5.1, 105, 3.6, (0.4, 2.2, 3.2)),
+    ("JegalRyang",    "magic",  42, 4, 115, 5.1, 115, 3.6, (0.4, 2.2, 3.2)),
+    ("HwangGae",      "slash",  38, 2, 135, 5.0, 135, 3.5, (0.3, 2.0, 3.0)),
+    ("SonShangHyang", "blade",  37, 3, 115, 5.6, 115, 3.9, (0.3, 2.0, 3.0)),
+    ("JooYu",         "kick",   38, 3, 120, 5.3, 120, 3.7, (0.3, 2.0, 3.0)),
+    ("SonGuan",       "blade",  41, 3, 130, 5.3, 130, 3.7, (0.3, 2.0, 3.0)),
+    ("BangTong",      "magic",  46, 4, 125, 5.2, 125, 3.6, (0.4, 2.2, 3.2)),
+    ("SaMaYi",        "punch",  43, 4, 130, 5.2, 130, 3.6, (0.3, 2.0, 3.0)),
+]
+
+MELEE = {"blade", "punch", "slash", "kick"}
+WEAPON_TAG = {"ranged": "ArrowMan", "magic": "Magic"}
+EFFECT_KINDS = [("normal", "Normal", 0.6), ("power", "Power", 1.5), ("pilsal", "PilSal", 2.5)]
+# Resource effects that lobby items put in place of a hero's own power and special effects.
+ITEM_EFFECTS = [("Power Attack BangTong Multi", 1.5), ("PilSal Attack JegalRyang Multi", 2.5)]
+
+ORANGE = [1.0, 0.5647059, 0.0, 1.0]
+
+
+def effect_name(hero, suffix):
+    return f"{hero}_Effect_{suffix}"
+
+
+def effect_template(name, life_time):
+    return {
+        "name": name,
+        "components": [
+            {"type": "NetworkView"},
+            {"type": "AttackEffect", "fields": {"lifeTime": life_time}},
+            {"type": "AudioSource", "fields": {"clip": name, "playOnAwake": True}},
+        ],
+    }
+
+
+def hero_template(row):
+    hero, kind, damage, cap, health, speed, _lobby_health, _lobby_speed, (t_normal, t_power, t_pilsal) = row
+    ref = lambda path, component=None: ({"ref": f"{hero}/{path}", "component": component}
+                                        if component else {"ref": f"{hero}/{path}"})
+    root = lambda component: {"ref": hero, "component": component}
+    weapon = {"name": "Weapon", "active": False, "position": [0, 1, 1],
+              "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [1, 1, 2]}}]}
+    if kind not in MELEE:
+        weapon["tag"] = WEAPON_TAG[kind]
+    marks = [{"name": m, "active": False} for m in ("slash", "kick", "punch", "blade")]
+    return {
+        "name": hero,
+        "tag": "Player",
+        "layer": 9,
+        "components": [
+            {"type": "NetworkView"},
+            {"type": "Rigidbody", "fields": {"mass": 1.0, "useGravity": False}},
+            {"type": "CapsuleCollider", "fields": {"radius": 0.5, "height": 2.0, "center": [0, 1, 0]}},
+            {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 1.2, "center": [0, 1, 0]}},
+            {"type": "Animator", "fields": {"controller": hero}},
+            {"type": "AudioSource"},
+            {"type": "PlayerControllerTotal", "fields": {
+                "movespeed": speed,
+                "rb": root("Rigidbody"),
+                "animator": root("Animator"),
+                "flagObject_Crown": ref("HealthBar/Crown"),
+                "flagObject_Skull": ref("HealthBar/Skull"),
+                "fillObject": ref("HealthBar/Fill"),
+            }},
+            {"type": "PlayerCharacterCtrl"},
+            {"type": "CameraSetup"},
+            {"type": "Attack", "fields": {
+                "fireTransform": ref("FirePoint"),
+                "muzzleFlashEffect_normal": {"template": effect_name(hero, "Normal")},
+                "muzzleFlashEffect_power": {"template": effect_name(hero, "Power")},
+                "muzzleFlashEffect_pilsal": {"template": effect_name(hero, "PilSal")},
+                "audioClip_normal": f"{hero}_normal",
+                "audioClip_power": f"{hero}_power",
+                "audioClip_pilsal": f"{hero}_pilsal",
+                "damage": float(damage),
+                "magCapacity": cap,
+                "timeBetFire_normal": t_normal,
+                "timeBetFire_power": t_power,
+                "timeBetFire_pilsal": t_pilsal,
+                "timeBetFire": t_normal,
+                "swordObj": ref("Weapon"),
+            }},
+            {"type": "NormalAttackCtrl", "fields": {m: ref(f"Marks/{m}") for m in ("slash", "kick", "punch", "blade")}},
+            {"type": "PlayerHealth", "fields": {
+                "startingHealth": float(health),
+                "healthSlider": ref("HealthBar", "Slider"),
+                "deathClip": ["death_0", "death_1"],
+                "hitClip": [f"hit_{i}" for i in range(5)],
+                "itemPickUpClip": "item_pickup",
+                "playerAudioPlayer": root("AudioSource"),
+                "playerAnimator": root("Animator"),
+                "playerMovement": root("PlayerControllerTotal"),
+                "playerShooter": root("Attack"),
+            }},
+        ],
+        "children": [
+            {"name": "FirePoint", "position": [0, 1, 1.5]},
+            weapon,
+            {"name": "HealthBar", "position": [0, 2.6, 0],
+             "components": [{"type": "Slider", "fields": {"minValue": 0.0, "maxValue": float(health),
+                                                           "value": float(health)}}],
+             "children": [
+                 {"name": "Fill", "components": [{"type": "Image", "fields": {"color": ORANGE}}]},
+                 {"name": "Crown", "active": False, "position": [0, 0.5, 0]},
+                 {"name": "Skull", "active": False, "position": [0, 0.5, 0]},
+             ]},
+            {"name": "Marks", "position": [0, 3.2, 0], "children": marks},
+        ],
+    }
+
+
+def write(name, doc):
+    path = TEMPLATES / f"{name}.json"
+    path.write_text(json.dumps(doc, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
+
+
+def main():
+    TEMPLATES.mkdir(parents=True, exist_ok=True)
+    for row in HEROES:
+        hero = row[0]
+        write(hero, hero_template(row))
+        for _field, suffix, life in EFFECT_KINDS:
+            write(effect_name(hero, suffix), effect_template(effect_name(hero, suffix), life))
+    for name, life in ITEM_EFFECTS:
+        write(name, effect_template(name, life))
+
+
+if __name__ == "__main__":
+    main()
