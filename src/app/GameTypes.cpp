@@ -1,5 +1,6 @@
 #include "app/GameTypes.h"
 
+#include "app/SaveConsole.h"
 #include <cstdio>
 #include <memory>
 
@@ -54,6 +55,7 @@ console::Session::WorldFactory makeWorldFactory(const Registry& registry) {
 void installConsoleExtensions(console::Console& console) {
     installNetConsole(console);
     installUiConsoleCommands(console);
+    installSaveConsole(console);
 }
 
 }  // namespace hv::app
