@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/GameTypes.h"
+#include "battle/GameTypes.h"
 #include "platform/console/Console.h"
 #include "platform/core/DataLocations.h"
 #include "platform/resources/AssetLibrary.h"
@@ -169,7 +170,7 @@ int runProgram(int argc, char** argv) {
         return 2;
     }
 
-    const Registry& registry = gameRegistry();
+    const Registry& registry = game::gameRegistry();
     WorldConfig cfg;
     cfg.assetsDir = assets.folder;
     cfg.systemLanguage = lang.language;

@@ -1,5 +1,11 @@
 #include "battle/GameTypes.h"
 
+#include <cstdio>
+
+#include "data/DataTypes.h"
+#include "platform/PlatformTypes.h"
+#include "platform/reflect/Registry.h"
+
 namespace game {
 
 void registerGameTypes(hv::Registry& registry) {
@@ -9,6 +15,20 @@ void registerGameTypes(hv::Registry& registry) {
     registerLobbyTypes(registry);
     registerBattleCoreTypes(registry);
     registerCommanderTypes(registry);
+}
+
+const hv::Registry& gameRegistry() {
+    static const hv::Registry* registry = [] {
+        auto* r = new hv::Registry();
+        hv::registerPlatformTypes(*r);
+        registerDataTypes(*r);
+        registerGameTypes(*r);
+        // A dangling class is a programming error of this build; say it loudly but keep going.
+        std::string problems = r->finalize();
+        if (!problems.empty()) std::fprintf(stderr, "halvicor: reflection registry: %s", problems.c_str());
+        return r;
+    }();
+    return *registry;
 }
 
 }  // namespace game

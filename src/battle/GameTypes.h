@@ -10,6 +10,9 @@ namespace game {
 // Registers the game's classes (after the engine's and the save data's; before finalize).
 void registerGameTypes(hv::Registry& registry);
 
+// The registry of the engine, the save data and the game: built on first use, read-only after.
+const hv::Registry& gameRegistry();
+
 // One per subsystem, each beside the classes it registers.
 void registerBattleCoreTypes(hv::Registry& registry);
 void registerCommanderTypes(hv::Registry& registry);

@@ -1,9 +1,14 @@
 #include "platform/PlatformTypes.h"
 
+#include "platform/anim/AnimTypes.h"
+#include "platform/audio/AudioTypes.h"
+#include "platform/camera/CameraTypes.h"
+#include "platform/input/InputTypes.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
 #include "platform/reflect/Registry.h"
 #include "platform/services/NetworkView.h"
+#include "platform/ui/UiTypes.h"
 
 namespace hv {
 
@@ -16,6 +21,11 @@ void registerPlatformTypes(Registry& r) {
     r.add<NavMeshAgent, Behaviour>("NavMeshAgent");
     r.add<NavStatic, Component>("NavStatic");
     r.add<NetworkView, Behaviour>("NetworkView");
+    registerUiTypes(r);
+    registerAnimTypes(r);
+    registerAudioTypes(r);
+    registerCameraTypes(r);
+    registerInputTypes(r);
 }
 
 void attachPlatformSystems(World& world) {

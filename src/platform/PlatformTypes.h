@@ -6,7 +6,8 @@ namespace hv {
 class Registry;
 class World;
 
-// Registers the engine components (physics, navigation, networking) with the registry.
+// Registers every engine component (physics, navigation, networking, UI, animation, sound, camera,
+// input) with the registry.
 void registerPlatformTypes(Registry& registry);
 // Plugs physics and navigation into a world (the services come from the ServiceHub).
 void attachPlatformSystems(World& world);

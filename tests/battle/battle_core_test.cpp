@@ -10,35 +10,14 @@
 #include "battle/GameManager.h"
 #include "battle/GameTypes.h"
 #include "data/DataManager.h"
-#include "data/DataTypes.h"
-#include "platform/PlatformTypes.h"
-#include "platform/anim/AnimTypes.h"
-#include "platform/audio/AudioTypes.h"
-#include "platform/camera/CameraTypes.h"
 #include "platform/core/World.h"
-#include "platform/input/InputTypes.h"
 #include "platform/reflect/Registry.h"
-#include "platform/ui/UiTypes.h"
 
 namespace game {
 namespace {
 
 const hv::Registry& registry() {
-    static const hv::Registry* r = [] {
-        auto* reg = new hv::Registry();
-        hv::registerPlatformTypes(*reg);
-        hv::registerUiTypes(*reg);
-        hv::registerAnimTypes(*reg);
-        hv::registerAudioTypes(*reg);
-        hv::registerCameraTypes(*reg);
-        hv::registerInputTypes(*reg);
-        registerDataTypes(*reg);
-        registerGameTypes(*reg);
-        std::string problems = reg->finalize();
-        if (!problems.empty()) std::fprintf(stderr, "registry: %s\n", problems.c_str());
-        return reg;
-    }();
-    return *r;
+    return gameRegistry();
 }
 
 class Battle : public ::testing::Test {

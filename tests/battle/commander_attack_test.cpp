@@ -11,73 +11,25 @@
 #include "battle/GameTypes.h"
 #include "battle/NormalAttackCtrl.h"
 #include "battle/PlayerControllerTotal.h"
-#include "data/DataTypes.h"
-#include "platform/PlatformTypes.h"
-#include "platform/TestSupport.h"
-#include "platform/anim/AnimTypes.h"
-#include "platform/audio/AudioTypes.h"
-#include "platform/camera/CameraTypes.h"
-#include "platform/input/InputTypes.h"
 #include "platform/services/Network.h"
-#include "platform/services/ServiceHub.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/UiTypes.h"
+#include "support/Devices.h"
 
 namespace game {
 namespace {
 
 const hv::Registry& registry() {
-    static const hv::Registry* r = [] {
-        auto* reg = new hv::Registry();
-        hv::registerPlatformTypes(*reg);
-        hv::registerUiTypes(*reg);
-        hv::registerAnimTypes(*reg);
-        hv::registerAudioTypes(*reg);
-        hv::registerCameraTypes(*reg);
-        hv::registerInputTypes(*reg);
-        registerDataTypes(*reg);
-        registerGameTypes(*reg);
-        EXPECT_EQ(reg->finalize(), "");
-        return reg;
-    }();
-    return *r;
+    return gameRegistry();
 }
 
-struct Devices : ::testing::Test {
-    hv::test::TempFolder folder;
-    std::shared_ptr<hv::ServiceHub> hub = std::make_shared<hv::ServiceHub>(folder.path());
-    std::vector<std::unique_ptr<hv::World>> worlds;
-
+struct Devices : hv::test::Devices {
     hv::World& device(const std::string& name, bool singlePlay) {
-        hv::WorldConfig c = hv::test::quietConfig(name);
-        c.assetsDir = HALVICOR_SOURCE_DIR "/assets";
-        c.dataDir = folder.path() / name;
-        std::filesystem::create_directories(c.dataDir);
-        worlds.push_back(std::make_unique<hv::World>(registry(), c));
-        hv::World& w = *worlds.back();
-        hv::attachPlatformSystems(w);
-        hub->attach(w);
+        hv::World& w = addDevice(registry(), name, HALVICOR_SOURCE_DIR "/assets");
         w.prefs().setString("IsSinglePlay", singlePlay ? "true" : "false");
         w.prefs().setString("Selected_PlayerCharacter_Name", "GaunYu");
         return w;
     }
-    void frames(int n = 1, float dt = 0.01f) {
-        for (int i = 0; i < n; ++i)
-            for (auto& w : worlds)
-                w->tick(dt);
-    }
-    static hv::Network& net(hv::World& w) { return *hv::Network::of(w); }
-    void joinRoom(hv::World& master, hv::World& guest) {
-        net(master).client().connect({"t", "r"}, "1");
-        net(guest).client().connect({"t", "r"}, "1");
-        frames();
-        net(master).client().createRoom("battle", {2, true, true});
-        frames();
-        net(guest).client().joinRoom("battle");
-        frames(2);
-        ASSERT_TRUE(net(master).isMasterClient());
-        ASSERT_TRUE(net(guest).inRoom());
-    }
+    void frames(int n = 1, float dt = 0.01f) { hv::test::Devices::frames(n, dt); }
     static int count(hv::World& w, const std::string& name) {
         int n = 0;
         w.forEachSceneObject([&](hv::GameObject& o) { n += o.name() == name; });

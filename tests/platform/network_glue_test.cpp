@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
 #include "platform/services/Network.h"
 #include "platform/services/ServiceHub.h"
+#include "support/Devices.h"
 
 namespace hv::test {
 namespace {
@@ -35,7 +35,7 @@ public:
 const Registry& netRegistry() {
     static const Registry* r = [] {
         auto* reg = new Registry();
-        reg->add<NetworkView, Behaviour>("NetworkView");
+        registerPlatformTypes(*reg);
         reg->add<Unit, Behaviour>("Unit");
         EXPECT_EQ(reg->finalize(), "");
         return reg;
@@ -43,34 +43,9 @@ const Registry& netRegistry() {
     return *r;
 }
 
-struct TwoDevices : ::testing::Test {
-    TempFolder folder;
-    std::shared_ptr<ServiceHub> hub = std::make_shared<ServiceHub>(folder.path());
-    std::vector<std::unique_ptr<World>> worlds;
-
+struct TwoDevices : Devices {
     World& device(const std::string& name) {
-        WorldConfig c = quietConfig(name);
-        c.assetsDir = HALVICOR_TEST_FIXTURES "/net-assets";
-        worlds.push_back(std::make_unique<World>(netRegistry(), c));
-        hub->attach(*worlds.back());
-        return *worlds.back();
-    }
-    void frames(int n = 1) {
-        for (int i = 0; i < n; ++i)
-            for (auto& w : worlds)
-                w->tick(1.0f / 60);
-    }
-    static Network& net(World& w) { return *Network::of(w); }
-    void joinRoom(World& master, World& guest) {
-        net(master).client().connect({"t", "r"}, "1");
-        net(guest).client().connect({"t", "r"}, "1");
-        frames();
-        net(master).client().createRoom("battle", {2, true, true});
-        frames();
-        net(guest).client().joinRoom("battle");
-        frames(2);
-        ASSERT_TRUE(net(master).isMasterClient());
-        ASSERT_TRUE(net(guest).inRoom());
+        return addDevice(netRegistry(), name, HALVICOR_TEST_FIXTURES "/net-assets");
     }
     static Unit* unitOn(World& w, ViewId id) {
         NetworkView* v = net(w).view(id);

@@ -12,76 +12,28 @@
 #include "battle/GameManager.h"
 #include "battle/GameTypes.h"
 #include "battle/UIManager.h"
-#include "data/DataTypes.h"
 #include "feedback/SlidingTextEffect.h"
-#include "platform/PlatformTypes.h"
-#include "platform/TestSupport.h"
-#include "platform/anim/AnimTypes.h"
-#include "platform/audio/AudioTypes.h"
-#include "platform/camera/CameraTypes.h"
-#include "platform/input/InputTypes.h"
 #include "platform/services/Network.h"
-#include "platform/services/ServiceHub.h"
 #include "platform/ui/Text.h"
-#include "platform/ui/UiTypes.h"
+#include "support/Devices.h"
 #include "units/LivingEntity.h"
 #include "units/PlayerHealth.h"
 
 namespace game::test {
 
 inline const hv::Registry& gameTestRegistry() {
-    static const hv::Registry* r = [] {
-        auto* reg = new hv::Registry();
-        hv::registerPlatformTypes(*reg);
-        hv::registerUiTypes(*reg);
-        hv::registerAnimTypes(*reg);
-        hv::registerAudioTypes(*reg);
-        hv::registerCameraTypes(*reg);
-        hv::registerInputTypes(*reg);
-        registerDataTypes(*reg);
-        registerGameTypes(*reg);
-        EXPECT_EQ(reg->finalize(), "");
-        return reg;
-    }();
-    return *r;
+    return gameRegistry();
 }
 
 inline const char* kHealthAssets = HALVICOR_SOURCE_DIR "/tests/units/assets";
 
-struct HealthDevices : ::testing::Test {
-    hv::test::TempFolder folder;
-    std::shared_ptr<hv::ServiceHub> hub = std::make_shared<hv::ServiceHub>(folder.path());
-    std::vector<std::unique_ptr<hv::World>> worlds;
-
+struct HealthDevices : hv::test::Devices {
     // A device with the field loaded; `singlePlay` is the lobby's stored choice.
     hv::World& device(const std::string& name, bool singlePlay) {
-        hv::WorldConfig c = hv::test::quietConfig(name);
-        c.assetsDir = kHealthAssets;
-        c.dataDir = folder.path() / name;
-        worlds.push_back(std::make_unique<hv::World>(gameTestRegistry(), c));
-        hv::World& w = *worlds.back();
-        hv::attachPlatformSystems(w);
-        hub->attach(w);
+        hv::World& w = addDevice(gameTestRegistry(), name, kHealthAssets);
         w.prefs().setString("IsSinglePlay", singlePlay ? "true" : "false");
         EXPECT_TRUE(w.loadSceneNow("HealthField"));
         return w;
-    }
-    void frames(int n = 1, float dt = 1.0f / 60) {
-        for (int i = 0; i < n; ++i)
-            for (auto& w : worlds)
-                w->tick(dt);
-    }
-    static hv::Network& net(hv::World& w) { return *hv::Network::of(w); }
-    void joinRoom(hv::World& master, hv::World& guest) {
-        net(master).client().connect({"t", "r"}, "1");
-        net(guest).client().connect({"t", "r"}, "1");
-        frames();
-        net(master).client().createRoom("battle", {2, true, true});
-        frames();
-        net(guest).client().joinRoom("battle");
-        frames(2);
-        ASSERT_TRUE(net(master).isMasterClient());
-        ASSERT_TRUE(net(guest).inRoom());
     }
     // A networked copy (a plain copy outside a room) of a fixture template.
     static hv::GameObject* spawn(hv::World& w, const std::string& templ, hv::Vec3 at = {}) {
