@@ -65,7 +65,9 @@ game::GameData record(int which) {
     return g;
 }
 
-const char* recordName(int which) { return which == 0 ? "defaults" : "items"; }
+const char* recordName(int which) {
+    return which == 0 ? "defaults" : "items";
+}
 
 void BM_Encode(benchmark::State& state) {
     const game::SaveCodec codec(registry());
@@ -76,7 +78,8 @@ void BM_Encode(benchmark::State& state) {
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetLabel(std::string(recordName(static_cast<int>(state.range(0)))) + " " + std::to_string(bytes) + " bytes");
+    state.SetLabel(std::string(recordName(static_cast<int>(state.range(0)))) + " " + std::to_string(bytes) +
+                   " bytes");
 }
 BENCHMARK(BM_Encode)->Arg(0)->Arg(1);
 

@@ -30,7 +30,10 @@ echo "reference: mono $(mono --version | head -1 | sed 's/.*version \([^ ]*\).*/
 for record in defaults items; do
     mono "$work/Halvicor.exe" bench "$record" "$seconds"
 done >"$work/reference.txt"
-"$bench" --benchmark_format=csv 2>/dev/null >"$work/ours.csv"
+# Repetitions interleaved at random, medians taken: the disk's cost drifts with whatever else runs.
+"$bench" --benchmark_format=csv --benchmark_repetitions="${REPETITIONS:-5}" \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    2>/dev/null >"$work/ours.csv"
 
 awk -F, '
     FNR == NR {
@@ -41,8 +44,8 @@ awk -F, '
         for (i = 3; i <= 5; ++i) { split(f[i], kv, "="); ref[rec, kv[1]] = kv[2] }
         next
     }
-    /^"BM_/ {
-        name = $1; gsub(/"/, "", name)
+    /^"BM_.*_median"/ {
+        name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
         t = $3; unit = $5; gsub(/"/, "", unit)
         if (unit == "us") t *= 1000; else if (unit == "ms") t *= 1e6
         ours[name] = t

@@ -140,6 +140,9 @@ public:
             describeScalar<M>(f);
             f.get = [member](const void* p) { return toValue(self(p)->*member); };
             f.set = [member](void* p, const Value& v) { return fromValue(v, self(p)->*member, worldOf(p)); };
+            if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, int32_t> || std::is_same_v<M, float> ||
+                          std::is_same_v<M, std::string>)
+                f.address = [member](void* p) -> void* { return &(self(p)->*member); };
         } else if constexpr (IsVector<M>::value) {
             using E = typename IsVector<M>::Element;
             f.kind = FieldKind::List;

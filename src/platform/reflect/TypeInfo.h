@@ -45,7 +45,8 @@ struct FieldInfo {
 
     std::function<Value(const void*)> get;
     std::function<bool(void*, const Value&)> set;  // false when the value has the wrong type
-    std::function<void*(void*)> address;           // Record fields
+    // Record fields; also bool, int32, float and string values, read and written in place by codecs
+    std::function<void*(void*)> address;
 
     std::function<size_t(const void*)> size;                 // List fields
     std::function<Value(const void*, size_t)> getAt;         // list of scalars

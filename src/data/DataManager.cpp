@@ -1,0 +1,119 @@
+#include "data/DataManager.h"
+
+#include "data/SaveCodec.h"
+#include "data/SaveFile.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/World.h"
+#include "platform/reflect/Registry.h"
+
+namespace game {
+
+namespace fs = std::filesystem;
+
+DataManager::DataManager() = default;
+DataManager::~DataManager() = default;
+
+void DataManager::reflect(hv::ClassBuilder<DataManager>& c) {
+    c.field("dataPath", &DataManager::dataPath).method("Initialize", &DataManager::Initialize);
+}
+
+const SaveCodec* DataManager::codec() {
+    if (!codec_) {
+        codec_ = std::make_unique<SaveCodec>(world().registry());
+        if (!codec_->ok()) world().log().error("DataManager: " + codec_->error());
+    }
+    return codec_->ok() ? codec_.get() : nullptr;
+}
+
+void DataManager::Initialize() {
+    const fs::path& dir = world().dataDir();
+    if (dir.empty()) {
+        dataPath.clear();
+        world().log().error("DataManager: the device has no data folder; progress cannot be saved or loaded");
+        return;
+    }
+    dataPath = saveFilePath(dir).string();
+}
+
+bool DataManager::ensurePath(const char* operation) {
+    if (dataPath.empty()) {
+        world().log().warning(std::string("DataManager: ") + operation +
+                              " before Initialize; initializing now");
+        Initialize();
+    }
+    return !dataPath.empty();
+}
+
+bool DataManager::setAside(const fs::path& file, const std::string& fault) {
+    hv::MoveAsideResult moved = hv::moveAside(file, kUnreadableTag);
+    if (!moved) {
+        world().log().error("Save file " + file.string() + " cannot be read (" + fault +
+                            ") and cannot be moved aside (" + moved.error +
+                            "); it is left as it is and will not be overwritten");
+        return false;
+    }
+    world().log().error("Save file " + file.string() + " cannot be read (" + fault + "); moved aside to " +
+                        moved.newPath.string());
+    return true;
+}
+
+void DataManager::Save(const GameData& gameData) {
+    if (!ensurePath("Save")) return;
+    const SaveCodec* c = codec();
+    if (!c) return;
+    const fs::path path(dataPath);
+
+    // The file about to be replaced must read: a damaged one would otherwise be lost, or become the
+    // backup generation in place of a good one.
+    SaveFileRead current = readSaveFile(*c, path);
+    if (current.state == SaveFileState::Unreadable && !setAside(path, current.error)) {
+        world().log().error("Progress not saved to " + path.string() +
+                            ": the file there cannot be read or moved aside");
+        return;
+    }
+
+    hv::AtomicWriteOptions options;
+    options.keepBackup = true;
+    options.beforeRename = beforeReplace;
+    hv::IoStatus status = hv::writeFileAtomically(path, c->encode(gameData), options);
+    if (!status) {
+        world().log().error("Progress not saved to " + path.string() + ": " + status.error +
+                            "; the previous save file is unchanged");
+        return;
+    }
+    world().log().debug("Progress saved to " + path.string());
+}
+
+GameData DataManager::Load() {
+    if (!ensurePath("Load")) return GameData();
+    const SaveCodec* c = codec();
+    if (!c) return GameData();
+    const fs::path path(dataPath);
+    hv::removeLeftoverTemporaries(path);
+
+    SaveFileRead main = readSaveFile(*c, path);
+    if (main.state == SaveFileState::Loaded) {
+        for (const std::string& note : main.notes)
+            world().log().warning("Save file " + path.string() + ": " + note);
+        return std::move(main.data);
+    }
+    if (main.state == SaveFileState::Unreadable) setAside(path, main.error);
+
+    const fs::path backup = backupPath(path);
+    SaveFileRead previous = readSaveFile(*c, backup);
+    if (previous.state == SaveFileState::Loaded) {
+        world().log().warning("Loaded the backup save file " + backup.string() + " (" +
+                              (main.state == SaveFileState::Missing ? "there is no save file"
+                                                                    : "the save file cannot be read") +
+                              ")");
+        for (const std::string& note : previous.notes)
+            world().log().warning("Save file " + backup.string() + ": " + note);
+        return std::move(previous.data);
+    }
+    if (previous.state == SaveFileState::Unreadable) setAside(backup, previous.error);
+    if (main.state != SaveFileState::Missing || previous.state != SaveFileState::Missing)
+        world().log().warning("No save file could be read; starting from the defaults");
+    return GameData();
+}
+
+}  // namespace game

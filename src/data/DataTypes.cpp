@@ -1,0 +1,16 @@
+#include "data/DataTypes.h"
+
+#include "data/DataManager.h"
+#include "data/GameData.h"
+#include "data/Item.h"
+#include "platform/reflect/Registry.h"
+
+namespace game {
+
+void registerDataTypes(hv::Registry& registry) {
+    registry.add<Item>(std::string(kItemClass));
+    registry.add<GameData>(std::string(kGameDataClass));
+    registry.add<DataManager, hv::Behaviour>(std::string(kDataManagerClass));
+}
+
+}  // namespace game
