@@ -8,7 +8,7 @@ deps:
 
 build-release: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
+	cmake --build --preset release -j $(JOBS) --target halvicor
 
 build-debug: deps
 	cmake --preset debug
@@ -21,6 +21,7 @@ test: build-debug
 	ctest --preset debug -j $(JOBS)
 
 bench: build-release
+	cmake --build --preset release -j $(JOBS) --target world_bench physics_bench nav_bench multiplayer_bench backend_bench nrbf_bench
 	./scripts/run-benchmarks.sh
 
 format:
