@@ -15,6 +15,7 @@
 #include "data/DataManager.h"
 #include "data/PrefKeys.h"
 #include "feedback/Shake.h"
+#include "lobby/HeroRoster.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 #include "platform/resources/AssetLibrary.h"
@@ -34,37 +35,6 @@ constexpr pref::IntRead PlayingStageNo_Restart{pref::key::PlayingStageNo, 0};
 
 void setText(const hv::Ref<hv::Text>& text, int32_t n) {
     if (text) text->setText(std::to_string(n));
-}
-
-// The record's level and experience fields of a hero id; null for an id outside the roster.
-struct HeroFields {
-    int32_t* level = nullptr;
-    int32_t* exp = nullptr;
-};
-
-HeroFields heroFields(GameData& d, std::string_view id) {
-#define HV_HERO(name) \
-    if (id == #name) return {&d.level_count_##name, &d.expPoint_##name};
-    HV_HERO(GaunYu)
-    HV_HERO(RyuBi)
-    HV_HERO(ZhangBi)
-    HV_HERO(ZhoWoon)
-    HV_HERO(YuPo)
-    HV_HERO(JunWei)
-    HV_HERO(CaoCao)
-    HV_HERO(SuSu)
-    HV_HERO(HuJeo)
-    HV_HERO(HaHooYun)
-    HV_HERO(SunYu)
-    HV_HERO(JegalRyang)
-    HV_HERO(HwangGae)
-    HV_HERO(SonShangHyang)
-    HV_HERO(JooYu)
-    HV_HERO(SonGuan)
-    HV_HERO(BangTong)
-    HV_HERO(SaMaYi)
-#undef HV_HERO
-    return {};
 }
 
 }  // namespace
@@ -249,10 +219,9 @@ void GameManager::LoadGameData() {
 
 void GameManager::SaveData() {
     const std::string heroId = pref::Selected_PlayerCharacter_Name_BattleSave.read(world().prefs());
-    HeroFields hero = heroFields(gameData, heroId);
-    if (hero.level) {
-        *hero.level = level_Count;
-        *hero.exp = exp_Count;
+    if (const HeroInfo* hero = HeroRoster::find(heroId)) {  // any other id changes no hero
+        gameData.*(hero->level) = level_Count;
+        gameData.*(hero->exp) = exp_Count;
     }
     gameData.gold = gold;
     gameData.myoung_sung = myoungsung;
