@@ -9,22 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "platform/services/InProcessMultiplayer.h"
-
-namespace {
-
-uint64_t g_allocations = 0;
-
-}  // namespace
-
-// Counts every allocation of the process. Only operator new is replaced: the library's operator
-// delete releases with free(), which matches malloc(); out of line, so the compiler does not flag that
-// pairing as a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
 
 namespace hv {
 namespace {
@@ -77,14 +63,14 @@ void BM_RemoteCallSmallArgs(benchmark::State& state) {
     const int batch = static_cast<int>(state.range(1));
     auto& sender = *room.devices[0];
     int32_t i = 0;
-    const uint64_t allocationsBefore = g_allocations;
+    const uint64_t allocationsBefore = bench::allocationCount();
     for (auto _ : state) {
         sender.rpc(room.view, "ApplyUpdatedHealth", RpcTarget::Others,
                    {Value(i), Value(static_cast<float>(i) * 0.5f), Value(Vec3{1, 2, 3})});
         if (++i % batch == 0) room.pumpAll();
     }
     room.pumpAll();
-    const uint64_t allocations = g_allocations - allocationsBefore;
+    const uint64_t allocations = bench::allocationCount() - allocationsBefore;
     benchmark::DoNotOptimize(room.sinks[1].checksum);
     state.SetItemsProcessed(static_cast<int64_t>(room.delivered()));
     state.counters["allocs_per_call"] =
@@ -99,13 +85,13 @@ void BM_RemoteCallLongString(benchmark::State& state) {
     auto& sender = *room.devices[0];
     const std::string text(200, 'x');
     int i = 0;
-    const uint64_t allocationsBefore = g_allocations;
+    const uint64_t allocationsBefore = bench::allocationCount();
     for (auto _ : state) {
         sender.rpc(room.view, "Say", RpcTarget::Others, {Value(text)});
         if (++i % 64 == 0) room.pumpAll();
     }
     room.pumpAll();
-    const uint64_t allocations = g_allocations - allocationsBefore;
+    const uint64_t allocations = bench::allocationCount() - allocationsBefore;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (state.range(0) - 1)));
     state.counters["allocs_per_call"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));

@@ -8,29 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "platform/physics/PhysicsWorld.h"
-
-namespace {
-
-// Counts heap allocations so the steady state can be shown to allocate nothing.
-size_t gAllocations = 0;
-
-}  // namespace
-
-// The replaced operator new allocates with malloc, so freeing with free is the matching call.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace hv {
 namespace {
@@ -116,14 +95,14 @@ void BM_PhysicsStep(benchmark::State& state) {
         runStep(scene, found, hits, state.range(3) != 0);
     hits = 0;
     size_t events = 0;
-    size_t allocationsBefore = gAllocations;
+    size_t allocationsBefore = bench::allocationCount();
     for (auto _ : state) {
         runStep(scene, found, hits, state.range(3) != 0);
         events += scene.world.triggerEvents().size();
         benchmark::DoNotOptimize(found.data());
     }
     double steps = static_cast<double>(state.iterations());
-    state.counters["allocs/step"] = static_cast<double>(gAllocations - allocationsBefore) / steps;
+    state.counters["allocs/step"] = static_cast<double>(bench::allocationCount() - allocationsBefore) / steps;
     state.counters["hits/query"] = static_cast<double>(hits) / steps / kQueries;
     state.counters["contacts/step"] = static_cast<double>(events) / steps;
 }

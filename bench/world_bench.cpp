@@ -6,26 +6,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "AllocationCounter.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
-
-namespace {
-
-std::atomic<uint64_t> gAllocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace hv {
 namespace {
@@ -78,14 +61,14 @@ void runFrames(benchmark::State& state, Load load) {
             idles[i % objects]->startCoroutine(idles[i % objects]->Sleep());
     for (int i = 0; i < 10; ++i)
         world.tick(1.0f / 60);  // reach the steady state
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = bench::allocationCount();
     int64_t frames = 0;
     for (auto _ : state) {
         world.tick(1.0f / 60);
         ++frames;
     }
-    state.counters["allocs/frame"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames));
+    state.counters["allocs/frame"] = benchmark::Counter(
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(frames));
     state.counters["ns/item"] = benchmark::Counter(
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -112,14 +95,14 @@ void BM_DelayedCallChurn(benchmark::State& state) {
         idle->invokeRepeating("Noop", 0.0f, 1.0f / 60);
     for (int i = 0; i < 10; ++i)
         world.tick(1.0f / 60);
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = bench::allocationCount();
     int64_t frames = 0;
     for (auto _ : state) {
         world.tick(1.0f / 60);
         ++frames;
     }
-    state.counters["allocs/frame"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames));
+    state.counters["allocs/frame"] = benchmark::Counter(
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(frames));
 }
 BENCHMARK(BM_DelayedCallChurn)->Unit(benchmark::kMicrosecond);
 
