@@ -425,7 +425,7 @@ void GameManager::reflect(hv::ClassBuilder<GameManager>& c) {
         .method("AllPlayerEntered", &GameManager::AllPlayerEntered)
         .method("EndGame", &GameManager::EndGame)
         .method("DecisionOfGameOver_in_Master", &GameManager::DecisionOfGameOver_in_Master)
-        .remote("Win_VictoryDisplyed", &GameManager::Win_VictoryDisplyed)
+        .remote("Win_VictoryDisplyed", &GameManager::remoteWin_VictoryDisplyed)
         .method("Win_PopUP", &GameManager::Win_PopUP)
         .method("Lose_PopUP", &GameManager::Lose_PopUP)
         .method("Win_PopUP_Close", &GameManager::Win_PopUP_Close)

@@ -205,6 +205,8 @@ private:
     bool acceptFromMasterOnly(std::string_view method);
     void remoteAddKill_Count(int32_t newScore);
     void remoteAdd_Gold(int32_t newScore);
+    // The outcome is the master client's decision: from another device it is refused.
+    bool remoteWin_VictoryDisplyed(bool isWin);
     bool hasDoubleExp() const;
     // The experience line of both popups: "LEVEL UP!!" or the experience gained in this battle.
     std::string experienceLine() const;

@@ -166,4 +166,8 @@ void GameManager::remoteAdd_Gold(int32_t newScore) {
     if (acceptFromMasterOnly(rpc::Add_Gold)) Add_Gold(newScore);
 }
 
+bool GameManager::remoteWin_VictoryDisplyed(bool isWin) {
+    return acceptFromMasterOnly(rpc::Win_VictoryDisplyed) ? Win_VictoryDisplyed(isWin) : isWin;
+}
+
 }  // namespace game
