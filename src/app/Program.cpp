@@ -14,6 +14,7 @@
 #include "platform/console/Console.h"
 #include "platform/core/DataLocations.h"
 #include "platform/resources/AssetLibrary.h"
+#include "platform/ui/UiBinding.h"
 
 #ifndef HALVICOR_VERSION
 #define HALVICOR_VERSION "0.0.0"
@@ -180,6 +181,7 @@ int runProgram(int argc, char** argv) {
         cfg.echoLog = false;
         World world(registry, cfg);
         std::vector<std::string> errors;
+        world.assets().addObjectCheck(checkUiBindings);
         world.assets().checkAll(errors);
         for (auto& e : errors)
             std::cerr << e << "\n";

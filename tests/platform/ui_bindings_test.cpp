@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "platform/resources/AssetLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UiBinding.h"
 
@@ -122,6 +123,33 @@ TEST_F(UiBindings, ListenersRunAfterTheBindings) {
     button->clicked.add([&] { receiver->calls.push_back("listener"); });
     button->press();
     EXPECT_EQ(receiver->calls, (std::vector<std::string>{"Hit()", "listener"}));
+}
+
+}  // namespace
+}  // namespace hv::test
+
+namespace hv::test {
+namespace {
+
+TEST(UiBindingCheck, TheAssetCheckNamesEveryBrokenBinding) {
+    WorldConfig cfg = quietConfig();
+    cfg.assetsDir = HALVICOR_TEST_FIXTURES "/ui-assets";
+    World w(uiRegistry(), cfg);
+    w.assets().addObjectCheck(checkUiBindings);
+    std::vector<std::string> errors;
+    w.assets().checkAll(errors);
+    std::string all;
+    for (auto& e : errors)
+        all += e + "\n";
+    const char* expected[] = {
+        "object 'Panel/Bad': Button onClick[0]: Receiver has no method 'NoSuchMethod'",
+        "object 'Panel/Bad': Button onClick[1]: Receiver.Flag takes no (string)",
+        "object 'Panel/Bad': Button onClick[2]: object 'Target' has no Slider component",
+        "object 'Panel/Bad': Button onClick[3]: no target object is set",
+    };
+    for (const char* e : expected)
+        EXPECT_NE(all.find(e), std::string::npos) << "missing: " << e << "\nin:\n" << all;
+    EXPECT_EQ(errors.size(), 4u) << "the good bindings pass:\n" << all;
 }
 
 }  // namespace

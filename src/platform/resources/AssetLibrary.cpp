@@ -575,6 +575,23 @@ std::vector<GameObject*> AssetLibrary::buildScene(const SceneData& scene, std::v
     return roots;
 }
 
+void AssetLibrary::runObjectChecks(const GameObject& root, const std::string& file,
+                                   std::vector<std::string>& errors) const {
+    if (objectChecks_.empty()) return;
+    std::vector<std::pair<const GameObject*, std::string>> stack{{&root, root.name()}};
+    while (!stack.empty()) {
+        auto [o, path] = stack.back();
+        stack.pop_back();
+        std::vector<std::string> problems;
+        for (const ObjectCheck& check : objectChecks_)
+            check(*o, problems);
+        for (const std::string& p : problems)
+            errors.push_back(file + ": object '" + path + "': " + p);
+        for (const GameObject* c : o->children())
+            stack.emplace_back(c, path + "/" + c->name());
+    }
+}
+
 void AssetLibrary::checkAll(std::vector<std::string>& errors) {
     namespace fs = std::filesystem;
     const fs::path root = world_.config().assetsDir;
@@ -594,12 +611,14 @@ void AssetLibrary::checkAll(std::vector<std::string>& errors) {
     std::sort(scenes.begin(), scenes.end());
     for (auto& t : templates) {
         const std::string name = t.stem().string();
-        if (templates_.count(name)) continue;
-        loadTemplate(name, errors);
+        GameObject* built = templates_.count(name) ? templateNamed(name) : loadTemplate(name, errors);
+        if (built) runObjectChecks(*built, t.string(), errors);
     }
     for (auto& s : scenes) {
         auto scene = readScene(s.string(), errors);
-        if (scene) buildScene(*scene, errors);
+        if (!scene) continue;
+        for (GameObject* r : buildScene(*scene, errors))
+            runObjectChecks(*r, s.string(), errors);
     }
 }
 

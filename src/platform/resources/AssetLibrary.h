@@ -14,6 +14,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -55,15 +56,23 @@ public:
     // file and the place in it. Builds into this world without bringing anything to life.
     void checkAll(std::vector<std::string>& errors);
 
+    // A further check of every object checkAll builds (for what only a later layer can judge, such
+    // as the methods UI bindings name); its problems are reported with the file and the object.
+    using ObjectCheck = std::function<void(const GameObject& object, std::vector<std::string>& problems)>;
+    void addObjectCheck(ObjectCheck check) { objectChecks_.push_back(std::move(check)); }
+
     // Parses a file, or reports where it is not valid JSON.
     static std::optional<nlohmann::json> readJson(const std::filesystem::path& file, std::string& error);
 
 private:
     GameObject* loadTemplate(const std::string& name, std::vector<std::string>& errors);
+    void runObjectChecks(const GameObject& root, const std::string& file,
+                         std::vector<std::string>& errors) const;
 
     World& world_;
     std::map<std::string, ObjectId, std::less<>> templates_;
     std::vector<std::string> loading_;  // templates being read, to catch cycles
+    std::vector<ObjectCheck> objectChecks_;
 };
 
 }  // namespace hv

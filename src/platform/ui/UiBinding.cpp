@@ -119,3 +119,45 @@ void fireBindings(Component& source, std::string_view event, const std::vector<U
 }
 
 }  // namespace hv
+
+namespace hv {
+
+void checkUiBindings(const GameObject& object, std::vector<std::string>& problems) {
+    World& world = object.world();
+    for (auto& c : object.components()) {
+        const TypeInfo* t = c->typeInfo();
+        if (!t) continue;
+        std::vector<const FieldInfo*> fields;
+        t->allFields(fields);
+        for (const FieldInfo* f : fields) {
+            if (!f->elementIsRecord() || f->recordCppType != typeid(UiBinding)) continue;
+            void* owner = static_cast<Object*>(c.get());
+            const size_t n = f->size(owner);
+            for (size_t i = 0; i < n; ++i) {
+                const auto& b = *static_cast<const UiBinding*>(f->addressAt(owner, i));
+                const std::string where = t->name() + " " + f->name + "[" + std::to_string(i) + "]: ";
+                std::string why;
+                Object* instance = bindingInstance(world, b, why);
+                if (!instance) {
+                    problems.push_back(where + why);
+                    continue;
+                }
+                const TypeInfo* target = instance->typeInfo();
+                std::vector<const MethodInfo*> named;
+                if (target) target->findMethods(b.method, named);
+                if (named.empty()) {
+                    problems.push_back(where + className(*instance) + " has no method '" + b.method + "'");
+                    continue;
+                }
+                if (b.bindsArgument()) {
+                    const Value args[] = {b.argument};
+                    if (!target->findMethod(b.method, args))
+                        problems.push_back(where + target->name() + "." + b.method + " takes no (" +
+                                           std::string(valueTypeName(b.argument.type())) + ")");
+                }
+            }
+        }
+    }
+}
+
+}  // namespace hv

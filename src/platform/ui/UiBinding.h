@@ -13,6 +13,7 @@
 namespace hv {
 
 class Component;
+class GameObject;
 template <class T>
 class ClassBuilder;
 
@@ -34,5 +35,9 @@ struct UiBinding {
 // argument at all.
 void fireBindings(Component& source, std::string_view event, const std::vector<UiBinding>& bindings,
                   const Value& eventValue);
+
+// The asset check of an object's bindings: a target that is not set or lacks the named component, a
+// method its class does not have, or a bound argument no overload of it takes.
+void checkUiBindings(const GameObject& object, std::vector<std::string>& problems);
 
 }  // namespace hv
