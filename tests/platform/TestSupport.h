@@ -106,6 +106,16 @@ private:
     std::filesystem::path path_;
 };
 
+// Every expected text occurs in some line of `lines` (each missing one is reported with all lines).
+inline void expectLinesContain(const std::vector<std::string>& lines,
+                               std::initializer_list<const char*> expected) {
+    std::string all;
+    for (const std::string& l : lines)
+        all += l + "\n";
+    for (const char* e : expected)
+        EXPECT_NE(all.find(e), std::string::npos) << "missing: " << e << "\nin:\n" << all;
+}
+
 inline WorldConfig quietConfig(std::string name = "A") {
     WorldConfig c;
     c.deviceName = std::move(name);

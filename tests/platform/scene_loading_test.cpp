@@ -100,22 +100,18 @@ TEST(AssetCheck, ReportsEveryFaultWithFileAndPlace) {
     World w(testRegistry(), cfg);
     std::vector<std::string> errors;
     w.assets().checkAll(errors);
-    std::string all;
-    for (auto& e : errors)
-        all += e + "\n";
-    const char* expected[] = {
-        "Broken.json: line 4, column 4: not valid JSON",
-        "Faults.json: objects[0] 'A': 'layer' must be an integer from 0 to 31",
-        "Faults.json: objects[0] 'A': unknown property 'wings'",
-        "Faults.json: objects[0] 'A' > components[0] 'NoSuchComponent': unknown component type "
-        "'NoSuchComponent'",
-        "components[1] 'Probe' field 'label': expected a string, found an integer",
-        "components[1] 'Probe': class Probe has no field 'nosuchfield'",
-        "field 'other': no object at path 'Nowhere' in this file",
-        "field 'partner': no template named 'Missing'",
-    };
-    for (const char* e : expected)
-        EXPECT_NE(all.find(e), std::string::npos) << "missing: " << e << "\nin:\n" << all;
+    expectLinesContain(
+        errors, {
+                    "Broken.json: line 4, column 4: not valid JSON",
+                    "Faults.json: objects[0] 'A': 'layer' must be an integer from 0 to 31",
+                    "Faults.json: objects[0] 'A': unknown property 'wings'",
+                    "Faults.json: objects[0] 'A' > components[0] 'NoSuchComponent': unknown component type "
+                    "'NoSuchComponent'",
+                    "components[1] 'Probe' field 'label': expected a string, found an integer",
+                    "components[1] 'Probe': class Probe has no field 'nosuchfield'",
+                    "field 'other': no object at path 'Nowhere' in this file",
+                    "field 'partner': no template named 'Missing'",
+                });
 }
 
 TEST(AssetCheck, TheFixtureAssetsAreClean) {

@@ -138,18 +138,14 @@ TEST(UiBindingCheck, TheAssetCheckNamesEveryBrokenBinding) {
     w.assets().addObjectCheck(checkUiBindings);
     std::vector<std::string> errors;
     w.assets().checkAll(errors);
-    std::string all;
-    for (auto& e : errors)
-        all += e + "\n";
-    const char* expected[] = {
-        "object 'Panel/Bad': Button onClick[0]: Receiver has no method 'NoSuchMethod'",
-        "object 'Panel/Bad': Button onClick[1]: Receiver.Flag takes no (string)",
-        "object 'Panel/Bad': Button onClick[2]: object 'Target' has no Slider component",
-        "object 'Panel/Bad': Button onClick[3]: no target object is set",
-    };
-    for (const char* e : expected)
-        EXPECT_NE(all.find(e), std::string::npos) << "missing: " << e << "\nin:\n" << all;
-    EXPECT_EQ(errors.size(), 4u) << "the good bindings pass:\n" << all;
+    expectLinesContain(errors,
+                       {
+                           "object 'Panel/Bad': Button onClick[0]: Receiver has no method 'NoSuchMethod'",
+                           "object 'Panel/Bad': Button onClick[1]: Receiver.Flag takes no (string)",
+                           "object 'Panel/Bad': Button onClick[2]: object 'Target' has no Slider component",
+                           "object 'Panel/Bad': Button onClick[3]: no target object is set",
+                       });
+    EXPECT_EQ(errors.size(), 4u) << "the good bindings pass";
 }
 
 }  // namespace
