@@ -95,6 +95,20 @@ void BM_Decode(benchmark::State& state) {
 }
 BENCHMARK(BM_Decode)->Arg(0)->Arg(1);
 
+// The general path alone: the graph read, then mapped onto the record (what streams of other
+// writers take).
+void BM_DecodeByGraph(benchmark::State& state) {
+    const game::SaveCodec codec(registry());
+    const std::string bytes = codec.encode(record(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        game::SaveDecodeResult r = codec.decodeByGraph(bytes);
+        if (!r.ok) state.SkipWithError(r.error.message().c_str());
+        benchmark::DoNotOptimize(r.data.gold);
+    }
+    state.SetLabel(recordName(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_DecodeByGraph)->Arg(0)->Arg(1);
+
 // The reader alone, without mapping the graph onto the record.
 void BM_ReadGraph(benchmark::State& state) {
     const game::SaveCodec codec(registry());

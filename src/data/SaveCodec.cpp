@@ -30,6 +30,7 @@ SaveCodec::SaveCodec(const hv::Registry& registry) {
     }
     encoder_->addKnownClasses(known_);
     decoder_.emplace(*type, hv::nrbf::DecodeLimits{}, &known_);
+    layout_.emplace(*encoder_, limits(), hv::nrbf::DecodeLimits{});
 }
 
 hv::nrbf::ReadLimits SaveCodec::limits() {
@@ -53,6 +54,17 @@ std::string SaveCodec::encode(const GameData& data) const {
 }
 
 SaveDecodeResult SaveCodec::decode(std::string_view bytes) const {
+    if (ok() && layout_) {
+        SaveDecodeResult r;
+        if (layout_->decode(bytes, &r.data)) {
+            r.ok = true;
+            return r;
+        }
+    }
+    return decodeByGraph(bytes);
+}
+
+SaveDecodeResult SaveCodec::decodeByGraph(std::string_view bytes) const {
     SaveDecodeResult r;
     if (!ok()) {
         r.error.what = error_;

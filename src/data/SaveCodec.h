@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/GameData.h"
+#include "data/nrbf/LayoutDecoder.h"
 #include "data/nrbf/RecordDecoder.h"
 #include "data/nrbf/RecordEncoder.h"
 
@@ -32,6 +33,9 @@ class SaveCodec {
 public:
     // `registry` must hold the data types (registerDataTypes) and be finalised.
     explicit SaveCodec(const hv::Registry& registry);
+    // The layout decoder refers to the encoder it lays streams out by.
+    SaveCodec(const SaveCodec&) = delete;
+    SaveCodec& operator=(const SaveCodec&) = delete;
 
     // False when the registry lacks the data types; `error()` says what is wrong.
     bool ok() const { return error_.empty(); }
@@ -39,10 +43,15 @@ public:
 
     std::string encode(const GameData& data) const;
     void encode(const GameData& data, std::string& out) const;
+    // Streams laid out as encode lays them out are read straight into the record; any other is
+    // read as an object graph first (decodeByGraph). Both give the same results.
     SaveDecodeResult decode(std::string_view bytes) const;
+    SaveDecodeResult decodeByGraph(std::string_view bytes) const;
 
     // The game's own classes, which the reader takes as known (so tests can compare its two paths).
     const hv::nrbf::KnownClasses& knownClasses() const { return known_; }
+    // The direct reader of encode's own layout, null when the codec is not ok (for the same tests).
+    const hv::nrbf::LayoutDecoder* layoutDecoder() const { return layout_ ? &*layout_ : nullptr; }
 
     // What the reader allows a save file: far more than any real one needs, little enough that no
     // file can make it allocate much.
@@ -52,6 +61,7 @@ private:
     hv::nrbf::KnownClasses known_;
     std::optional<hv::nrbf::RecordEncoder> encoder_;
     std::optional<hv::nrbf::RecordDecoder> decoder_;
+    std::optional<hv::nrbf::LayoutDecoder> layout_;
     std::string error_;
 };
 

@@ -1,5 +1,6 @@
 #include "data/nrbf/RecordDecoder.h"
 
+#include <bit>
 #include <climits>
 #include <limits>
 
@@ -65,6 +66,16 @@ std::optional<int64_t> enumValue(const Graph& g, const Slot& s) {
     return v ? v->asInteger() : std::nullopt;
 }
 
+// The value of a Single or Double member as a float. A Single keeps its bits as they are: a trip
+// through double would quiet a signalling NaN, or not, as the compiler pleases.
+std::optional<float> singleOf(const Slot& s) {
+    if (s.isPrimitive() && s.type == PrimitiveType::Single)
+        return std::bit_cast<float>(static_cast<uint32_t>(s.bits));
+    std::optional<double> v = s.asReal();
+    if (!v) return std::nullopt;
+    return static_cast<float>(*v);
+}
+
 // Stores a scalar straight into the field's storage at `place`.
 bool storeInPlace(const Graph& g, const Slot& s, const TypeInfo& type, const FieldInfo& f, char* place,
                   ReadError& error) {
@@ -81,9 +92,9 @@ bool storeInPlace(const Graph& g, const Slot& s, const TypeInfo& type, const Fie
             return true;
         }
         case ValueType::Float: {
-            std::optional<double> v = s.asReal();
+            std::optional<float> v = singleOf(s);
             if (!v) return mismatch(g, s, type, f, error);
-            *reinterpret_cast<float*>(place) = static_cast<float>(*v);
+            *reinterpret_cast<float*>(place) = *v;
             return true;
         }
         case ValueType::String: {
@@ -128,9 +139,9 @@ bool setValue(const Graph& g, const Slot& s, const TypeInfo& type, const FieldIn
                    mismatch(g, s, type, f, error);
         }
         case ValueType::Float: {
-            std::optional<double> v = s.asReal();
+            std::optional<float> v = singleOf(s);
             if (!v) return mismatch(g, s, type, f, error);
-            return store(f, record, static_cast<float>(*v)) || mismatch(g, s, type, f, error);
+            return store(f, record, *v) || mismatch(g, s, type, f, error);
         }
         case ValueType::String: {
             if (s.isNull()) return store(f, record, std::string());

@@ -4,13 +4,6 @@
 
 namespace hv::nrbf {
 
-namespace {
-
-constexpr int32_t kRootId = 1;
-constexpr int32_t kLibraryId = 2;
-
-}  // namespace
-
 std::string genericListClassName(std::string_view elementClass, std::string_view library) {
     std::string s = "System.Collections.Generic.List`1[[";
     s += elementClass;

@@ -45,7 +45,10 @@ public:
     // any writer's streams of the same classes) can take it as known.
     void addKnownClasses(KnownClasses& known) const;
 
-private:
+    // The layout encode follows: ids, classes and members in the order it writes them (for a
+    // reader that expects exactly its streams).
+    static constexpr int32_t kRootId = 1;
+    static constexpr int32_t kLibraryId = 2;
     enum class Kind : uint8_t { Bool, Int32, Single, String, Enum, RecordList };
     struct Member {
         Kind kind;
@@ -61,6 +64,11 @@ private:
     struct EnumPlan {
         std::string metadata;
     };
+    const std::vector<ClassPlan>& classPlans() const { return classes_; }
+    const std::vector<EnumPlan>& enumPlans() const { return enums_; }
+    const std::string& library() const { return naming_.library; }
+
+private:
     uint32_t planClass(const TypeInfo& type);
     uint32_t planEnum(const TypeInfo& owner, const FieldInfo& field);
 
