@@ -117,7 +117,7 @@ bool storeInPlace(const Graph& g, const Slot& s, const TypeInfo& type, const Fie
 template <class T>
 bool store(const FieldInfo& f, void* record, T v) {
     if (f.address) {
-        *static_cast<T*>(f.address(record)) = std::move(v);
+        *static_cast<T*>(fieldAddress(f, record)) = std::move(v);
         return true;
     }
     return f.set(record, Value(std::move(v)));

@@ -156,17 +156,17 @@ void RecordEncoder::encode(const void* record, std::string& out) const {
             const FieldInfo& f = *m.field;
             switch (m.kind) {
                 case Kind::Bool:
-                    w.boolean(f.address ? *static_cast<const bool*>(f.address(self))
+                    w.boolean(f.address ? *static_cast<const bool*>(fieldAddress(f, self))
                                         : f.get(instance).asBool());
                     break;
                 case Kind::Int32:
-                    w.i32(f.address ? *static_cast<const int32_t*>(f.address(self))
+                    w.i32(f.address ? *static_cast<const int32_t*>(fieldAddress(f, self))
                                     : f.get(instance).asInt());
                     break;
                 case Kind::Single: {
                     float v = 0;
                     if (f.address)
-                        v = *static_cast<const float*>(f.address(self));
+                        v = *static_cast<const float*>(fieldAddress(f, self));
                     else
                         f.get(instance).toFloat(v);
                     w.single(v);
@@ -176,7 +176,7 @@ void RecordEncoder::encode(const void* record, std::string& out) const {
                     Value held;
                     const std::string* text;
                     if (f.address) {
-                        text = static_cast<const std::string*>(f.address(self));
+                        text = static_cast<const std::string*>(fieldAddress(f, self));
                     } else {
                         held = f.get(instance);
                         text = &held.asString();

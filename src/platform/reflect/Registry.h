@@ -141,8 +141,10 @@ public:
             f.get = [member](const void* p) { return toValue(self(p)->*member); };
             f.set = [member](void* p, const Value& v) { return fromValue(v, self(p)->*member, worldOf(p)); };
             if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, int32_t> || std::is_same_v<M, float> ||
-                          std::is_same_v<M, std::string>)
+                          std::is_same_v<M, std::string>) {
                 f.address = [member](void* p) -> void* { return &(self(p)->*member); };
+                if constexpr (!kIsObject && std::is_default_constructible_v<T>) f.offset = offsetIn(member);
+            }
         } else if constexpr (IsVector<M>::value) {
             using E = typename IsVector<M>::Element;
             f.kind = FieldKind::List;
@@ -223,6 +225,13 @@ public:
     }
 
 private:
+    // The member's byte offset, measured on one default record (a plain record has no base to adjust).
+    template <class M>
+    static std::ptrdiff_t offsetIn(M T::*member) {
+        static const T probe{};
+        return reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe);
+    }
+
     static T* self(void* p) {
         if constexpr (kIsObject)
             return static_cast<T*>(static_cast<Object*>(p));

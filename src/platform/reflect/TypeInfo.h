@@ -47,6 +47,9 @@ struct FieldInfo {
     std::function<bool(void*, const Value&)> set;  // false when the value has the wrong type
     // Record fields; also bool, int32, float and string values, read and written in place by codecs
     std::function<void*(void*)> address;
+    // For those values of plain records: the byte offset of the field in its record (-1 when not
+    // known), so codecs can reach it without a call. See fieldAddress().
+    std::ptrdiff_t offset = -1;
 
     std::function<size_t(const void*)> size;                 // List fields
     std::function<Value(const void*, size_t)> getAt;         // list of scalars
@@ -115,6 +118,15 @@ private:
     std::vector<FieldInfo> fields_;
     std::vector<MethodInfo> methods_;
 };
+
+// Where a field that has an address lives in `instance` (null when it has none).
+inline void* fieldAddress(const FieldInfo& f, void* instance) {
+    if (f.offset >= 0) return static_cast<char*>(instance) + f.offset;
+    return f.address ? f.address(instance) : nullptr;
+}
+inline const void* fieldAddress(const FieldInfo& f, const void* instance) {
+    return fieldAddress(f, const_cast<void*>(instance));
+}
 
 // Converts between a Value and a method argument: ints widen to floats, nothing else converts.
 bool valueFits(ValueType want, const Value& v, bool allowWidening);
