@@ -9,6 +9,7 @@
 
 #include "data/DataTypes.h"
 #include "data/GameData.h"
+#include "platform/core/Random.h"
 #include "platform/reflect/Registry.h"
 
 namespace game::testing {
@@ -117,6 +118,43 @@ inline Item sampleItem(int k) {
     it.value_gold = 2147483647 - k;
     it.ishave = k % 2 == 0;
     return it;
+}
+
+// How hard mutate() edits a stream.
+struct Mutation {
+    int maxExtraEdits = 3;  // 1 + up to this many edits
+    int maxErase = 8;       // an erase removes 1 to this many bytes (exclusive)
+    // The last of the four extreme int32 values written over a random place.
+    const char* lastExtreme = "\x01\x00\x00\x00";
+};
+
+// A few random edits of a stream: a byte replaced or with a bit flipped, a byte inserted, a run
+// erased, or an int32 made extreme (lengths, counts and ids).
+inline void mutate(hv::Random& random, std::string& bytes, const Mutation& how = {}) {
+    const int edits = 1 + random.range(0, how.maxExtraEdits);
+    for (int e = 0; e < edits && !bytes.empty(); ++e) {
+        const auto at = static_cast<size_t>(random.range(0, static_cast<int32_t>(bytes.size())));
+        switch (random.range(0, 5)) {
+            case 0:
+                bytes[at] = static_cast<char>(random.nextU32());
+                break;
+            case 1:
+                bytes[at] = static_cast<char>(bytes[at] ^ (1 << random.range(0, 8)));
+                break;
+            case 2:
+                bytes.insert(at, 1, static_cast<char>(random.nextU32()));
+                break;
+            case 3:
+                bytes.erase(at, static_cast<size_t>(random.range(1, how.maxErase)));
+                break;
+            case 4: {
+                const char* extremes[] = {"\xff\xff\xff\x7f", "\x00\x00\x00\x80", "\xff\xff\xff\xff",
+                                          how.lastExtreme};
+                bytes.replace(at, 4, extremes[random.range(0, 4)], 4);
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace game::testing

@@ -151,30 +151,7 @@ TEST(LayoutDecoder, MutatedStreamsDecodeAsTheGraphDecodes) {
         SCOPED_TRACE(name);
         for (int round = 0; round < 1500; ++round) {
             std::string bytes = original;
-            const int edits = 1 + random.range(0, 3);
-            for (int e = 0; e < edits && !bytes.empty(); ++e) {
-                const auto at = static_cast<size_t>(random.range(0, static_cast<int32_t>(bytes.size())));
-                switch (random.range(0, 5)) {
-                    case 0:
-                        bytes[at] = static_cast<char>(random.nextU32());
-                        break;
-                    case 1:
-                        bytes[at] = static_cast<char>(bytes[at] ^ (1 << random.range(0, 8)));
-                        break;
-                    case 2:
-                        bytes.insert(at, 1, static_cast<char>(random.nextU32()));
-                        break;
-                    case 3:
-                        bytes.erase(at, static_cast<size_t>(random.range(1, 8)));
-                        break;
-                    case 4: {
-                        const char* extremes[] = {"\xff\xff\xff\x7f", "\x00\x00\x00\x80", "\xff\xff\xff\xff",
-                                                  "\x01\x00\x00\x00"};
-                        bytes.replace(at, 4, extremes[random.range(0, 4)], 4);
-                        break;
-                    }
-                }
-            }
+            game::testing::mutate(random, bytes);
             SCOPED_TRACE(round);
             expectSameDecode(bytes);
             if (bytes != original && takenDirectly(bytes)) ++takenAfterEdit;

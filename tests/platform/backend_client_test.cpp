@@ -33,6 +33,14 @@ struct Answers {
     const Answer& last() const { return got.back(); }
 };
 
+// One request of each kind (record, own rank, top 50), answered into `a` by the pump that follows.
+void askEverything(GameBackend& c, Answers& a) {
+    c.recordScore(kBoard, 1, "", a.handler());
+    c.requestOwnRank(kBoard, a.handler());
+    c.requestRankRange(kBoard, 1, 50, a.handler());
+    c.pump();
+}
+
 class BackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,10 +131,7 @@ TEST_F(BackendTest, RequestMadeByAHandlerIsAnsweredAtTheNextPump) {
 TEST_F(BackendTest, CallsBeforeSetPlayerFail) {
     auto c = service_->newClient();
     Answers a;
-    c->recordScore(kBoard, 1, "", a.handler());
-    c->requestOwnRank(kBoard, a.handler());
-    c->requestRankRange(kBoard, 1, 50, a.handler());
-    c->pump();
+    askEverything(*c, a);
     ASSERT_EQ(a.got.size(), 3u);
     for (auto& ans : a.got) {
         EXPECT_EQ(ans.state, BackendState::NoPlayer);
@@ -242,10 +247,7 @@ TEST_F(BackendTest, UnwritableFolderGivesStorageFailures) {
     auto c = service->newClient();
     c->setPlayer("ann", "Ann");
     Answers a;
-    c->recordScore(kBoard, 1, "", a.handler());
-    c->requestOwnRank(kBoard, a.handler());
-    c->requestRankRange(kBoard, 1, 50, a.handler());
-    c->pump();
+    askEverything(*c, a);
     ASSERT_EQ(a.got.size(), 3u);
     for (auto& ans : a.got) {
         EXPECT_EQ(ans.state, BackendState::StorageError);
