@@ -42,7 +42,8 @@ struct PhysicalWorld : ::testing::Test {
         return o;
     }
     void fixedSteps(int n) {
-        for (int i = 0; i < n; ++i) world.tick(Time::kFixedDeltaTime);
+        for (int i = 0; i < n; ++i)
+            world.tick(Time::kFixedDeltaTime);
     }
 };
 
@@ -88,13 +89,22 @@ TEST_F(PhysicalWorld, OverlapFindsCollidersByMaskInCreationOrder) {
     hidden->setActive(false);
     auto names = [](const std::vector<Collider*>& cs) {
         std::vector<std::string> out;
-        for (Collider* col : cs) out.push_back(col->gameObject().name());
+        for (Collider* col : cs)
+            out.push_back(col->gameObject().name());
         return out;
     };
-    EXPECT_EQ(names(Physics::of(world)->overlapSphere({0, 0, 0}, 2, 512)), (std::vector<std::string>{"a", "c", "c"}));
+    EXPECT_EQ(names(Physics::of(world)->overlapSphere({0, 0, 0}, 2, 512)),
+              (std::vector<std::string>{"a", "c", "c"}));
     EXPECT_EQ(names(Physics::of(world)->overlapSphere({0, 0, 0}, 2, 512 | 1024)),
               (std::vector<std::string>{"a", "b", "c", "c"}));
     EXPECT_TRUE(Physics::of(world)->overlapSphere({0, 0, 0}, -1, 0xffffffff).empty());
+    // Queries see changes made since the last one, in the same frame.
+    world.find("far")->setPosition({0, 0, -1});
+    world.find("c")->getComponent<SphereCollider>()->setEnabled(false);
+    EXPECT_EQ(names(Physics::of(world)->overlapSphere({0, 0, 0}, 2, 512)),
+              (std::vector<std::string>{"a", "c", "far"}));
+    world.find("far")->setPosition({50, 0, 0});
+    world.find("c")->getComponent<SphereCollider>()->setEnabled(true);
     auto hits = Physics::of(world)->raycastAll({-10, 0, 0}, {1, 0, 0}, 100, 512 | 1024);
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].collider->gameObject().name(), "b");
@@ -147,14 +157,16 @@ TEST_F(NavWorld, AgentWalksToItsStoppingDistanceAndHoldsStill) {
     a->setStoppingDistance(2);
     a->setSpeed(5);
     ASSERT_TRUE(a->setDestination({10, 0, 0}));
-    for (int i = 0; i < 60 * 8; ++i) world.tick(1.0f / 60);
+    for (int i = 0; i < 60 * 8; ++i)
+        world.tick(1.0f / 60);
     float gap = distance(a->gameObject().position(), Vec3{10, 0, 0});
     EXPECT_LT(gap, 2.5f);
     EXPECT_GT(gap, 1.0f);
     Vec3 before = a->gameObject().position();
     a->setIsStopped(true);
     a->setDestination({-20, 0, 0});
-    for (int i = 0; i < 60; ++i) world.tick(1.0f / 60);
+    for (int i = 0; i < 60; ++i)
+        world.tick(1.0f / 60);
     EXPECT_LT(distance(a->gameObject().position(), before), 0.05f);
     // Facing follows the walk: it walked towards +X.
     EXPECT_NEAR(a->gameObject().eulerAngles().y, 90, 15);
@@ -166,10 +178,12 @@ TEST_F(NavWorld, DisabledAgentLetsGoAndReattachesWhereItStands) {
     ASSERT_TRUE(Navigation::of(world)->build());
     a->setEnabled(false);
     a->gameObject().setPosition({15, 0, 15});
-    for (int i = 0; i < 10; ++i) world.tick(1.0f / 60);
+    for (int i = 0; i < 10; ++i)
+        world.tick(1.0f / 60);
     EXPECT_EQ(a->gameObject().position(), (Vec3{15, 0, 15}));
     a->setEnabled(true);
-    for (int i = 0; i < 10; ++i) world.tick(1.0f / 60);
+    for (int i = 0; i < 10; ++i)
+        world.tick(1.0f / 60);
     EXPECT_LT(distance(a->gameObject().position(), Vec3{15, 0, 15}), 0.3f);
     EXPECT_TRUE(a->isOnNavMesh());
 }

@@ -7,10 +7,35 @@
 
 namespace hv {
 
+void GameObject::touched() {
+    if (hasWorld()) world().touchScene();
+}
+
 void GameObject::setActive(bool on) {
     if (activeSelf_ == on) return;
     activeSelf_ = on;
+    touched();
     if (hasWorld()) world().objectActiveChanged(*this);
+}
+
+void GameObject::setLayer(int32_t l) {
+    layer_ = l;
+    touched();
+}
+
+void GameObject::setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    touched();
+}
+
+void GameObject::setLocalRotation(Quat q) {
+    localRotation_ = q;
+    touched();
+}
+
+void GameObject::setLocalScale(Vec3 s) {
+    localScale_ = s;
+    touched();
 }
 
 Vec3 GameObject::position() const {
@@ -19,6 +44,7 @@ Vec3 GameObject::position() const {
 
 void GameObject::setPosition(Vec3 p) {
     localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+    touched();
 }
 
 Quat GameObject::rotation() const {
@@ -27,6 +53,7 @@ Quat GameObject::rotation() const {
 
 void GameObject::setRotation(Quat q) {
     localRotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q;
+    touched();
 }
 
 Vec3 GameObject::lossyScale() const {
@@ -65,6 +92,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
         setPosition(pos);
         setRotation(rot);
     }
+    touched();
     if (hasWorld()) world().objectActiveChanged(*this);
 }
 

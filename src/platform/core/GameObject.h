@@ -23,7 +23,7 @@ public:
     void setTag(std::string t) { tag_ = std::move(t); }
     bool compareTag(std::string_view t) const { return tag_ == t; }
     int32_t layer() const { return layer_; }
-    void setLayer(int32_t l) { layer_ = l; }
+    void setLayer(int32_t l);
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -38,11 +38,11 @@ public:
 
     // Transform. Local values are relative to the parent; world values combine the parents'.
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p);
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = q; }
+    void setLocalRotation(Quat q);
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s);
     Vec3 position() const;
     void setPosition(Vec3 p);
     Quat rotation() const;
@@ -110,6 +110,8 @@ public:
 private:
     friend class World;
     Component* attach(std::unique_ptr<Component> c);
+    // Tells the world that where or whether this object is has changed (physics re-reads poses).
+    void touched();
     void refreshActive(bool parentActive);
     template <class T>
     void collectInChildren(std::vector<T*>* out, T** first, bool includeInactive) const;

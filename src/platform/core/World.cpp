@@ -82,6 +82,7 @@ void World::attachChild(GameObject& parent, GameObject& child) {
 }
 
 void World::registerComponent(GameObject& owner, Component& c) {
+    touchScene();
     c.owner_ = &owner;
     assignId(c);
     c.type_ = registry_.find(typeid(c));
@@ -102,6 +103,7 @@ GameObject* World::createObject(std::string name, GameObject* parent) {
 }
 
 void World::activateTrees(std::span<GameObject* const> roots) {
+    touchScene();
     // Every object of the new trees enters the scene before any of them comes to life, so that
     // creation steps can find each other.
     std::vector<GameObject*> order;
@@ -255,7 +257,8 @@ GameObject* World::copyDetached(const GameObject& original, bool asTemplate) {
             GameObject* o = stack.back();
             stack.pop_back();
             o->isTemplate_ = true;
-            for (GameObject* c : o->children_) stack.push_back(c);
+            for (GameObject* c : o->children_)
+                stack.push_back(c);
         }
     }
     return root;
@@ -326,6 +329,7 @@ void World::dontDestroyOnLoad(GameObject& object) {
 }
 
 void World::destroyNow(GameObject& root) {
+    touchScene();
     std::vector<GameObject*> order;
     std::vector<GameObject*> stack{&root};
     while (!stack.empty()) {
@@ -377,6 +381,7 @@ void World::forgetBehaviour(Behaviour& b) {
 }
 
 void World::destroyComponentNow(Component& c) {
+    touchScene();
     GameObject& o = c.gameObject();
     if (Behaviour* b = c.asBehaviour()) {
         b->destroying_ = true;
@@ -569,7 +574,8 @@ void World::tick(float realDelta) {
 
     scheduler_.runDueCalls();
     scheduler_.resumeRoutines();
-    for (auto& s : systems_) s->afterUpdate();
+    for (auto& s : systems_)
+        s->afterUpdate();
 
     for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         Behaviour* b = behaviours_[i];

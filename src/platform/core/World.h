@@ -139,6 +139,11 @@ public:
         return Ref<T>(target);
     }
 
+    // Counts changes of where objects are and which exist or are active, so that systems that mirror
+    // the scene (physics) can skip re-reading it when nothing changed.
+    uint64_t sceneVersion() const { return sceneVersion_; }
+    void touchScene() { ++sceneVersion_; }
+
     // ---- scenes ----
     // Asks for the scene (by name from the assets, or a .json path) to replace the current one at
     // the end of this frame.
@@ -243,6 +248,7 @@ private:
     std::string sceneName_;
     std::string pendingScene_;
     bool quit_ = false;
+    uint64_t sceneVersion_ = 0;
 
     std::vector<std::unique_ptr<WorldSystem>> systems_;
     std::unordered_map<std::type_index, WorldSystem*> systemsByType_;

@@ -6,6 +6,16 @@
 
 namespace hv {
 
+void Collider::changed() {
+    if (hasWorld()) world().touchScene();
+}
+
+void Collider::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    changed();
+}
+
 void Collider::onAttached() {
     if (Physics* p = Physics::of(world())) p->addCollider(*this);
 }
@@ -26,7 +36,7 @@ VolumeDesc Collider::describe() const {
 Vec3 Collider::closestPoint(Vec3 point) const {
     Physics* p = Physics::of(world());
     if (p && !volume_.isNull()) {
-        p->syncScene();
+        p->syncIfStale();
         if (auto q = p->engine().closestPoint(volume_, point)) return *q;
     }
     return gameObject().transformPoint(center_);

@@ -19,7 +19,7 @@ class Rigidbody;
 class Collider : public Component {
 public:
     bool enabled() const { return enabled_; }
-    void setEnabled(bool on) { enabled_ = on; }
+    void setEnabled(bool on);
     bool isTrigger() const { return isTrigger_; }
     void setIsTrigger(bool on) { markDirty(isTrigger_, on); }
     Vec3 center() const { return center_; }
@@ -42,8 +42,11 @@ protected:
         if (!(field == value)) {
             field = value;
             dirty_ = true;
+            changed();
         }
     }
+    // Tells the world the scene changed, so the physics re-reads it before its next query.
+    void changed();
     virtual void describeShape(VolumeDesc& d) const = 0;
     void onAttached() override;
     void onDetached() override;

@@ -77,7 +77,12 @@ void Physics::syncCollider(Collider& c) {
     if (want.isNull() && active) engine_.setVolumePose(c.volume_, poseOf(o));
 }
 
+void Physics::syncIfStale() {
+    if (syncedVersion_ != world_.sceneVersion()) syncScene();
+}
+
 void Physics::syncScene() {
+    syncedVersion_ = world_.sceneVersion();
     compact(bodies_);
     compact(colliders_);
     for (auto& r : bodies_) {
@@ -174,7 +179,7 @@ void Physics::deliver(const TriggerEvent& e) {
 // ---- queries ----
 
 std::vector<Collider*> Physics::overlapSphere(Vec3 center, float radius, uint32_t layerMask) const {
-    const_cast<Physics*>(this)->syncScene();
+    const_cast<Physics*>(this)->syncIfStale();
     std::vector<Collider*> out;
     engine_.overlapSphere(center, radius, layerMask, queryBuffer_);
     for (VolumeId v : queryBuffer_)
@@ -185,7 +190,7 @@ std::vector<Collider*> Physics::overlapSphere(Vec3 center, float radius, uint32_
 
 std::vector<ColliderHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
                                              uint32_t layerMask) const {
-    const_cast<Physics*>(this)->syncScene();
+    const_cast<Physics*>(this)->syncIfStale();
     std::vector<ColliderHit> out;
     engine_.raycastAll(origin, direction, maxDistance, layerMask, hitBuffer_);
     for (const RaycastHit& h : hitBuffer_)

@@ -36,6 +36,8 @@ public:
 
     // Keeps every collider and body in step with its object (the fixed step does this first).
     void syncScene();
+    // The same, skipped when nothing in the scene moved or changed since the last time (queries).
+    void syncIfStale();
 
     // WorldSystem
     void fixedStep(float dt) override;
@@ -59,6 +61,7 @@ private:
     mutable std::vector<VolumeId> queryBuffer_;
     mutable std::vector<RaycastHit> hitBuffer_;
     std::vector<TriggerEvent> events_;
+    uint64_t syncedVersion_ = ~uint64_t{0};
 };
 
 }  // namespace hv

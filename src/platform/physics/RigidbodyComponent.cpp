@@ -54,7 +54,7 @@ void Rigidbody::addExplosionForce(float force, Vec3 center, float radius, float 
                                   ForceMode mode) {
     Physics* p = Physics::of(world());
     if (!p) return;
-    p->syncScene();
+    p->syncIfStale();
     if (!body_.isNull()) p->engine().addExplosionForce(body_, force, center, radius, upwardsModifier, mode);
 }
 
