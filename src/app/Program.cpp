@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/GameTypes.h"
-#include "battle/GameTypes.h"
+#include "game/GameTypes.h"
 #include "platform/console/Console.h"
 #include "platform/core/DataLocations.h"
 #include "platform/resources/AssetLibrary.h"

@@ -4,7 +4,6 @@
 
 #include "battle/AttackContext.h"
 #include "battle/GameManager.h"
-#include "battle/GameNames.h"
 #include "battle/Reload.h"
 #include "data/GameData.h"
 #include "platform/audio/AudioSource.h"
@@ -12,6 +11,7 @@
 #include "platform/reflect/Registry.h"
 #include "platform/services/Network.h"
 #include "platform/services/NetworkView.h"
+#include "rules/GameNames.h"
 
 namespace game {
 
@@ -115,7 +115,7 @@ void Attack::Shot(std::string fireType) {
     if (!onlineBattle()) {
         ShotProcessOnServer(fireType);
     } else if (auto* view = getComponent<hv::NetworkView>()) {
-        view->rpc(kShotProcessOnServer, hv::RpcTarget::MasterClient, {hv::Value(fireType)});
+        view->rpc(rpc::ShotProcessOnServer, hv::RpcTarget::MasterClient, {hv::Value(fireType)});
     }
     if (magAmmo <= 0) state_ = State::Empty;
 }
@@ -137,13 +137,13 @@ void Attack::ShotProcessOnServer(std::string fireType) {
     std::string_view call;
     hv::Routine (Attack::*effect)() = nullptr;
     if (fireType == kNormal) {
-        call = kShotEffectA;
+        call = rpc::ShotEffect_A_ProcessOnClients;
         effect = &Attack::ShotEffect_A;
     } else if (fireType == kPower) {
-        call = kShotEffectB;
+        call = rpc::ShotEffect_B_ProcessOnClients;
         effect = &Attack::ShotEffect_B;
     } else if (fireType == kPilSal) {
-        call = kShotEffectC;
+        call = rpc::ShotEffect_C_ProcessOnClients;
         effect = &Attack::ShotEffect_C;
     } else {
         return;
@@ -166,15 +166,15 @@ bool refusedAsNotFromMaster(hv::World& world, std::string_view call) {
 }  // namespace
 
 void Attack::ShotEffect_A_ProcessOnClients() {
-    if (!refusedAsNotFromMaster(world(), kShotEffectA)) startCoroutine(ShotEffect_A());
+    if (!refusedAsNotFromMaster(world(), rpc::ShotEffect_A_ProcessOnClients)) startCoroutine(ShotEffect_A());
 }
 
 void Attack::ShotEffect_B_ProcessOnClients() {
-    if (!refusedAsNotFromMaster(world(), kShotEffectB)) startCoroutine(ShotEffect_B());
+    if (!refusedAsNotFromMaster(world(), rpc::ShotEffect_B_ProcessOnClients)) startCoroutine(ShotEffect_B());
 }
 
 void Attack::ShotEffect_C_ProcessOnClients() {
-    if (!refusedAsNotFromMaster(world(), kShotEffectC)) startCoroutine(ShotEffect_C());
+    if (!refusedAsNotFromMaster(world(), rpc::ShotEffect_C_ProcessOnClients)) startCoroutine(ShotEffect_C());
 }
 
 void Attack::spawnEffect(hv::GameObject* effectTemplate, std::string_view templateName, hv::Vec3 pos,
@@ -268,13 +268,13 @@ void Attack::reflect(hv::ClassBuilder<Attack>& c) {
         .field("swordObj", &Attack::swordObj)
         .method("Fire", &Attack::Fire)
         .method("Shot", &Attack::Shot)
-        .remote("ShotProcessOnServer", &Attack::ShotProcessOnServer)
+        .remote(std::string(rpc::ShotProcessOnServer), &Attack::ShotProcessOnServer)
         .method("ShotEffect_A", &Attack::ShotEffect_A)
         .method("ShotEffect_B", &Attack::ShotEffect_B)
         .method("ShotEffect_C", &Attack::ShotEffect_C)
-        .remote("ShotEffect_A_ProcessOnClients", &Attack::ShotEffect_A_ProcessOnClients)
-        .remote("ShotEffect_B_ProcessOnClients", &Attack::ShotEffect_B_ProcessOnClients)
-        .remote("ShotEffect_C_ProcessOnClients", &Attack::ShotEffect_C_ProcessOnClients)
+        .remote(std::string(rpc::ShotEffect_A_ProcessOnClients), &Attack::ShotEffect_A_ProcessOnClients)
+        .remote(std::string(rpc::ShotEffect_B_ProcessOnClients), &Attack::ShotEffect_B_ProcessOnClients)
+        .remote(std::string(rpc::ShotEffect_C_ProcessOnClients), &Attack::ShotEffect_C_ProcessOnClients)
         .method("EnableSword", &Attack::EnableSword)
         .method("DisableSword", &Attack::DisableSword)
         .method("Level_Damage_Setup", &Attack::Level_Damage_Setup)

@@ -64,11 +64,6 @@ public:
     float Level_Pilsal_Setup(float start_pilsal);
     bool Reload();
 
-    // Remote-call names.
-    static constexpr std::string_view kShotProcessOnServer = "ShotProcessOnServer";
-    static constexpr std::string_view kShotEffectA = "ShotEffect_A_ProcessOnClients";
-    static constexpr std::string_view kShotEffectB = "ShotEffect_B_ProcessOnClients";
-    static constexpr std::string_view kShotEffectC = "ShotEffect_C_ProcessOnClients";
     // Resource templates that lobby items put in place of the hero's own effects.
     static constexpr std::string_view kBangTongPowerTemplate = "Power Attack BangTong Multi";
     static constexpr std::string_view kJegalPilsalTemplate = "PilSal Attack JegalRyang Multi";

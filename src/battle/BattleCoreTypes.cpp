@@ -1,6 +1,6 @@
 // Registers the reflected classes of the battle controller, battle screen and their parts.
+#include "battle/BattleTypes.h"
 #include "battle/GameManager.h"
-#include "battle/GameTypes.h"
 #include "battle/UIManager.h"
 #include "platform/reflect/Registry.h"
 

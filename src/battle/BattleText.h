@@ -34,12 +34,4 @@ inline constexpr std::string_view MessageButton = "꺼졌네";
 inline constexpr std::string_view FloatingMissing = "FloatingTxt Null";
 }  // namespace logline
 
-namespace rpc {
-inline constexpr std::string_view AddScore = "AddScore";
-inline constexpr std::string_view AddKill_Count = "AddKill_Count";
-inline constexpr std::string_view Add_Gold = "Add_Gold";
-inline constexpr std::string_view Win_VictoryDisplyed = "Win_VictoryDisplyed";
-inline constexpr std::string_view ChangeIsOrderToBack_from_Local = "ChangeIsOrderToBack_from_Local";
-}  // namespace rpc
-
 }  // namespace game

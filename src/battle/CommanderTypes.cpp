@@ -1,8 +1,8 @@
 // Registers the reflected classes of the commander controls and attack.
 #include "battle/Attack.h"
 #include "battle/AttackEffect.h"
+#include "battle/BattleTypes.h"
 #include "battle/CameraSetup.h"
-#include "battle/GameTypes.h"
 #include "battle/NormalAttackCtrl.h"
 #include "battle/PlayerCharacterCtrl.h"
 #include "battle/PlayerControllerTotal.h"

@@ -8,14 +8,12 @@
 #include "battle/Attack.h"
 #include "battle/BattleText.h"
 #include "battle/DescriptionMessage.h"
-#include "battle/GameNames.h"
 #include "battle/PlayerCharacterCtrl.h"
 #include "battle/PlayerControllerTotal.h"
 #include "battle/UIManager.h"
 #include "data/DataManager.h"
 #include "data/PrefKeys.h"
 #include "feedback/Shake.h"
-#include "lobby/HeroRoster.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 #include "platform/resources/AssetLibrary.h"
@@ -24,6 +22,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "rules/GameNames.h"
+#include "rules/HeroRoster.h"
 #include "units/PlayerHealth.h"
 
 namespace game {
@@ -425,7 +425,7 @@ void GameManager::reflect(hv::ClassBuilder<GameManager>& c) {
         .method("AllPlayerEntered", &GameManager::AllPlayerEntered)
         .method("EndGame", &GameManager::EndGame)
         .method("DecisionOfGameOver_in_Master", &GameManager::DecisionOfGameOver_in_Master)
-        .remote("Win_VictoryDisplyed", &GameManager::remoteWin_VictoryDisplyed)
+        .remote(std::string(rpc::Win_VictoryDisplyed), &GameManager::remoteWin_VictoryDisplyed)
         .method("Win_PopUP", &GameManager::Win_PopUP)
         .method("Lose_PopUP", &GameManager::Lose_PopUP)
         .method("Win_PopUP_Close", &GameManager::Win_PopUP_Close)
@@ -441,10 +441,10 @@ void GameManager::reflect(hv::ClassBuilder<GameManager>& c) {
         .method("PauseOn", &GameManager::PauseOn)
         .method("PartialPause", &GameManager::PartialPause)
         .method("TransferToLeaderboard", &GameManager::TransferToLeaderboard)
-        .remote("AddScore", &GameManager::AddScore)
-        .remote("AddKill_Count", &GameManager::remoteAddKill_Count)
+        .remote(std::string(rpc::AddScore), &GameManager::AddScore)
+        .remote(std::string(rpc::AddKill_Count), &GameManager::remoteAddKill_Count)
         .method("AddMyoungsung", &GameManager::AddMyoungsung)
-        .remote("Add_Gold", &GameManager::remoteAdd_Gold)
+        .remote(std::string(rpc::Add_Gold), &GameManager::remoteAdd_Gold)
         .method("AddLevel", &GameManager::AddLevel)
         .method("AddWin", &GameManager::AddWin)
         .method("Can_Pass_with_This_Level_and_Gem", &GameManager::Can_Pass_with_This_Level_and_Gem)
@@ -461,7 +461,8 @@ void GameManager::reflect(hv::ClassBuilder<GameManager>& c) {
         .method("Cal_CoolTime_Soldier", &GameManager::Cal_CoolTime_Soldier)
         .method("ShowAttackeImage", &GameManager::ShowAttackeImage)
         .method("PressedBtnForBack", &GameManager::PressedBtnForBack)
-        .remote("ChangeIsOrderToBack_from_Local", &GameManager::ChangeIsOrderToBack_from_Local)
+        .remote(std::string(rpc::ChangeIsOrderToBack_from_Local),
+                &GameManager::ChangeIsOrderToBack_from_Local)
         .method("Show_Other_Info", &GameManager::Show_Other_Info)
         .method("Show_Real_Other_Info", &GameManager::Show_Real_Other_Info)
         .method("Gold_Check", &GameManager::Gold_Check)

@@ -6,12 +6,12 @@
 
 #include "battle/BattleText.h"
 #include "battle/GameManager.h"
-#include "battle/GameNames.h"
 #include "battle/UIManager.h"
 #include "data/DataManager.h"
 #include "platform/core/World.h"
 #include "platform/services/Network.h"
 #include "platform/ui/Text.h"
+#include "rules/GameNames.h"
 
 namespace game {
 

@@ -13,6 +13,7 @@
 #include "platform/services/Services.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "rules/HeroLevels.h"
 
 namespace game {
 
@@ -42,7 +43,7 @@ void GameManager::AddScore(int32_t newScore) {
         exp_Count += doubled ? 2 : 1;
     }
     auto ui = UIManager::instance(world());
-    if (exp_Count >= level_Count * level_Count * 200) {
+    if (exp_Count >= levels::experienceToLevelUp(level_Count)) {
         AddLevel(1);
         exp_Count = 0;
         if (ui) ui->SetActiveLevelUpUI(level_Count);
@@ -77,9 +78,7 @@ void GameManager::AddWin(int32_t newScore) {
 }
 
 int32_t GameManager::SetRequired_Level_count(int32_t stageCount) {
-    static constexpr std::array<int32_t, 10> kRequired = {0, 5, 9, 12, 15, 18, 21, 25, 28, 30};
-    if (stageCount >= 1 && stageCount <= 10) return kRequired[static_cast<size_t>(stageCount - 1)];
-    return 30;
+    return levels::requiredLevelForStage(stageCount);
 }
 
 bool GameManager::Can_Pass_with_This_Level_and_Gem(int32_t levelCount, int32_t gem, int32_t stageCount) {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "battle/AttackContext.h"
-#include "battle/GameNames.h"
 #include "data/PrefKeys.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/World.h"
@@ -13,6 +12,7 @@
 #include "platform/reflect/Registry.h"
 #include "platform/services/Network.h"
 #include "platform/ui/Image.h"
+#include "rules/GameNames.h"
 
 namespace game {
 

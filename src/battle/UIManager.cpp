@@ -5,7 +5,6 @@
 
 #include "battle/BattleText.h"
 #include "battle/GameManager.h"
-#include "battle/GameNames.h"
 #include "data/PrefKeys.h"
 #include "feedback/SlidingTextEffect.h"
 #include "platform/audio/AudioSource.h"
@@ -19,6 +18,8 @@
 #include "platform/ui/ScreenPoint.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "rules/GameNames.h"
+#include "rules/HeroLevels.h"
 
 namespace game {
 
@@ -206,7 +207,7 @@ void UIManager::levelText(int32_t n) {
 void UIManager::UpdateExpText(int32_t n) {
     auto gm = GameManager::instance(world());
     const int32_t level = gm ? gm->level_Count : 1;
-    const int32_t threshold = level * level * 200;
+    const int32_t threshold = levels::experienceToLevelUp(level);
     if (expt_Text) expt_Text->setText("Exp." + std::to_string(n) + "/" + std::to_string(threshold));
     if (exp_Slider) {
         exp_Slider->setMaxValue(static_cast<float>(threshold));

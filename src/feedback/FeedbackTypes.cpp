@@ -1,5 +1,5 @@
 // Registers the reflected classes of the feedback effects.
-#include "battle/GameTypes.h"
+#include "feedback/FeedbackTypes.h"
 #include "feedback/AnotherController.h"
 #include "feedback/AutoActiveFalse.h"
 #include "feedback/BiggerEffect.h"

@@ -1,5 +1,5 @@
 // Registers the reflected classes of the hero roster and lobby components.
-#include "battle/GameTypes.h"
+#include "lobby/LobbyTypes.h"
 #include "lobby/ChrDataDisplayCtrl.h"
 #include "lobby/LobbyData.h"
 #include "platform/reflect/Registry.h"

@@ -1,4 +1,5 @@
 #include "units/LivingEntity.h"
+#include "rules/GameNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +8,11 @@
 #include "battle/GameManager.h"
 #include "battle/UIManager.h"
 #include "data/PrefKeys.h"
-#include "lobby/HeroLevels.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/services/Network.h"
 #include "platform/services/NetworkView.h"
+#include "rules/HeroLevels.h"
 
 namespace game {
 
@@ -50,8 +51,8 @@ void LivingEntity::OnDamage(float damage, hv::Vec3 hitPoint, hv::Vec3 hitNormal)
         health_ -= damage;
         if (onlineBattle()) {
             // The receiver's death test in its OnDamage must already see the new health.
-            sendToOthers("ApplyUpdatedHealth", {hv::Value(health_), hv::Value(dead_)});
-            sendToOthers("OnDamage", {hv::Value(damage), hv::Value(hitPoint), hv::Value(hitNormal)});
+            sendToOthers(rpc::ApplyUpdatedHealth, {hv::Value(health_), hv::Value(dead_)});
+            sendToOthers(rpc::OnDamage, {hv::Value(damage), hv::Value(hitPoint), hv::Value(hitNormal)});
         }
         world().setTimeScale(kHitStopScale);
         invoke("RestoreTime", kHitStopSeconds);
@@ -75,8 +76,8 @@ void LivingEntity::RestoreHealth(float newHealth) {
     if (!decidesHealth()) return;
     health_ = std::min(health_ + newHealth, startingHealth);
     if (onlineBattle()) {
-        sendToOthers("ApplyUpdatedHealth", {hv::Value(health_), hv::Value(dead_)});
-        sendToOthers("RestoreHealth", {hv::Value(newHealth)});
+        sendToOthers(rpc::ApplyUpdatedHealth, {hv::Value(health_), hv::Value(dead_)});
+        sendToOthers(rpc::RestoreHealth, {hv::Value(newHealth)});
     }
 }
 
@@ -106,7 +107,7 @@ bool insideRemoteCall(hv::Network* net) {
 void LivingEntity::remoteApplyUpdatedHealth(float newHealth, bool newDead) {
     hv::Network* net = hv::Network::of(world());
     if (insideRemoteCall(net) && !fromMasterOrSelf(*net))
-        return net->refuseNotFromMaster("ApplyUpdatedHealth");
+        return net->refuseNotFromMaster(rpc::ApplyUpdatedHealth);
     ApplyUpdatedHealth(newHealth, newDead);
 }
 
@@ -115,13 +116,13 @@ void LivingEntity::remoteOnDamage(float damage, hv::Vec3 hitPoint, hv::Vec3 hitN
     // Hits addressed to the master come from any device of the room; the other devices take only
     // the master's forwarded hits.
     if (insideRemoteCall(net) && !net->isMasterClient() && !fromMasterOrSelf(*net))
-        return net->refuseNotFromMaster("OnDamage");
+        return net->refuseNotFromMaster(rpc::OnDamage);
     OnDamage(damage, hitPoint, hitNormal);
 }
 
 void LivingEntity::remoteRestoreHealth(float newHealth) {
     hv::Network* net = hv::Network::of(world());
-    if (insideRemoteCall(net) && !fromMasterOrSelf(*net)) return net->refuseNotFromMaster("RestoreHealth");
+    if (insideRemoteCall(net) && !fromMasterOrSelf(*net)) return net->refuseNotFromMaster(rpc::RestoreHealth);
     RestoreHealth(newHealth);
 }
 
@@ -129,9 +130,9 @@ void LivingEntity::reflect(hv::ClassBuilder<LivingEntity>& c) {
     c.field("startingHealth", &LivingEntity::startingHealth)
         .property("health", &LivingEntity::health, &LivingEntity::setHealth)
         .property("dead", &LivingEntity::dead, &LivingEntity::setDead)
-        .remote("ApplyUpdatedHealth", &LivingEntity::remoteApplyUpdatedHealth)
-        .remote("OnDamage", &LivingEntity::remoteOnDamage)
-        .remote("RestoreHealth", &LivingEntity::remoteRestoreHealth)
+        .remote(std::string(rpc::ApplyUpdatedHealth), &LivingEntity::remoteApplyUpdatedHealth)
+        .remote(std::string(rpc::OnDamage), &LivingEntity::remoteOnDamage)
+        .remote(std::string(rpc::RestoreHealth), &LivingEntity::remoteRestoreHealth)
         .method("Die", &LivingEntity::Die)
         .method("RestoreTime", &LivingEntity::RestoreTime);
 }

@@ -4,17 +4,17 @@
 
 #include "battle/Attack.h"
 #include "battle/GameManager.h"
-#include "battle/GameNames.h"
 #include "battle/PlayerControllerTotal.h"
 #include "battle/UIManager.h"
 #include "data/PrefKeys.h"
 #include "feedback/Shake.h"
-#include "lobby/HeroLevels.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/services/Network.h"
 #include "platform/ui/Image.h"
+#include "rules/GameNames.h"
+#include "rules/HeroLevels.h"
 #include "units/IItem.h"
 
 namespace game {
@@ -116,10 +116,10 @@ void PlayerHealth::OnDamage(float damage, hv::Vec3 hitPoint, hv::Vec3 hitNormal)
     if (ownedHere() && gm) {
         auto* view = gm->getComponent<hv::NetworkView>();
         if (gameObject().layer() == layer::Enemy) {
-            if (view) view->rpc("AddScore", hv::RpcTarget::MasterClient, {hv::Value(kHitScore)});
+            if (view) view->rpc(rpc::AddScore, hv::RpcTarget::MasterClient, {hv::Value(kHitScore)});
             world().log().info("마스터에서 적주인공 공격한 경험치 실행");
         } else if (gameObject().layer() == layer::Player) {
-            if (view) view->rpc("AddScore", hv::RpcTarget::Others, {hv::Value(kHitScore)});
+            if (view) view->rpc(rpc::AddScore, hv::RpcTarget::Others, {hv::Value(kHitScore)});
             world().log().info("손님 에서 적주인공 공격한 경험치실행");
         }
     }

@@ -1,5 +1,5 @@
 // Registers the reflected classes of the health model and battlefield pick-ups.
-#include "battle/GameTypes.h"
+#include "units/UnitTypes.h"
 #include "platform/reflect/Registry.h"
 #include "units/Coin.h"
 #include "units/FasterCoolTime.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "battle/GameManager.h"
-#include "battle/GameTypes.h"
 #include "data/DataManager.h"
+#include "game/GameTypes.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 

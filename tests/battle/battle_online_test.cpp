@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/GameManager.h"
-#include "battle/GameTypes.h"
+#include "game/GameTypes.h"
 #include "support/Devices.h"
 
 namespace game {

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "battle/Attack.h"
-#include "battle/GameTypes.h"
 #include "battle/NormalAttackCtrl.h"
 #include "battle/PlayerControllerTotal.h"
+#include "game/GameTypes.h"
 #include "platform/services/Network.h"
 #include "platform/ui/Image.h"
+#include "rules/GameNames.h"
 #include "support/Devices.h"
 
 namespace game {
@@ -182,12 +183,12 @@ TEST_F(Devices, EffectBroadcastsFromTheGuestAndAttackRequestsForAnotherOwnersHer
     hv::GameObject* guestHero = net(guest).instantiate("RyuBi", {}, hv::Quat());
     frames(40);
     // The guest forges the master's broadcast for its own hero.
-    guestHero->getComponent<hv::NetworkView>()->rpc(Attack::kShotEffectA, hv::RpcTarget::All);
+    guestHero->getComponent<hv::NetworkView>()->rpc(rpc::ShotEffect_A_ProcessOnClients, hv::RpcTarget::All);
     // And asks the master to attack with the master's hero.
     Attack* masterHeroOnGuest = copyOf<Attack>(guest, *masterHero);
     ASSERT_NE(masterHeroOnGuest, nullptr);
     masterHeroOnGuest->getComponent<hv::NetworkView>()->rpc(
-        Attack::kShotProcessOnServer, hv::RpcTarget::MasterClient, {hv::Value(std::string("Normal"))});
+        rpc::ShotProcessOnServer, hv::RpcTarget::MasterClient, {hv::Value(std::string("Normal"))});
     frames(50);
     EXPECT_EQ(count(master, "RyuBi_Effect_Normal(Clone)"), 0);
     EXPECT_EQ(count(guest, "RyuBi_Effect_Normal(Clone)"), 0);

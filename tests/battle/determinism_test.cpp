@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "battle/GameManager.h"
-#include "battle/GameTypes.h"
+#include "game/GameTypes.h"
 #include "platform/PlatformTypes.h"
 #include "platform/TestSupport.h"
 #include "platform/input/Joystick.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "battle/GameTypes.h"
+#include "feedback/FeedbackTypes.h"
 #include "platform/TestSupport.h"
 #include "platform/camera/CameraTypes.h"
 #include "platform/ui/UiTypes.h"

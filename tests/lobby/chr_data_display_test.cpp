@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "battle/GameTypes.h"
 #include "lobby/ChrDataDisplayCtrl.h"
+#include "lobby/LobbyTypes.h"
 #include "platform/TestSupport.h"
 #include "platform/ui/UiTypes.h"
 

@@ -148,8 +148,7 @@ TEST_F(ConsoleFixture, ExpectationsReportWhatWasFound) {
 }
 
 TEST_F(ConsoleFixture, LaterSystemsSayTheyAreNotAvailable) {
-    for (const char* l :
-         {"press $x", "axis 1 0", "savefile", "get Save.gold"}) {
+    for (const char* l : {"press $x", "axis 1 0", "savefile", "get Save.gold"}) {
         auto r = console.execute(l, 1);
         EXPECT_TRUE(r.failed) << l;
         EXPECT_NE(r.output.find("not available"), std::string::npos) << l << " -> " << r.output;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "health_test_support.h"
-#include "lobby/HeroLevels.h"
+#include "rules/HeroLevels.h"
 
 namespace game::test {
 namespace {

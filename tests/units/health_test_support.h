@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "battle/GameManager.h"
-#include "battle/GameTypes.h"
 #include "battle/UIManager.h"
 #include "feedback/SlidingTextEffect.h"
+#include "game/GameTypes.h"
 #include "platform/services/Network.h"
 #include "platform/ui/Text.h"
 #include "support/Devices.h"

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "health_test_support.h"
-#include "lobby/HeroLevels.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/camera/FollowCamera.h"
 #include "platform/physics/Collider.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
+#include "rules/HeroLevels.h"
 
 namespace game::test {
 namespace {

@@ -284,7 +284,8 @@ void Console::addBuiltins() {
                 if (!parseInt64(val, n) || n < 0) return c.failure("seed must be a whole number");
                 seed = static_cast<uint64_t>(n);
             } else if (key == "lang") {
-                LanguageResult l = systemLanguage(val, [](std::string_view) { return std::optional<std::string>(); });
+                LanguageResult l =
+                    systemLanguage(val, [](std::string_view) { return std::optional<std::string>(); });
                 if (!l.ok()) return c.failure(l.error);
                 lang = l.language;
             } else if (key == "datadir") {

@@ -38,7 +38,8 @@ public:
     template <class F>
     void forEachSince(uint64_t since, F&& f) const {
         uint64_t first = written_ - lines_.size();
-        for (uint64_t i = std::max(since, first); i < written_; ++i) f(lines_[i - first]);
+        for (uint64_t i = std::max(since, first); i < written_; ++i)
+            f(lines_[i - first]);
     }
     bool contains(std::string_view needle) const;
     size_t countErrors() const { return errors_; }

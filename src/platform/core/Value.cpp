@@ -8,14 +8,22 @@ namespace hv {
 
 std::string_view valueTypeName(ValueType t) {
     switch (t) {
-        case ValueType::Null: return "null";
-        case ValueType::Bool: return "bool";
-        case ValueType::Int: return "int";
-        case ValueType::Float: return "float";
-        case ValueType::String: return "string";
-        case ValueType::Vec3: return "vector";
-        case ValueType::Color: return "colour";
-        case ValueType::Object: return "object";
+        case ValueType::Null:
+            return "null";
+        case ValueType::Bool:
+            return "bool";
+        case ValueType::Int:
+            return "int";
+        case ValueType::Float:
+            return "float";
+        case ValueType::String:
+            return "string";
+        case ValueType::Vec3:
+            return "vector";
+        case ValueType::Color:
+            return "colour";
+        case ValueType::Object:
+            return "object";
     }
     return "?";
 }
@@ -46,11 +54,21 @@ std::string quoteString(std::string_view s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20 || c == 0x7f) {
                     char buf[8];
@@ -67,11 +85,16 @@ std::string quoteString(std::string_view s) {
 
 std::string Value::toLiteral() const {
     switch (type()) {
-        case ValueType::Null: return "null";
-        case ValueType::Bool: return asBool() ? "true" : "false";
-        case ValueType::Int: return std::to_string(asInt());
-        case ValueType::Float: return formatFloat(asFloat());
-        case ValueType::String: return quoteString(asString());
+        case ValueType::Null:
+            return "null";
+        case ValueType::Bool:
+            return asBool() ? "true" : "false";
+        case ValueType::Int:
+            return std::to_string(asInt());
+        case ValueType::Float:
+            return formatFloat(asFloat());
+        case ValueType::String:
+            return quoteString(asString());
         case ValueType::Vec3: {
             Vec3 v = asVec3();
             return "(" + formatFloat(v.x) + "," + formatFloat(v.y) + "," + formatFloat(v.z) + ")";

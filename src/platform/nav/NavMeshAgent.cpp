@@ -53,8 +53,10 @@ bool NavMeshAgent::setDestination(Vec3 target) {
     destination_ = target;
     NavCrowd* c = crowdOf(*this, agent_);
     if (!c || !isActiveAndEnabled()) {
-        world().log().warning("\"SetDestination\" can only be called on an active agent that has been placed on a "
-                              "navigation mesh ('" + gameObject().name() + "').");
+        world().log().warning(
+            "\"SetDestination\" can only be called on an active agent that has been placed on a "
+            "navigation mesh ('" +
+            gameObject().name() + "').");
         return false;
     }
     return c->setDestination(agent_, target).ok();

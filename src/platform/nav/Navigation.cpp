@@ -8,7 +8,9 @@
 
 namespace hv {
 
-void NavStatic::reflect(ClassBuilder<NavStatic>& c) { c.field("ground", &NavStatic::ground); }
+void NavStatic::reflect(ClassBuilder<NavStatic>& c) {
+    c.field("ground", &NavStatic::ground);
+}
 
 Vec3 Navigation::nearestPoint(Vec3 p) const {
     if (!mesh_) return p;
@@ -33,7 +35,8 @@ bool Navigation::build() {
             return;
         }
         Vec3 scale = o.lossyScale();
-        NavBox b{o.transformPoint(box->center()), o.rotation(),
+        NavBox b{o.transformPoint(box->center()),
+                 o.rotation(),
                  {box->size().x * scale.x, box->size().y * scale.y, box->size().z * scale.z}};
         if (s->ground) {
             builder.addGroundBox(b);
@@ -52,7 +55,8 @@ bool Navigation::build() {
     }
     NavMeshBuildResult r = builder.build();
     if (!r) {
-        world_.log().error("Scene '" + world_.sceneName() + "': the navigation mesh could not be built: " + r.error);
+        world_.log().error("Scene '" + world_.sceneName() +
+                           "': the navigation mesh could not be built: " + r.error);
         return false;
     }
     mesh_ = r.mesh;
@@ -71,7 +75,8 @@ void Navigation::sceneUnloading() {
 }
 
 void Navigation::attach(NavMeshAgent& a) {
-    if (std::none_of(agents_.begin(), agents_.end(), [&](const Ref<NavMeshAgent>& r) { return r.get() == &a; }))
+    if (std::none_of(agents_.begin(), agents_.end(),
+                     [&](const Ref<NavMeshAgent>& r) { return r.get() == &a; }))
         agents_.emplace_back(&a);
     if (!crowd_) return;
     const Vec3 at = a.gameObject().position();
@@ -80,7 +85,8 @@ void Navigation::attach(NavMeshAgent& a) {
         p.yaw = a.gameObject().eulerAngles().y;
         NavAddResult r = crowd_->add(at, p);
         if (r.id.isNull()) {
-            world_.log().error("The navigation crowd is full; '" + a.gameObject().name() + "' cannot walk: " + r.error);
+            world_.log().error("The navigation crowd is full; '" + a.gameObject().name() +
+                               "' cannot walk: " + r.error);
             return;
         }
         a.agent_ = r.id;
@@ -98,8 +104,9 @@ void Navigation::detach(NavMeshAgent& a) {
 
 void Navigation::afterUpdate() {
     if (!crowd_) return;
-    agents_.erase(std::remove_if(agents_.begin(), agents_.end(), [](const Ref<NavMeshAgent>& r) { return !r; }),
-                  agents_.end());
+    agents_.erase(
+        std::remove_if(agents_.begin(), agents_.end(), [](const Ref<NavMeshAgent>& r) { return !r; }),
+        agents_.end());
     const float dt = world_.time().deltaTime;
     if (dt <= 0) return;
     crowd_->update(dt);

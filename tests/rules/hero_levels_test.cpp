@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "lobby/HeroLevels.h"
+#include "rules/HeroLevels.h"
 
 namespace game::levels {
 namespace {

@@ -42,4 +42,8 @@ float battleSpeed(float movespeed, int32_t level);
 // 25, 28, 30; any other stage 30.
 int32_t requiredLevelForStage(int32_t stage);
 
+// Experience that raises level L: L x L x 200, computed wide and saturated to the int range, so a
+// level read from outside cannot overflow it; levels below 1 count as 1.
+int32_t experienceToLevelUp(int32_t level);
+
 }  // namespace game::levels

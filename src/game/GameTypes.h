@@ -13,11 +13,4 @@ void registerGameTypes(hv::Registry& registry);
 // The registry of the engine, the save data and the game: built on first use, read-only after.
 const hv::Registry& gameRegistry();
 
-// One per subsystem, each beside the classes it registers.
-void registerBattleCoreTypes(hv::Registry& registry);
-void registerCommanderTypes(hv::Registry& registry);
-void registerUnitTypes(hv::Registry& registry);
-void registerLobbyTypes(hv::Registry& registry);
-void registerFeedbackTypes(hv::Registry& registry);
-
 }  // namespace game

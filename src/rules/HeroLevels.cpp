@@ -1,5 +1,6 @@
-#include "lobby/HeroLevels.h"
+#include "rules/HeroLevels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -89,6 +90,11 @@ int32_t requiredLevelForStage(int32_t stage) {
     static constexpr int32_t kTable[] = {0, 5, 9, 12, 15, 18, 21, 25, 28, 30};
     if (stage >= 1 && stage <= 10) return kTable[stage - 1];
     return 30;
+}
+
+int32_t experienceToLevelUp(int32_t level) {
+    const int64_t l = std::max<int64_t>(level, 1);
+    return static_cast<int32_t>(std::min<int64_t>(l * l * 200, std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace game::levels

@@ -1,10 +1,14 @@
-#include "battle/GameTypes.h"
+#include "game/GameTypes.h"
 
 #include <cstdio>
 
+#include "battle/BattleTypes.h"
 #include "data/DataTypes.h"
+#include "feedback/FeedbackTypes.h"
+#include "lobby/LobbyTypes.h"
 #include "platform/PlatformTypes.h"
 #include "platform/reflect/Registry.h"
+#include "units/UnitTypes.h"
 
 namespace game {
 

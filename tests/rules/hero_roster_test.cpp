@@ -4,7 +4,7 @@
 #include <string>
 
 #include "data/GameData.h"
-#include "lobby/HeroRoster.h"
+#include "rules/HeroRoster.h"
 
 namespace game {
 namespace {

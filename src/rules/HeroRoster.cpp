@@ -1,4 +1,4 @@
-#include "lobby/HeroRoster.h"
+#include "rules/HeroRoster.h"
 
 namespace game {
 

@@ -1,0 +1,13 @@
+// Registration of this folder's reflected classes with the game's registry.
+#pragma once
+
+namespace hv {
+class Registry;
+}
+
+namespace game {
+
+void registerBattleCoreTypes(hv::Registry& registry);
+void registerCommanderTypes(hv::Registry& registry);
+
+}  // namespace game

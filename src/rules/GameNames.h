@@ -1,0 +1,92 @@
+// Names that cross the boundary between code and scene data: tags, layers, scenes and templates.
+// Declared once so that a typo fails to compile rather than at play time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace game {
+
+namespace tag {
+inline constexpr std::string_view Player = "Player";
+inline constexpr std::string_view Center = "Center";
+inline constexpr std::string_view Princess = "Princess";
+inline constexpr std::string_view Boss = "Boss";
+inline constexpr std::string_view Magic = "Magic";
+inline constexpr std::string_view ArrowMan = "ArrowMan";
+inline constexpr std::string_view Nurse = "Nurse";
+inline constexpr std::string_view Hammer = "Hammer";
+inline constexpr std::string_view Wanted = "Wanted";
+inline constexpr std::string_view Enemy_Spawner = "Enemy_Spawner";
+inline constexpr std::string_view HiddenButton = "HiddenButton";
+inline constexpr std::string_view SpawnPointsPlayer = "SpawnPointsPlayer";
+inline constexpr std::string_view SpawnPointsEnemy = "SpawnPointsEnemy";
+inline constexpr std::string_view Joystick = "Joystick";
+}  // namespace tag
+
+namespace layer {
+inline constexpr int32_t Default = 0;
+inline constexpr int32_t Player = 9;
+inline constexpr int32_t Enemy = 10;
+inline constexpr uint32_t PlayerMask = 1u << Player;  // 512
+inline constexpr uint32_t EnemyMask = 1u << Enemy;    // 1024
+}  // namespace layer
+
+namespace scene {
+inline constexpr std::string_view Lobby = "Lobby";
+inline constexpr std::string_view Online = "battlefield_original_2";
+inline constexpr std::string_view StagePrefix = "battlefield_Stage";
+inline constexpr int32_t SpecialStage = 100;
+// "battlefield_Stage" followed by the stage number.
+inline std::string stage(int32_t number) {
+    return std::string(StagePrefix) + std::to_string(number);
+}
+}  // namespace scene
+
+namespace object {
+inline constexpr std::string_view EnemySpawner = "Enemy Spawner";
+}  // namespace object
+
+// Remote calls between the devices of a room, by the component that receives them. A name added here
+// must be registered with .remote() by its receiver (a test checks every one).
+namespace rpc {
+// battle controller
+inline constexpr std::string_view AddScore = "AddScore";
+inline constexpr std::string_view AddKill_Count = "AddKill_Count";
+inline constexpr std::string_view Add_Gold = "Add_Gold";
+inline constexpr std::string_view Win_VictoryDisplyed = "Win_VictoryDisplyed";
+inline constexpr std::string_view ChangeIsOrderToBack_from_Local = "ChangeIsOrderToBack_from_Local";
+// commander's attack
+inline constexpr std::string_view ShotProcessOnServer = "ShotProcessOnServer";
+inline constexpr std::string_view ShotEffect_A_ProcessOnClients = "ShotEffect_A_ProcessOnClients";
+inline constexpr std::string_view ShotEffect_B_ProcessOnClients = "ShotEffect_B_ProcessOnClients";
+inline constexpr std::string_view ShotEffect_C_ProcessOnClients = "ShotEffect_C_ProcessOnClients";
+// every living thing
+inline constexpr std::string_view OnDamage = "OnDamage";
+inline constexpr std::string_view RestoreHealth = "RestoreHealth";
+inline constexpr std::string_view ApplyUpdatedHealth = "ApplyUpdatedHealth";
+
+// Every name above with the class that receives it.
+struct Receiver {
+    std::string_view method;
+    std::string_view receiver;
+};
+inline constexpr std::array<Receiver, 12> all = {{
+    {AddScore, "GameManager"},
+    {AddKill_Count, "GameManager"},
+    {Add_Gold, "GameManager"},
+    {Win_VictoryDisplyed, "GameManager"},
+    {ChangeIsOrderToBack_from_Local, "GameManager"},
+    {ShotProcessOnServer, "Attack"},
+    {ShotEffect_A_ProcessOnClients, "Attack"},
+    {ShotEffect_B_ProcessOnClients, "Attack"},
+    {ShotEffect_C_ProcessOnClients, "Attack"},
+    {OnDamage, "LivingEntity"},
+    {RestoreHealth, "LivingEntity"},
+    {ApplyUpdatedHealth, "LivingEntity"},
+}};
+}  // namespace rpc
+
+}  // namespace game
