@@ -1,7 +1,7 @@
 # Two entry points: `make run` builds and starts the game, `make test` builds and runs every test.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps build-release build-debug bench format
+.PHONY: run test deps build-release build-debug check-release bench format
 
 deps:
 	./scripts/install-deps.sh
@@ -13,6 +13,11 @@ build-release: deps
 build-debug: deps
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
+
+# Every target of the release build, with warnings as errors (CI runs it beside the tests).
+check-release: deps
+	cmake --preset release -B build/release-strict -DHALVICOR_WERROR=ON
+	cmake --build build/release-strict -j $(JOBS)
 
 run: build-release
 	./build/release/halvicor $(ARGS)

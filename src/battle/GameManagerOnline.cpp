@@ -144,7 +144,7 @@ void GameManager::Gold_Check() {
 }
 
 void GameManager::onStreamWrite(hv::StreamWriter& out) {
-    out.send(hv::Value(level_Count));
+    out.send(level_Count);
 }
 
 void GameManager::onStreamRead(hv::StreamReader& in) {

@@ -159,11 +159,11 @@ void PlayerHealth::onTriggerEnter(hv::Collider& other) {
 
 void PlayerHealth::onStreamWrite(hv::StreamWriter& out) {
     hv::Ref<GameManager> gm = GameManager::instance(world());
-    out.send(hv::Value(health()));
-    out.send(hv::Value(startingHealth));
-    out.send(hv::Value(gm ? gm->gold : 0));
-    out.send(hv::Value(gm ? gm->gameData.win_Count_Start : 0));
-    out.send(hv::Value(gm ? gm->level_Count : 1));
+    out.send(health());
+    out.send(startingHealth);
+    out.send(gm ? gm->gold : 0);
+    out.send(gm ? gm->gameData.win_Count_Start : 0);
+    out.send(gm ? gm->level_Count : 1);
 }
 
 void PlayerHealth::onStreamRead(hv::StreamReader& in) {

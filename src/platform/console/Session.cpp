@@ -7,9 +7,7 @@ namespace hv::console {
 
 Session::Session(const Registry& registry, WorldConfig base, bool freshDataFolders, WorldFactory factory)
     : registry_(registry), base_(std::move(base)), fresh_(freshDataFolders), factory_(std::move(factory)) {
-    WorldConfig a = base_;
-    a.deviceName = "A";
-    create("A", a, fresh_ && a.dataDir.empty());
+    create("A", base_, fresh_ && base_.dataDir.empty());
 }
 
 Session::~Session() {

@@ -16,7 +16,11 @@ class Network;
 // Writes the values of a state stream, in order.
 class StreamWriter {
 public:
-    void send(Value v) { values_.push_back(std::move(v)); }
+    // The value is built in place: anything a Value is made from (bool, int, float, text, vector).
+    template <class T>
+    void send(T&& v) {
+        values_.emplace_back(std::forward<T>(v));
+    }
     std::vector<Value>& values() { return values_; }
 
 private:
