@@ -3,13 +3,16 @@
 #include <cstdio>
 
 #include "platform/core/World.h"
+#include "platform/services/Chat.h"
 #include "platform/services/Network.h"
 #include "platform/services/Services.h"
 
 namespace hv {
 
 ServiceHub::ServiceHub(std::filesystem::path databaseFolder)
-    : databaseFolder_(std::move(databaseFolder)), multiplayer_(std::make_shared<InProcessMultiplayerHub>()) {}
+    : databaseFolder_(std::move(databaseFolder)),
+      multiplayer_(std::make_shared<InProcessMultiplayerHub>()),
+      chat_(std::make_shared<InProcessChatHub>()) {}
 
 std::shared_ptr<LocalBackendService> ServiceHub::backend(World& askingWorld) {
     std::lock_guard lock(mutex_);
@@ -30,6 +33,7 @@ void ServiceHub::attach(World& world) {
     world.addSystem(
         std::make_unique<Network>(world, std::make_unique<InProcessMultiplayerClient>(multiplayer_)));
     world.addSystem(std::make_unique<Services>(backend(world)->newClient(), world.systemLanguage()));
+    world.addSystem(std::make_unique<Chat>(std::make_shared<InProcessChatService>(chat_)));
 }
 
 }  // namespace hv

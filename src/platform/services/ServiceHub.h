@@ -1,11 +1,12 @@
 // The hosted services of one process, shared by all its devices (the embedded default): the room
-// service and the game backend. Each device reaches them through the clients of its `Services`.
+// service, the game backend and the chat. Each device reaches them through the clients of its `Services`.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
 
+#include "platform/services/InProcessChat.h"
 #include "platform/services/InProcessMultiplayer.h"
 #include "platform/services/LocalBackendService.h"
 
@@ -19,6 +20,7 @@ public:
     explicit ServiceHub(std::filesystem::path databaseFolder);
 
     const std::shared_ptr<InProcessMultiplayerHub>& multiplayer() const { return multiplayer_; }
+    const std::shared_ptr<InProcessChatHub>& chat() const { return chat_; }
     // Opened on first use; its failures are written to the log of the device that opened it.
     std::shared_ptr<LocalBackendService> backend(World& askingWorld);
 
@@ -28,6 +30,7 @@ public:
 private:
     std::filesystem::path databaseFolder_;
     std::shared_ptr<InProcessMultiplayerHub> multiplayer_;
+    std::shared_ptr<InProcessChatHub> chat_;
     std::shared_ptr<LocalBackendService> backend_;
     std::mutex mutex_;
 };

@@ -1,0 +1,86 @@
+// The chat service run inside the process: one hub shared by the devices of the process, playing
+// the part of the server (channels with their history, private messages, friends' status, the
+// message bounds and the flood limit), and one client per connection. The hub may be used from
+// several threads; each client from the thread that calls its service().
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/services/ChatService.h"
+
+namespace hv {
+
+class InProcessChatHub : public std::enable_shared_from_this<InProcessChatHub> {
+public:
+    // `clock` gives seconds on a steady clock (the flood limit's time); the default is the real one.
+    explicit InProcessChatHub(std::function<double()> clock = {});
+    ~InProcessChatHub();
+    InProcessChatHub(const InProcessChatHub&) = delete;
+    InProcessChatHub& operator=(const InProcessChatHub&) = delete;
+
+    // Closes every connection as a stopping server would.
+    void shutDown();
+    int32_t connectedClients() const;
+
+private:
+    friend class InProcessChatClient;
+    struct Peer;
+    struct State;
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<State> state_;
+    std::function<double()> clock_;
+};
+
+class InProcessChatService final : public ChatService {
+public:
+    explicit InProcessChatService(std::shared_ptr<InProcessChatHub> hub) : hub_(std::move(hub)) {}
+    std::unique_ptr<ChatClient> newClient(ChatListener& listener) override;
+
+private:
+    std::shared_ptr<InProcessChatHub> hub_;
+};
+
+class InProcessChatClient final : public ChatClient {
+public:
+    InProcessChatClient(std::shared_ptr<InProcessChatHub> hub, ChatListener& listener);
+    ~InProcessChatClient() override;
+    InProcessChatClient(const InProcessChatClient&) = delete;
+    InProcessChatClient& operator=(const InProcessChatClient&) = delete;
+
+    // Loses the connection as a network failure would.
+    void dropConnection();
+
+    bool connect(std::string_view appId, std::string_view appVersion, std::string_view userId) override;
+    std::size_t service() override;
+    void disconnect(ChatDisconnectCause cause) override;
+    bool subscribe(const std::vector<std::string>& channels, int32_t historyLength) override;
+    bool unsubscribe(const std::vector<std::string>& channels) override;
+    bool publishMessage(std::string_view channel, std::string_view message) override;
+    bool sendPrivateMessage(std::string_view target, std::string_view message) override;
+    bool addFriends(const std::vector<std::string>& userIds) override;
+    bool removeFriends(const std::vector<std::string>& userIds) override;
+    ChatState state() const override { return state_; }
+    const std::string& userId() const override { return userId_; }
+
+private:
+    using Peer = InProcessChatHub::Peer;
+    using State = InProcessChatHub::State;
+    // Checks a line before it is sent; false (and a warning queued) when it may not go.
+    bool mayPost(std::string_view message);
+    void warn(std::string text);
+
+    std::shared_ptr<InProcessChatHub> hub_;
+    ChatListener& listener_;
+    std::shared_ptr<Peer> peer_;
+    // This client's view, changed by service() on its thread (and by its own calls).
+    ChatState state_ = ChatState::Uninitialized;
+    std::string userId_;
+    bool connectAsked_ = false;
+};
+
+}  // namespace hv

@@ -1,0 +1,227 @@
+// The in-process chat service: connection, the public channel and its history, private messages,
+// friends' status, and the bounds on what a client may send.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/services/InProcessChat.h"
+
+namespace hv {
+namespace {
+
+// Writes every listener call as one line, so a test compares what a device would have seen.
+struct Recorder : ChatListener {
+    std::vector<std::string> lines;
+    std::vector<std::string> warnings;
+
+    void debugReturn(int32_t level, const std::string& message) override {
+        if (level <= chat_level::Warning) warnings.push_back(message);
+    }
+    void onDisconnected(ChatDisconnectCause cause) override {
+        lines.push_back("disconnected " + std::string(chatDisconnectCauseName(cause)));
+    }
+    void onConnected() override { lines.push_back("connected"); }
+    void onGetMessages(const std::string& channel, const std::vector<std::string>& senders,
+                       const std::vector<std::string>& messages) override {
+        std::string line = "messages " + channel + ":";
+        for (size_t i = 0; i < senders.size(); ++i)
+            line += " [" + senders[i] + " : " + messages[i] + "]";
+        lines.push_back(line);
+    }
+    void onPrivateMessage(const std::string& sender, const std::string& message,
+                          const std::string&) override {
+        lines.push_back("private " + sender + " : " + message);
+    }
+    void onSubscribed(const std::vector<std::string>& channels, const std::vector<bool>&) override {
+        lines.push_back("subscribed " + channels.at(0));
+    }
+    void onStatusUpdate(const std::string& user, int32_t status, bool, const std::string&) override {
+        lines.push_back("status " + user + " " + std::to_string(status));
+    }
+    std::vector<std::string> take() { return std::exchange(lines, {}); }
+};
+
+constexpr const char* kChannel = "Channel 001";
+
+class ChatServiceTest : public ::testing::Test {
+protected:
+    double now = 1000.0;
+    std::shared_ptr<InProcessChatHub> hub = std::make_shared<InProcessChatHub>([this] { return now; });
+    InProcessChatService service{hub};
+
+    struct Device {
+        Recorder listener;
+        std::unique_ptr<ChatClient> client;
+    };
+
+    // A device connected and subscribed to the public channel, its greeting already read.
+    std::unique_ptr<Device> online(const std::string& user, int32_t history = 10) {
+        auto d = std::make_unique<Device>();
+        d->client = service.newClient(d->listener);
+        EXPECT_TRUE(d->client->connect("app", "1.0", user));
+        d->client->service();
+        EXPECT_TRUE(d->client->canChat());
+        EXPECT_TRUE(d->client->subscribe({kChannel}, history));
+        d->client->service();
+        d->listener.take();
+        return d;
+    }
+};
+
+TEST_F(ChatServiceTest, ConnectingReportsTheStatesThenConnectedAndRefusesABadUserId) {
+    struct States : Recorder {
+        std::vector<ChatState> seen;
+        void onChatStateChange(ChatState s) override { seen.push_back(s); }
+    } states;
+    auto client = service.newClient(states);
+    EXPECT_TRUE(client->connect("app", "1.0", "Guest42"));
+    EXPECT_FALSE(client->canChat()) << "nothing happens before service()";
+    EXPECT_FALSE(client->publishMessage(kChannel, "too early"));
+    client->service();
+    EXPECT_EQ(states.seen,
+              (std::vector<ChatState>{ChatState::ConnectingToNameServer, ChatState::Authenticating,
+                                      ChatState::ConnectedToFrontEnd}));
+    EXPECT_EQ(states.take(), std::vector<std::string>{"connected"});
+    EXPECT_FALSE(client->connect("app", "1.0", "Guest42")) << "a client connects once";
+
+    for (const std::string& bad :
+         {std::string(), std::string(kMaxChatUserIdBytes + 1, 'x'), std::string("\xff")}) {
+        Recorder r;
+        auto c = service.newClient(r);
+        EXPECT_TRUE(c->connect("app", "1.0", bad));
+        c->service();
+        EXPECT_EQ(r.take(), std::vector<std::string>{"disconnected InvalidUserId"});
+        EXPECT_FALSE(r.warnings.empty());
+        EXPECT_EQ(c->state(), ChatState::Disconnected);
+    }
+}
+
+TEST_F(ChatServiceTest, PublicLinesReachEverySubscriberTheSenderToo) {
+    auto a = online("a@example.org");
+    auto b = online("Guest42");
+    ASSERT_TRUE(a->client->publishMessage(kChannel, "hello"));
+    ASSERT_TRUE(b->client->publishMessage(kChannel, "안녕"));
+    a->client->service();
+    b->client->service();
+    const std::vector<std::string> batch{"messages Channel 001: [a@example.org : hello] [Guest42 : 안녕]"};
+    EXPECT_EQ(a->listener.take(), batch) << "two lines in one batch, in the order sent";
+    EXPECT_EQ(b->listener.take(), batch);
+    EXPECT_FALSE(a->client->publishMessage("Channel 002", "not subscribed"));
+}
+
+TEST_F(ChatServiceTest, ALateSubscriberGetsTheLastLinesInOrder) {
+    auto a = online("a");
+    for (int i = 1; i <= 12; ++i) {
+        now += 2.0;  // inside the flood limit
+        ASSERT_TRUE(a->client->publishMessage(kChannel, "line " + std::to_string(i)));
+    }
+    Recorder r;
+    auto late = service.newClient(r);
+    late->connect("app", "1.0", "late");
+    late->service();
+    late->subscribe({kChannel}, 10);
+    late->service();
+    std::string expected = "messages Channel 001:";
+    for (int i = 3; i <= 12; ++i)
+        expected += " [a : line " + std::to_string(i) + "]";
+    EXPECT_EQ(r.take(), (std::vector<std::string>{"connected", "subscribed Channel 001", expected}));
+
+    Recorder other;
+    auto elsewhere = service.newClient(other);
+    elsewhere->connect("another app", "1.0", "late");
+    elsewhere->service();
+    elsewhere->subscribe({kChannel}, 10);
+    elsewhere->service();
+    EXPECT_EQ(other.take(), (std::vector<std::string>{"connected", "subscribed Channel 001"}))
+        << "another application's channel of the same name is another channel";
+}
+
+TEST_F(ChatServiceTest, PrivateMessagesReachTheAddresseeAndACopyTheSender) {
+    auto a = online("a");
+    auto b = online("b");
+    auto c = online("c");
+    ASSERT_TRUE(a->client->sendPrivateMessage("b", "psst"));
+    a->client->service();
+    b->client->service();
+    c->client->service();
+    EXPECT_EQ(a->listener.take(), std::vector<std::string>{"private a : psst"});
+    EXPECT_EQ(b->listener.take(), std::vector<std::string>{"private a : psst"});
+    EXPECT_TRUE(c->listener.take().empty());
+
+    ASSERT_TRUE(a->client->sendPrivateMessage("nobody", "hello?"));
+    a->client->service();
+    EXPECT_EQ(a->listener.take(), std::vector<std::string>{"private a : hello?"});
+    ASSERT_FALSE(a->listener.warnings.empty());
+    EXPECT_NE(a->listener.warnings.back().find("not online"), std::string::npos);
+}
+
+TEST_F(ChatServiceTest, AFriendsStatusFollowsItsConnections) {
+    auto a = online("a");
+    ASSERT_TRUE(a->client->addFriends({"b"}));
+    a->client->service();
+    EXPECT_EQ(a->listener.take(), std::vector<std::string>{"status b 0"});
+
+    auto b = online("b");
+    a->client->service();
+    EXPECT_EQ(a->listener.take(), std::vector<std::string>{"status b 2"});
+
+    auto second = online("b");  // the same player on a second device: still online when one leaves
+    b->client->disconnect();
+    a->client->service();
+    EXPECT_TRUE(a->listener.take().empty());
+    second.reset();
+    a->client->service();
+    EXPECT_EQ(a->listener.take(), std::vector<std::string>{"status b 0"});
+}
+
+TEST_F(ChatServiceTest, LongLinesAndFloodsAreRefusedWithAReason) {
+    auto a = online("a");
+    struct Case {
+        std::string text;
+        bool sent;
+    };
+    std::string korean;
+    for (size_t i = 0; i < kMaxChatMessageCharacters; ++i)
+        korean += "가";  // three bytes each: the bound counts characters
+    const std::vector<Case> cases = {
+        {std::string(kMaxChatMessageCharacters, 'x'), true},
+        {korean, true},
+        {std::string(kMaxChatMessageCharacters + 1, 'x'), false},
+        {"broken \xe0\x80", false},
+    };
+    for (const auto& c : cases) {
+        now += 5.0;
+        EXPECT_EQ(a->client->publishMessage(kChannel, c.text), c.sent) << c.text.size() << " bytes";
+    }
+    a->client->service();
+    EXPECT_EQ(a->listener.warnings.size(), 2u);
+
+    now += 100.0;
+    for (int i = 0; i < kChatFloodMessages; ++i)
+        EXPECT_TRUE(a->client->publishMessage(kChannel, "spam")) << i;
+    EXPECT_FALSE(a->client->publishMessage(kChannel, "one too many"));
+    EXPECT_FALSE(a->client->sendPrivateMessage("a", "private counts too"));
+    a->client->service();
+    EXPECT_NE(a->listener.warnings.back().find("wait"), std::string::npos);
+    now += kChatFloodWindowSeconds;
+    EXPECT_TRUE(a->client->publishMessage(kChannel, "after the window"));
+}
+
+TEST_F(ChatServiceTest, DisconnectionsAreDeliveredAndEndTheClient) {
+    auto a = online("a");
+    a->client->disconnect();
+    EXPECT_FALSE(a->client->publishMessage(kChannel, "gone"));
+    a->client->service();
+    EXPECT_EQ(a->listener.take(), std::vector<std::string>{"disconnected DisconnectByClientLogic"});
+
+    auto b = online("b");
+    hub->shutDown();
+    b->client->service();
+    EXPECT_EQ(b->listener.take(), std::vector<std::string>{"disconnected ServerShutdown"});
+    EXPECT_EQ(hub->connectedClients(), 0);
+}
+
+}  // namespace
+}  // namespace hv
