@@ -7,7 +7,6 @@
 
 #include "battle/Attack.h"
 #include "battle/BattleText.h"
-#include "battle/DescriptionMessage.h"
 #include "battle/PlayerCharacterCtrl.h"
 #include "battle/PlayerControllerTotal.h"
 #include "battle/UIManager.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "rules/DescriptionMessage.h"
 #include "rules/GameNames.h"
 #include "rules/HeroRoster.h"
 #include "units/PlayerHealth.h"

@@ -1,7 +1,12 @@
 // Registers the reflected classes of the hero roster and lobby components.
 #include "lobby/LobbyTypes.h"
+#include "lobby/Character_Select_Ctrl.h"
 #include "lobby/ChrDataDisplayCtrl.h"
 #include "lobby/LobbyData.h"
+#include "lobby/LobbyManager.h"
+#include "lobby/PlayerLockCtrl.h"
+#include "lobby/SpecialStageStartCtrl.h"
+#include "lobby/StageSelectCtrl.h"
 #include "platform/reflect/Registry.h"
 
 namespace game {
@@ -9,6 +14,11 @@ namespace game {
 void registerLobbyTypes(hv::Registry& registry) {
     registry.add<LobbyData, hv::Behaviour>("LobbyData");
     registry.add<ChrDataDisplayCtrl, hv::Behaviour>("ChrDataDisplayCtrl");
+    registry.add<LobbyManager, hv::Behaviour>("LobbyManager");
+    registry.add<Character_Select_Ctrl, hv::Behaviour>("Character_Select_Ctrl");
+    registry.add<PlayerLockCtrl, hv::Behaviour>("PlayerLockCtrl");
+    registry.add<StageSelectCtrl, hv::Behaviour>("StageSelectCtrl");
+    registry.add<SpecialStageStartCtrl, hv::Behaviour>("SpecialStageStartCtrl");
 }
 
 }  // namespace game

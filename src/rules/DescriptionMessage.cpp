@@ -1,4 +1,4 @@
-#include "battle/DescriptionMessage.h"
+#include "rules/DescriptionMessage.h"
 
 #include <array>
 

@@ -1,0 +1,480 @@
+#!/usr/bin/env python3
+"""Writes the lobby scene (assets/scenes/Lobby.json): the lobby controller, the eighteen hero models,
+the main canvas with the hero list and its lock covers, the hero panel, the start buttons, the stage
+panel with its ten buttons and every panel of the lobby (including those that the shop, videos,
+settings, leaderboard, chat, login and tutorial fill), and the loading bar's canvas. The layout is on
+the 1920 x 1080 reference canvas; positions are offsets of each rectangle's centre from its parent's
+centre. Run from anywhere: python3 scripts/gen_lobby.py. The output is committed."""
+
+import importlib.util
+import json
+import pathlib
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+SCENES = ROOT / "assets" / "scenes"
+
+
+def _hero_table():
+    # The heroes' base values have one home: the table the hero templates are written from.
+    spec = importlib.util.spec_from_file_location("gen_hero_templates", ROOT / "scripts" / "gen_hero_templates.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.HEROES
+
+
+HEROES = _hero_table()
+FREE = {"GaunYu", "RyuBi", "ZhangBi"}
+# Kills, gems and gold each locked hero asks for, in the roster's order.
+UNLOCK = {
+    "ZhoWoon": (1000, 30, 100000), "YuPo": (2000, 50, 200000), "JunWei": (2000, 50, 200000),
+    "CaoCao": (2000, 50, 300000), "SuSu": (2000, 50, 300000), "HuJeo": (2000, 50, 300000),
+    "HaHooYun": (2000, 50, 300000), "SunYu": (2000, 50, 300000), "JegalRyang": (3000, 100, 500000),
+    "HwangGae": (2000, 50, 300000), "SonShangHyang": (2000, 50, 300000), "JooYu": (2000, 50, 300000),
+    "SonGuan": (2000, 50, 500000), "BangTong": (4000, 200, 1000000), "SaMaYi": (3000, 100, 500000),
+}
+STAGES = 10
+LANGUAGES = ["English", "Dutch", "French", "Korean", "Chinese", "Japanese", "Portuguese", "Thai", "Russian",
+             "Vietnamese", "Arabic"]
+LM = "Lobby Manager"
+
+
+# ---- building blocks ----
+
+def ref(path, component=None):
+    r = {"ref": path}
+    if component:
+        r["component"] = component
+    return r
+
+
+def ui(path, component=None):
+    return ref("Canvas/" + path, component)
+
+
+def bind(target, component, method, argument=None):
+    b = {"target": ref(target), "method": method}
+    if component:
+        b["component"] = component
+    if argument is not None:
+        b["argument"] = argument
+    return b
+
+
+def lm(method, argument=None):
+    return bind(LM, "LobbyManager", method, argument)
+
+
+def set_active(path, on):
+    return bind(path, None, "SetActive", on)
+
+
+def rect(x, y, w, h):
+    return {"type": "RectTransform", "fields": {"anchoredPosition": [x, y, 0], "sizeDelta": [w, h, 0]}}
+
+
+def obj(name, at, components=(), children=(), active=True, tag=None):
+    o = {"name": name, "active": active, "components": [rect(*at)] + list(components)}
+    if tag:
+        o["tag"] = tag
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def text(name, at, value="", size=28, active=True):
+    return obj(name, at, [{"type": "Text", "fields": {"text": value, "fontSize": size}}], active=active)
+
+
+def image(name, at, sprite="", active=True):
+    return obj(name, at, [{"type": "Image", "fields": {"sprite": sprite}}], active=active)
+
+
+def button(name, at, *bindings, label=None, sprite="button", children=(), active=True, interactable=True,
+           extra=(), tag=None):
+    kids = list(children)
+    if label is not None:
+        kids.insert(0, text("Label", (0, 0, at[2], at[3]), label, 26))
+    return obj(name, at, [{"type": "Image", "fields": {"sprite": sprite}},
+                          {"type": "Button", "fields": {"onClick": list(bindings), "interactable": interactable}}]
+               + list(extra), kids, active, tag)
+
+
+def panel(name, at, children=(), components=(), active=False, sprite="panel"):
+    return obj(name, at, [{"type": "Image", "fields": {"sprite": sprite}}] + list(components), children, active)
+
+
+def close(path, *bindings):
+    """A close control at the top right of a 1000 x 700 dialog."""
+    return button("Close", (440, 300, 80, 80), *(bindings or (set_active(path, False),)), label="X")
+
+
+DIALOG = (0, 0, 1000, 700)
+SMALL = (0, 0, 800, 400)
+
+
+# ---- the lobby controller and the hero models ----
+
+def lobby_manager():
+    fields = {
+        "gameVersion": "1",
+        "mainCanvas": ref("Canvas", "Canvas"),
+        "loadingCircleBlue": ui("LoadingCircleBlue"),
+        "flags": [ui(f"LanguagePanel/Flag{i}") for i in range(len(LANGUAGES))],
+        "icon_flags": [f"flag_{name.lower()}" for name in LANGUAGES],
+        "country_names": LANGUAGES,
+        "checkMarks": [ui(f"LanguagePanel/Flag{i}/Check") for i in range(len(LANGUAGES))],
+        "select_flag_image": ui("Settings/SelectedFlag", "Image"),
+        "nameText": ui("Settings/LanguageName", "Text"),
+        "flagsUI": ui("LanguagePanel"),
+        "btnClickedSound": "btn_click", "char_btnClickedSound": "char_btn_click",
+        "closed_btnClickedSound": "close_btn_click", "login_Sucess_Sound": "login_success",
+        "connectionInfoText": ui("TopBar/ConnectionInfo", "Text"),
+        "message_InfoText": ui("TopBar/MessageInfo", "Text"),
+        "selected_playerCharacter_InfoText": ui("HeroPanel/HeroName", "Text"),
+        "joinButton": ui("StartButtons/RandomJoin", "Button"),
+        "joinButton_Friend": ui("StartButtons/FriendRoom", "Button"),
+        "joinSingleButton": ui("StartButtons/SinglePlay", "Button"),
+        "makeRoomButton": ui("SecretKey/MakeRoom", "Button"),
+        "loadingCircle": ui("LoadingCircle"),
+        "gold_Text": ui("TopBar/Gold", "Text"),
+        "myoungsung_Text": ui("TopBar/Gem", "Text"),
+        "kill_Count_Text": ui("TopBar/Kills", "Text"),
+        "win_Count_Start_Text": ui("TopBar/WinCount", "Text"),
+        "damage_Text": ui("HeroPanel/Stats/DamageText", "Text"),
+        "healt_Text": ui("HeroPanel/Stats/HealthText", "Text"),
+        "pilsal_Text": ui("HeroPanel/Stats/PilsalText", "Text"),
+        "speed_Text": ui("HeroPanel/Stats/SpeedText", "Text"),
+        "can_new_Character_name_Text": ui("CanPlayNewCharacter/Message", "Text"),
+        "level_Text": ui("HeroPanel/Level"),
+        "exp_Text": ui("HeroPanel/Exp"),
+        "stage_Select": ui("StageSelect"),
+        "stage_Lock": ui("StageLock"),
+        "player_Lock": ui("PlayerLock"),
+        "can_play_newCharacter_UI": ui("CanPlayNewCharacter"),
+        "itemViewMain": ui("Popup_ShopSoulGem"),
+        "cautionUI": ui("Caution"),
+        "cautionUI_anotherChar": ui("CautionAnotherChar"),
+        "cautionUI_buyItem": ui("CautionBuyItem"),
+        "getitemCongratulationUI": ui("GetItemCongratulation"),
+        "cantPlay_BuyItemUI": ui("CantPlayBuyItem"),
+        "AdsChoiceUI": ui("AdsChoice"),
+        "rankingUI": ui("Ranking"),
+        "chatViewUI": ui("Popup_Messages_Chat"),
+        "secrete_key_forRoomUI": ui("SecretKey"),
+        "settingViewUI": ui("Settings"),
+        "tutorialViewUI": ui("TutorialView"),
+        "needToLv_Special": ui("NeedLevelSpecial"),
+        "needToLv_1on1_Enter": ui("NeedLevelEnter"),
+        "needToLv_1on1_Make": ui("NeedLevelMake"),
+        "FaceBookChoiceUI": ui("FaceBookChoice"),
+        "RewardAfterWatchAdsUI": ui("RewardAfterWatchAds"),
+        "showAdsBtn": ui("AdsChoice/Watch", "Button"),
+        "loadingbar_forAds": ui("AdsChoice/Loading"),
+        "loadingBar": ref("LoadingCanvas/LoadingBar", "Slider"),
+        "lock_stage_selected": ui("StageLock/StageLabel", "Text"),
+        "title_Text": ui("StageLock/Title", "Text"),
+        "mission_Goal_text": ui("StageLock/Goal", "Text"),
+        "itemDescText": ui("Popup_ShopSoulGem/Description", "Text"),
+        "itemViews": [ui(f"Popup_ShopSoulGem/Page{i}") for i in range(3)],
+        "key_input": ui("SecretKey/Key", "InputField"),
+    }
+    return {"name": LM, "components": [
+        {"type": "DataManager"},
+        {"type": "AudioSource", "fields": {"clip": "lobby_music", "loop": True, "playOnAwake": True}},
+        {"type": "LobbyManager", "fields": fields}]}
+
+
+def hero_models():
+    # All stand on the same stage spot; the lobby shows the selected one and hides the others.
+    models = []
+    for hero, _kind, damage, cap, _health, _speed, lobby_health, lobby_speed, _intervals in HEROES:
+        models.append({"name": hero, "tag": "Player", "position": [0, 0, 4], "rotation": [0, 180, 0],
+                       "components": [
+                           {"type": "Animator", "fields": {"controller": f"{hero}_Lobby"}},
+                           {"type": "Attack", "fields": {"damage": damage, "magCapacity": cap}},
+                           {"type": "LobbyData", "fields": {"healthData": lobby_health, "speedData": lobby_speed}}]})
+    return {"name": "HeroModels", "children": models}
+
+
+# ---- the main canvas ----
+
+def top_bar():
+    return obj("TopBar", (0, 500, 1920, 80), [], [
+        image("GoldIcon", (-880, 0, 50, 50), "icon_gold"), text("Gold", (-780, 0, 140, 50), "0"),
+        image("GemIcon", (-680, 0, 50, 50), "icon_gem"), text("Gem", (-600, 0, 100, 50), "0"),
+        image("KillIcon", (-520, 0, 50, 50), "icon_kill"), text("Kills", (-430, 0, 120, 50), "0"),
+        image("WinIcon", (-340, 0, 50, 50), "icon_win"), text("WinCount", (-270, 0, 80, 50), "0"),
+        text("MessageInfo", (150, 0, 700, 50), "", 24),
+        text("ConnectionInfo", (700, 0, 480, 50), "", 22),
+    ])
+
+
+def hero_list():
+    buttons = []
+    for i, row in enumerate(HEROES):
+        hero = row[0]
+        x, y = -840 + (i % 3) * 140, 330 - (i // 3) * 140
+        at = (x, y, 130, 130)
+        if hero in FREE:
+            buttons.append(button(hero, at, lm("SelectPlayerCharacter", hero), sprite=f"portrait_{hero}"))
+            continue
+        kills, gems, gold = UNLOCK[hero]
+        item = {"itemType": 3, "itemCalc": 2, "name": hero, "desc": hero, "value": 1,
+                "value_kill": kills, "value_gem": gems, "value_gold": gold, "ishave": False}
+        path = f"Canvas/HeroList/{hero}"
+        lock = button("Lock", (0, 0, 130, 130), lm("SelectPlayerCharacterLock", hero), sprite="lock_cover")
+        buttons.append(button(hero, at, lm("SelectPlayerCharacter", hero), sprite=f"portrait_{hero}",
+                              interactable=False, tag="HiddenButton", children=[lock], extra=[
+                                  {"type": "Iteminfo", "fields": {"itemData": item}},
+                                  {"type": "Character_Select_Ctrl", "fields": {
+                                      "lobbyManagerObj": ref(LM), "linked_Btn": ref(path + "/Lock", "Button")}}]))
+    return obj("HeroList", (0, 0, 1920, 1080), [], buttons)
+
+
+def stat_bar(name, y, maximum):
+    return obj(name, (60, y, 300, 30), [{"type": "Slider", "fields": {"minValue": 0, "maxValue": maximum}}])
+
+
+def hero_panel():
+    stats = obj("Stats", (0, -180, 500, 300), [{"type": "ChrDataDisplayCtrl", "fields": {
+        "slider_attack": ui("HeroPanel/Stats/AttackBar", "Slider"),
+        "slider_health": ui("HeroPanel/Stats/HealthBar", "Slider"),
+        "slider_magic": ui("HeroPanel/Stats/MagicBar", "Slider"),
+        "slider_speed": ui("HeroPanel/Stats/SpeedBar", "Slider"),
+        "attack_text": ui("HeroPanel/Stats/DamageText", "Text"),
+        "health_text": ui("HeroPanel/Stats/HealthText", "Text"),
+        "magic_text": ui("HeroPanel/Stats/PilsalText", "Text"),
+        "speed_text": ui("HeroPanel/Stats/SpeedText", "Text")}}], [
+        text("DamageLabel", (-180, 105, 120, 40), "ATK"), text("DamageText", (-90, 105, 80, 40), "0"),
+        stat_bar("AttackBar", 105, 200),
+        text("HealthLabel", (-180, 35, 120, 40), "HP"), text("HealthText", (-90, 35, 80, 40), "0"),
+        stat_bar("HealthBar", 35, 3000),
+        text("PilsalLabel", (-180, -35, 120, 40), "SP"), text("PilsalText", (-90, -35, 80, 40), "0"),
+        stat_bar("MagicBar", -35, 10),
+        text("SpeedLabel", (-180, -105, 120, 40), "SPD"), text("SpeedText", (-90, -105, 80, 40), "0"),
+        stat_bar("SpeedBar", -105, 40),
+    ])
+    return obj("HeroPanel", (560, 60, 600, 760), [], [
+        text("HeroName", (0, 340, 500, 60), "", 40),
+        text("LevelLabel", (-150, 270, 120, 50), "LV"), text("Level", (-60, 270, 100, 50), "1"),
+        text("ExpLabel", (60, 270, 100, 50), "EXP"), text("Exp", (170, 270, 140, 50), "0"),
+        # Pressing the shown model plays its next idle action.
+        button("ModelTouch", (0, 60, 400, 360), lm("AcctionAnimated"), sprite=""),
+        stats,
+    ])
+
+
+def start_buttons():
+    return obj("StartButtons", (560, -430, 900, 140), [], [
+        button("SinglePlay", (-330, 0, 200, 110), lm("Show_Stage_Slect"), label="STAGE"),
+        button("SpecialStage", (-110, 0, 200, 110), set_active("Canvas/SpecialStagePanel", True), label="SPECIAL"),
+        button("RandomJoin", (110, 0, 200, 110), lm("Connect"), lm("Show_Loading"), label="1 vs 1",
+               interactable=False),
+        button("FriendRoom", (330, 0, 200, 110), lm("Connect_with_Friend"), label="FRIEND", interactable=False),
+    ])
+
+
+def side_buttons():
+    entries = [("Shop", lm("ShowItemMainView", True)), ("Videos", lm("ShowAdsWantYouSelectView", True)),
+               ("RankingButton", lm("Show_RankingView", True)), ("ChatButton", lm("Show_ChatView", True)),
+               ("SettingsButton", lm("Show_SettingViewUI", True)), ("Account", set_active("Canvas/LoginObj", True)),
+               ("Facebook", lm("ShowFacebookingWantYouSelectView", True)),
+               ("Help", lm("Show_TutorialViewOn_Off"))]
+    return obj("SideButtons", (880, 0, 140, 900), [],
+               [button(name, (0, 360 - i * 105, 120, 95), b, label=name[:6]) for i, (name, b) in enumerate(entries)])
+
+
+def stage_select():
+    stages = []
+    for n in range(1, STAGES + 1):
+        x, y = -360 + ((n - 1) % 5) * 180, 120 - ((n - 1) // 5) * 220
+        start = lambda: {"target": ref("Canvas/StageSelect"), "component": "StageSelectCtrl",
+                         "method": "Start_Selected_StageScene", "argument": n}
+        stages.append(obj(f"Stage{n}", (x, y, 160, 200), [], [
+            button("Complete", (0, 0, 160, 200), start(), label=f"{n}", sprite="stage_complete", active=False),
+            button("Default", (0, 0, 160, 200), start(), label=f"{n}", sprite="stage_default", active=False),
+            button("Lock", (0, 0, 160, 200), lm("Show_Stage_Lock_Select", n), sprite="stage_lock"),
+        ]))
+    base = "Canvas/StageSelect"
+    ctrl = {"type": "StageSelectCtrl", "fields": {
+        "stage_completes": [ref(f"{base}/Stage{n}/Complete") for n in range(1, STAGES + 1)],
+        "stage_default": [ref(f"{base}/Stage{n}/Default") for n in range(1, STAGES + 1)],
+        "stage_lock": [ref(f"{base}/Stage{n}/Lock") for n in range(1, STAGES + 1)],
+        "lobbyMangObj": ref(LM),
+        "gold_Text": ref(f"{base}/Gold", "Text"), "myoungsung_Text": ref(f"{base}/Gem", "Text"),
+        "kill_Count_Text": ref(f"{base}/Kills", "Text")}}
+    return panel("StageSelect", (0, 0, 1200, 800), [
+        text("Gold", (-400, 340, 200, 50), "0"), text("Gem", (-150, 340, 150, 50), "0"),
+        text("Kills", (100, 340, 150, 50), "0"),
+        *stages,
+        button("Close", (540, 340, 80, 80), lm("Close_Stage_Slect"), label="X"),
+    ], [ctrl])
+
+
+def player_lock():
+    base = "Canvas/PlayerLock"
+    ctrl = {"type": "PlayerLockCtrl", "fields": {
+        "characterName": ref(f"{base}/CharacterName", "Text"),
+        "req_kill_count": ref(f"{base}/Kills", "Text"), "req_gem_count": ref(f"{base}/Gems", "Text"),
+        "req_gold_count": ref(f"{base}/GoldNeeded", "Text"),
+        "req_kill_count_done": ref(f"{base}/KillsDone"), "req_gem_count_done": ref(f"{base}/GemsDone"),
+        "req_gold_count_done": ref(f"{base}/GoldDone"),
+        "lobbyManagerObj": ref(LM)}}
+    rows = []
+    for i, (label, name, sprite) in enumerate([("KILLS", "Kills", "icon_kill"), ("GEMS", "Gems", "icon_gem"),
+                                               ("GOLD", "GoldNeeded", "icon_gold")]):
+        y = 120 - i * 110
+        done = {"Kills": "KillsDone", "Gems": "GemsDone", "GoldNeeded": "GoldDone"}[name]
+        rows += [image(f"{name}Icon", (-300, y, 70, 70), sprite), text(f"{name}Label", (-180, y, 160, 60), label),
+                 text(name, (50, y, 260, 60), "0"), image(done, (280, y, 70, 70), "check_mark")]
+    return panel("PlayerLock", DIALOG, [
+        text("CharacterName", (0, 260, 600, 70), "", 40), *rows,
+        button("Unlock", (0, -250, 300, 100), lm("Show_Player_Lock", False), label="UNLOCK"),
+        close(base),
+    ], [{"type": "DataManager"}, ctrl])
+
+
+def simple_dialog(name, message, *close_bindings, at=SMALL):
+    path = f"Canvas/{name}"
+    return panel(name, at, [
+        text("Message", (0, 60, at[2] - 80, 160), message, 30),
+        button("OK", (0, -120, 240, 90), *(close_bindings or (set_active(path, False),)), label="OK"),
+    ])
+
+
+def secret_key():
+    return panel("SecretKey", SMALL, [
+        text("Prompt", (0, 130, 700, 60), "Room key"),
+        obj("Key", (0, 30, 600, 80), [{"type": "Image", "fields": {"sprite": "input"}},
+                                      {"type": "InputField", "fields": {"characterLimit": 20}}]),
+        button("MakeRoom", (0, -110, 300, 90), lm("Continued_Connect", ""), label="MAKE ROOM"),
+        button("Close", (340, 150, 80, 80), lm("Show_Secret_Key_ForROOMUI", False), label="X"),
+    ])
+
+
+def shop():
+    # Its pages, items and their buy controls are the item shop's; the panel shows and hides here.
+    pages = [panel(f"Page{i}", (0, -40, 900, 520), [], active=i == 0, sprite="") for i in range(3)]
+    tabs = [button(f"Tab{i}", (-300 + i * 300, 270, 260, 70), lm("ShowItemViewActive", i), label=f"{i + 1}")
+            for i in range(3)]
+    return panel("Popup_ShopSoulGem", DIALOG, [
+        *tabs, *pages, text("Description", (0, -300, 900, 60), "", 24),
+        close("Canvas/Popup_ShopSoulGem", lm("ShowItemMainView", False), set_active("Canvas/Popup_ShopSoulGem", False)),
+    ])
+
+
+def ads_choice():
+    return panel("AdsChoice", SMALL, [
+        text("Message", (0, 80, 700, 120), "Watch a video for a reward?"),
+        button("Watch", (0, -90, 300, 90), lm("UserChoseToWatchAd"), label="WATCH", interactable=False),
+        image("Loading", (0, -90, 90, 90), "loading_circle", active=False),
+        button("Close", (340, 150, 80, 80), lm("ShowAdsWantYouSelectView", False), label="X"),
+    ])
+
+
+def reward_after_ads():
+    return panel("RewardAfterWatchAds", SMALL, [
+        text("Description", (0, 120, 700, 60), ""),
+        *[image(f"Reward{i}", (0, 0, 160, 160), f"reward_{i}", active=False) for i in range(10)],
+        button("OK", (0, -140, 240, 80), lm("ShowAfterAds_GetItem", False), label="OK"),
+    ])
+
+
+def tutorial_view():
+    return obj("TutorialView", (500, 0, 700, 900), [{"type": "Image", "fields": {"sprite": "tutorial"}}], [
+        text("Step", (0, 400, 200, 50), ""),
+        button("Toggle", (-380, 0, 60, 160), lm("Show_TutorialViewOn_Off"), label="<"),
+        button("Close", (300, 400, 80, 80), lm("Show_TutorialView", False), label="X"),
+    ], active=False)
+
+
+def language_panel():
+    flags = []
+    for i, name in enumerate(LANGUAGES):
+        x, y = -330 + (i % 4) * 220, 200 - (i // 4) * 180
+        flags.append(button(f"Flag{i}", (x, y, 180, 120), sprite=f"flag_{name.lower()}",
+                            children=[image("Check", (60, -40, 50, 50), "check_mark", active=False)]))
+    return panel("LanguagePanel", DIALOG, flags + [close("Canvas/LanguagePanel")])
+
+
+def special_stage_panel():
+    base = "Canvas/SpecialStagePanel"
+    return panel("SpecialStagePanel", DIALOG, [
+        text("Title", (0, 260, 700, 70), "SPECIAL STAGE", 40),
+        button("Start", (0, -200, 300, 100), lm("Start_Special_Stage", 100), label="START"),
+        panel("HowToPlay", (0, 0, 900, 600), [
+            text("Text", (0, 60, 800, 360), "", 26),
+            button("DontShowAgain", (-180, -230, 300, 80), bind(base, "SpecialStageStartCtrl", "onDontWantHowToPlayView"),
+                   label="DON'T SHOW"),
+            button("OK", (180, -230, 240, 80), bind(base, "SpecialStageStartCtrl", "CloseHTPView"), label="OK"),
+        ], active=True),
+        close(base),
+    ], [{"type": "SpecialStageStartCtrl", "fields": {"start_HowToPlay": ref(base + "/HowToPlay")}}])
+
+
+def main_canvas():
+    children = [
+        top_bar(), hero_list(), hero_panel(), start_buttons(), side_buttons(),
+        stage_select(),
+        panel("StageLock", SMALL, [
+            text("StageLabel", (0, 150, 600, 50), "STAGE"), text("Title", (0, 80, 740, 60), "", 26),
+            text("Goal", (0, -40, 740, 160), "", 22),
+            button("OK", (0, -150, 240, 70), lm("Show_Stage_Lock_Off"), label="OK")]),
+        player_lock(),
+        simple_dialog("CanPlayNewCharacter", "", lm("Show_Can_Play_NewCharacter", False)),
+        panel("Caution", SMALL, [
+            text("Message", (0, 60, 700, 160), "Unlock this hero?"),
+            # The panel closes first; a purchase that no longer qualifies shows it again.
+            button("Confirm", (-150, -120, 240, 90), lm("Show_Off_CautionUI"),
+                   bind("Canvas/PlayerLock", "PlayerLockCtrl", "Cal_Money_Purchased_Character"), label="YES"),
+            button("Cancel", (150, -120, 240, 90), lm("Show_Off_CautionUI"), label="NO")]),
+        simple_dialog("CautionAnotherChar", "Choose a hero you own.", lm("Show_OFF_Caution_ShouldAnotherChar")),
+        simple_dialog("NeedLevelSpecial", "The special stage needs level 3.", lm("All_restriction_Off")),
+        simple_dialog("NeedLevelEnter", "Online battles need level 2.", lm("All_restriction_Off")),
+        simple_dialog("NeedLevelMake", "Private rooms need level 2.", lm("All_restriction_Off")),
+        secret_key(),
+        shop(),
+        simple_dialog("CautionBuyItem", "", lm("ShowItem_DetailView", False)),
+        simple_dialog("GetItemCongratulation", "Congratulations!"),
+        simple_dialog("CantPlayBuyItem", "Not enough gold or gems.", lm("ShowCantPLAY_withThisItemBuy", False)),
+        ads_choice(),
+        reward_after_ads(),
+        panel("Ranking", DIALOG, [close("Canvas/Ranking", lm("Show_RankingView", False))]),
+        panel("Popup_Messages_Chat", DIALOG, [close("Canvas/Popup_Messages_Chat", lm("Show_ChatView", False))]),
+        panel("Settings", DIALOG, [
+            image("SelectedFlag", (-300, 200, 180, 120)), text("LanguageName", (-60, 200, 240, 60), ""),
+            button("Language", (250, 200, 260, 80), set_active("Canvas/LanguagePanel", True), label="LANGUAGE"),
+            close("Canvas/Settings", lm("Show_SettingViewUI", False))]),
+        language_panel(),
+        panel("FaceBookChoice", SMALL, [
+            button("Close", (340, 150, 80, 80), lm("ShowFacebookingWantYouSelectView", False), label="X")]),
+        panel("LoginObj", (0, 0, 1920, 1080), [close("Canvas/LoginObj")]),
+        special_stage_panel(),
+        tutorial_view(),
+        image("LoadingCircle", (0, 0, 120, 120), "loading_circle", active=False),
+        image("LoadingCircleBlue", (0, 0, 120, 120), "loading_circle_blue", active=False),
+    ]
+    return {"name": "Canvas", "components": [{"type": "Canvas"}, rect(0, 0, 1920, 1080)], "children": children}
+
+
+def loading_canvas():
+    # Apart from the main canvas, which is switched off while a single-player battle loads.
+    return {"name": "LoadingCanvas", "components": [{"type": "Canvas", "fields": {"sortingOrder": 10}},
+                                                     rect(0, 0, 1920, 1080)],
+            "children": [obj("LoadingBar", (0, -400, 1200, 40),
+                             [{"type": "Slider", "fields": {"minValue": 0, "maxValue": 100, "value": 0}}],
+                             active=False)]}
+
+
+def scene():
+    return {"objects": [lobby_manager(), hero_models(), main_canvas(), loading_canvas()]}
+
+
+def main():
+    SCENES.mkdir(parents=True, exist_ok=True)
+    path = SCENES / "Lobby.json"
+    path.write_text(json.dumps(scene(), ensure_ascii=False, indent=1) + "\n", encoding="utf-8")
+
+
+if __name__ == "__main__":
+    main()
