@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "game/GameTypes.h"
 #include "lobby/ChrDataDisplayCtrl.h"
-#include "lobby/LobbyTypes.h"
 #include "platform/TestSupport.h"
 #include "platform/ui/UiTypes.h"
 
@@ -9,14 +9,7 @@ namespace game {
 namespace {
 
 const hv::Registry& lobbyRegistry() {
-    static const hv::Registry* r = [] {
-        auto* reg = new hv::Registry();
-        hv::registerUiTypes(*reg);
-        registerLobbyTypes(*reg);
-        EXPECT_EQ(reg->finalize(), "");
-        return reg;
-    }();
-    return *r;
+    return gameRegistry();
 }
 
 struct StatBars : ::testing::Test {
