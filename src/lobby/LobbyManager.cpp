@@ -29,8 +29,6 @@ namespace game {
 
 namespace {
 
-constexpr std::string_view kLobbyManagerObject = "Lobby Manager";
-
 void setShown(const hv::Ref<hv::GameObject>& panel, bool shown) {
     if (panel) panel->setActive(shown);
 }
@@ -56,7 +54,7 @@ LobbyManager::LobbyManager() : answers_(std::make_shared<ServiceAnswers>()) {}
 LobbyManager::~LobbyManager() = default;
 
 LobbyManager* LobbyManager::find(hv::World& world) {
-    if (auto* o = world.find(kLobbyManagerObject))
+    if (auto* o = world.find(object::LobbyManager))
         if (auto* lm = o->getComponent<LobbyManager>()) return lm;
     return world.findObjectOfType<LobbyManager>();
 }

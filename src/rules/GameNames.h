@@ -47,6 +47,7 @@ inline std::string stage(int32_t number) {
 
 namespace object {
 inline constexpr std::string_view EnemySpawner = "Enemy Spawner";
+inline constexpr std::string_view LobbyManager = "Lobby Manager";
 }  // namespace object
 
 // Remote calls between the devices of a room, by the component that receives them. A name added here
