@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <sstream>
 
 #include "data/DataManager.h"
 #include "data/PrefKeys.h"
@@ -161,8 +162,9 @@ void LobbyManager::handServiceAnswers() {
         setShown(loadingbar_forAds, false);
     }
     if (reward) {
-        log.info("HandleRewardedAdRewarded event received for " + std::to_string(reward->amount) + " " +
-                 reward->type);
+        std::ostringstream line;
+        line << "HandleRewardedAdRewarded event received for " << reward->amount << " " << reward->type;
+        log.info(line.str());
         isGetRewarded = true;
     }
     // A close reported together with its reward is seen after the reward.
