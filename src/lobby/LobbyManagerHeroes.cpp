@@ -26,7 +26,7 @@ namespace {
 
 // Levels come from the save file; far beyond any level a player can reach they are held here so
 // that the stat formulas stay in range.
-constexpr int32_t kShownLevelBound = 100000;
+constexpr int32_t kShownLevelBound = 10000;
 
 // The hero model's damage and special-attack capacity live on the hero's attack component, a class
 // of the battle, which the lobby reaches through the registry as scene data.
