@@ -197,6 +197,9 @@ void LobbyManager::Get_Purchased_Character(std::string playerCharacterName) {
 
 void LobbyManager::Show_Player_Lock(bool isActive) {
     if (isActive) {
+        // Opened again while it is open (another lock cover pressed): it shows the newly chosen
+        // hero's requirements, not the previous one's.
+        if (player_Lock && player_Lock->activeSelf()) player_Lock->setActive(false);
         setShown(player_Lock, true);
         return;
     }
