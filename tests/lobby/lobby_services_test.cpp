@@ -265,5 +265,55 @@ TEST_F(LobbyAuthentication, AnAnswerAfterTheLobbyIsGoneReachesNothing) {
     EXPECT_EQ(device.findObjectOfType<LobbyManager>(true), nullptr);
 }
 
+struct LobbyRooms : hv::test::Devices {
+    hv::World& device = addDevice(gameRegistry(), "A", HALVICOR_TEST_FIXTURES);
+    LobbyManager* lobby = device.createObject("Lobby Manager")->addComponent<LobbyManager>();
+
+    const hv::RoomListing* listing(const std::string& name) {
+        rooms = hub->multiplayer()->rooms();
+        for (const auto& r : rooms)
+            if (r.name == name) return &r;
+        return nullptr;
+    }
+    std::vector<hv::RoomListing> rooms;
+};
+
+TEST_F(LobbyRooms, AnEmptyKeyNamesAHiddenRoomOfTwoAfterTheDateAndTimeAndLogsIt) {
+    frames(2);
+    ASSERT_TRUE(net(device).client().isConnected());
+    lobby->Continued_Connect("");
+    frames(2);
+    ASSERT_TRUE(net(device).inRoom());
+    const std::string name = net(device).client().roomName();
+    // "YYYY-MM-DD hh:mm:ss"
+    ASSERT_EQ(name.size(), 19u) << name;
+    for (size_t i : {4u, 7u})
+        EXPECT_EQ(name[i], '-') << name;
+    EXPECT_EQ(name[10], ' ') << name;
+    EXPECT_EQ(name[13], ':') << name;
+    EXPECT_EQ(name[16], ':') << name;
+    bool logged = false;
+    for (const auto& line : device.log().lines())
+        logged = logged || line.text == name;
+    EXPECT_TRUE(logged);
+    const hv::RoomListing* room = listing(name);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->maxPlayers, 2);
+    EXPECT_FALSE(room->isVisible);
+}
+
+TEST_F(LobbyRooms, TheRandomRoomIsMadeForTwoAndOfferedToRandomJoins) {
+    frames(2);
+    lobby->level_Count = 2;
+    lobby->canPlayAfterSelect = true;
+    lobby->Connect();
+    frames(3);
+    ASSERT_TRUE(net(device).inRoom());
+    const hv::RoomListing* room = listing(net(device).client().roomName());
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->maxPlayers, 2);
+    EXPECT_TRUE(room->isVisible);
+}
+
 }  // namespace
 }  // namespace game
