@@ -35,18 +35,80 @@ HEROES = [
 MELEE = {"blade", "punch", "slash", "kick"}
 WEAPON_TAG = {"ranged": "ArrowMan", "magic": "Magic"}
 EFFECT_KINDS = [("normal", "Normal", 0.6), ("power", "Power", 1.5), ("pilsal", "PilSal", 2.5)]
-# Resource effects that lobby items put in place of a hero's own power and special effects.
-ITEM_EFFECTS = [("Power Attack BangTong Multi", 1.5), ("PilSal Attack JegalRyang Multi", 2.5)]
 
 ORANGE = [1.0, 0.5647059, 0.0, 1.0]
+
+# What hurts in each attack, by the hero's kind (docs/heroes.md). Every attack also switches on the
+# hero's weapon: a sword volume for melee and magic heroes, the arrow launcher for the archer.
+#   sweep: nothing beyond the weapon's sword sweep / launcher shot
+#   blast: an explosion a little ahead (power: BombEffect; special: BombEffectUsedForEnemy)
+#   wave: a blade that flies ahead and cuts everything of the other side it passes
+#   volley: a fan of arrows
+ATTACKS = {
+    "melee": {"normal": "sweep", "power": "blast", "pilsal": "wave"},
+    "magic": {"normal": "sweep", "power": "wave", "pilsal": "big_blast"},
+    "ranged": {"normal": "sweep", "power": "sweep", "pilsal": "volley"},
+}
+SWORD_BOX = [1.5, 1.5, 2.5]
+
+
+def kind_group(kind):
+    return "melee" if kind in MELEE else kind
+
+
+def sword(wielder=None):
+    fields = {"wielder": {"ref": wielder}} if wielder else {}
+    return {"type": "SwordDamageMulti", "fields": fields}
+
+
+def blast_part(damage, radius, special):
+    return {"name": "Blast", "position": [0, 0, 1.0],
+            "components": [{"type": "BombEffectUsedForEnemy" if special else "BombEffect",
+                            "fields": {"expRadius": radius, "expDamage": float(damage), "DestroyTime2": 2.5}}]}
+
+
+def wave_part(life_time):
+    return {"name": "Wave",
+            "components": [{"type": "ObjectMoveUsedForEnemy",
+                            "fields": {"MoveSpeed": 8.0, "time": life_time, "AbleHit": False}}],
+            "children": [{"name": "Edge", "components": [
+                {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [4, 2, 1.5]}},
+                sword()]}]}
+
+
+def arrow_part(i, yaw, damage):
+    return {"name": f"Arrow{i}", "rotation": [0, yaw, 0],
+            "components": [
+                {"type": "Rigidbody", "fields": {"mass": 1.0, "useGravity": False}},
+                {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.3}},
+                {"type": "ArrowCtrl", "fields": {"damage": float(damage), "speed": 1000.0, "destroyTime": 1.5}}]}
+
+
+def volley_parts(count, spread, damage):
+    step = 2 * spread / (count - 1)
+    return [arrow_part(i, -spread + i * step, damage) for i in range(count)]
+
+
+def attack_parts(what, damage, life_time):
+    if what == "sweep":
+        return []
+    if what == "blast":
+        return [blast_part(round(damage * 1.5), 3.0, False)]
+    if what == "big_blast":
+        return [blast_part(round(damage * 2.0), 5.0, True)]
+    if what == "wave":
+        return [wave_part(life_time)]
+    if what == "volley":
+        return volley_parts(7, 30, damage)
+    raise ValueError(what)
 
 
 def effect_name(hero, suffix):
     return f"{hero}_Effect_{suffix}"
 
 
-def effect_template(name, life_time):
-    return {
+def effect_template(name, life_time, parts=()):
+    doc = {
         "name": name,
         "components": [
             {"type": "NetworkView"},
@@ -54,6 +116,17 @@ def effect_template(name, life_time):
             {"type": "AudioSource", "fields": {"clip": name, "playOnAwake": True}},
         ],
     }
+    if parts:
+        doc["children"] = list(parts)
+    return doc
+
+
+# Resource effects that lobby items put in place of a hero's own power and special effects: BangTong's
+# great explosion around the hero, and JegalRyang's wide volley.
+ITEM_EFFECTS = [
+    ("Power Attack BangTong Multi", 1.5, [blast_part(115, 5.0, False)]),
+    ("PilSal Attack JegalRyang Multi", 2.5, volley_parts(9, 40, 40)),
+]
 
 
 def hero_template(row):
@@ -62,9 +135,12 @@ def hero_template(row):
                                         if component else {"ref": f"{hero}/{path}"})
     root = lambda component: {"ref": hero, "component": component}
     weapon = {"name": "Weapon", "active": False, "position": [0, 1, 1],
-              "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [1, 1, 2]}}]}
+              "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": SWORD_BOX}},
+                             sword(hero)]}
     if kind not in MELEE:
         weapon["tag"] = WEAPON_TAG[kind]
+    if kind == "ranged":
+        weapon["components"] = [{"type": "ArrowShootMulti", "fields": {"archerObj": {"ref": hero}}}]
     marks = [{"name": m, "active": False} for m in ("slash", "kick", "punch", "blade")]
     return {
         "name": hero,
@@ -142,10 +218,12 @@ def main():
     for row in HEROES:
         hero = row[0]
         write(hero, hero_template(row))
-        for _field, suffix, life in EFFECT_KINDS:
-            write(effect_name(hero, suffix), effect_template(effect_name(hero, suffix), life))
-    for name, life in ITEM_EFFECTS:
-        write(name, effect_template(name, life))
+        group = kind_group(row[1])
+        for field, suffix, life in EFFECT_KINDS:
+            parts = attack_parts(ATTACKS[group][field], row[2], life)
+            write(effect_name(hero, suffix), effect_template(effect_name(hero, suffix), life, parts))
+    for name, life, parts in ITEM_EFFECTS:
+        write(name, effect_template(name, life, parts))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "battle/AttackContext.h"
+#include "battle/AttackEffect.h"
 #include "battle/GameManager.h"
 #include "battle/Reload.h"
 #include "data/GameData.h"
@@ -12,6 +13,8 @@
 #include "platform/services/Network.h"
 #include "platform/services/NetworkView.h"
 #include "rules/GameNames.h"
+#include "units/ArrowShootMulti.h"
+#include "units/SideSpawn.h"
 
 namespace game {
 
@@ -24,11 +27,6 @@ constexpr std::string_view kDongtakCopyName = "DongTak_Enemy";
 constexpr float kEffectHold = 0.2f;
 constexpr float kDongtakPilsalDelay = 2.0f;
 
-void setLayerOfTree(hv::GameObject& o, int32_t layer) {
-    o.setLayer(layer);
-    for (hv::GameObject* ch : o.children())
-        setLayerOfTree(*ch, layer);
-}
 }  // namespace
 
 void Attack::awake() {
@@ -83,15 +81,22 @@ void Attack::Fire(std::string fireType) {
     }
     // The sword and the interval follow every press, whether or not it fired.
     if (fireType == kNormal) {
+        setArcherShot(false);
         timeBetFire = timeBetFire_normal;
         switchSwordFor(timeBetFire_normal * 0.5f);
     } else if (fireType == kPower) {
+        setArcherShot(true);
         timeBetFire = timeBetFire_power;
         switchSwordFor(timeBetFire_power);
     } else if (fireType == kPilSal) {
         timeBetFire = timeBetFire_pilsal;
         switchSwordFor(timeBetFire_pilsal);
     }
+}
+
+void Attack::setArcherShot(bool special) {
+    if (!swordObj || !swordObj->compareTag(tag::ArrowMan)) return;
+    if (auto* launcher = swordObj->getComponent<ArrowShootMulti>()) launcher->isSpecial = special;
 }
 
 void Attack::switchSwordFor(float seconds) {
@@ -179,15 +184,24 @@ void Attack::ShotEffect_C_ProcessOnClients() {
 
 void Attack::spawnEffect(hv::GameObject* effectTemplate, std::string_view templateName, hv::Vec3 pos,
                          hv::Quat rot) {
+    const int32_t heroLayer = gameObject().layer();
+    const int32_t layer = side::isSideLayer(heroLayer) ? heroLayer : side::kKeepLayer;
     hv::GameObject* copy = nullptr;
+    // Of the copies the devices of a room make of one attack, the attacker's own device's hurts.
+    const bool hurts = !onlineBattle() || commander::ownedHere(gameObject());
     if (onlineBattle()) {
-        if (hv::Network* net = hv::Network::of(world())) copy = net->instantiate(templateName, pos, rot);
+        auto* view = getComponent<hv::NetworkView>();
+        copy = side::spawn(world(), templateName, pos, rot, layer,
+                           {hv::Value(hurts), hv::Value(view ? view->viewId : 0)});
     } else if (effectTemplate) {
         copy = world().instantiate(*effectTemplate, pos, rot);
+        if (copy && layer != side::kKeepLayer) side::setTreeLayer(*copy, layer);
     }
     if (!copy) return;
-    const int32_t heroLayer = gameObject().layer();
-    if (heroLayer == layer::Player || heroLayer == layer::Enemy) setLayerOfTree(*copy, heroLayer);
+    if (auto* effect = copy->getComponent<AttackEffect>()) {
+        effect->hurts = hurts;
+        effect->arm(gameObject());
+    }
 }
 
 namespace {

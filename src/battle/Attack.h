@@ -82,6 +82,8 @@ private:
                      hv::Quat rot);
     bool onlineBattle() const;
     void switchSwordFor(float seconds);
+    // The archer's weapon shoots one arrow for a normal shot, three for a special one.
+    void setArcherShot(bool special);
     int32_t stateValue() const { return static_cast<int32_t>(state_); }
     void setStateValue(int32_t s) { state_ = static_cast<State>(s); }
 

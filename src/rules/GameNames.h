@@ -45,6 +45,13 @@ inline std::string stage(int32_t number) {
 }
 }  // namespace scene
 
+// Templates loaded or spawned by name.
+namespace templates {
+inline constexpr std::string_view CrossBowArrow = "CrossBow_Arrow_Enemy";
+inline constexpr std::string_view CrossBowArrowGravity = "CrossBow_Arrow_Enemy_Gravity";
+inline constexpr std::string_view BombEnemy = "Bomb_Enemy";
+}  // namespace templates
+
 namespace object {
 inline constexpr std::string_view EnemySpawner = "Enemy Spawner";
 inline constexpr std::string_view LobbyManager = "Lobby Manager";

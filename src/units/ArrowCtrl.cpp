@@ -1,0 +1,67 @@
+#include "units/ArrowCtrl.h"
+
+#include <algorithm>
+
+#include "battle/AttackEffect.h"
+#include "platform/core/World.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidbodyComponent.h"
+#include "rules/GameNames.h"
+#include "units/LivingEntity.h"
+#include "units/SideSpawn.h"
+
+namespace game {
+
+void ArrowCtrl::awake() {
+    side::takeSpawnedSide(gameObject());
+    if (side::spawnedElsewhere(gameObject())) {
+        float given = 0;
+        if (side::spawnData(gameObject(), kDamageSlot).toFloat(given)) damage = given;
+    }
+    hurt_.reserve(2);
+}
+
+void ArrowCtrl::start() {
+    if (auto* body = getComponent<hv::Rigidbody>()) body->addForce(gameObject().forward() * speed);
+    invoke("DestroyArrow", destroyTime);
+    const int32_t layer = gameObject().layer();
+    if (layer == layer::Player)
+        whatIsTraget = static_cast<int32_t>(layer::EnemyMask);
+    else if (layer == layer::Enemy)
+        whatIsTraget = static_cast<int32_t>(layer::PlayerMask);
+}
+
+void ArrowCtrl::onTriggerEnter(hv::Collider& other) {
+    if (spent_ || !AttackEffect::hurtsFrom(gameObject())) return;
+    hv::GameObject& target = other.gameObject();
+    const int32_t layer = target.layer();
+    if (layer < 0 || layer > 31 || (static_cast<uint32_t>(whatIsTraget) & (1u << layer)) == 0) return;
+    auto* entity = target.getComponent<LivingEntity>();
+    if (!entity || entity->dead()) return;
+    if (std::find(hurt_.begin(), hurt_.end(), entity->id()) != hurt_.end()) return;
+    hurt_.push_back(entity->id());
+    const hv::Vec3 here = gameObject().position();
+    if (target.compareTag(tag::ArrowMan)) {
+        // An arrow flies on through an archer and can still hurt what stands behind it.
+        entity->OnDamage(damage, target.position(), here - target.position());
+        invoke("DestroyArrow", kFlyOnAfterArcher);
+        return;
+    }
+    spent_ = true;
+    entity->OnDamage(damage, other.closestPoint(here), here - target.position());
+    DestroyArrow();
+}
+
+void ArrowCtrl::DestroyArrow() {
+    side::removeOwned(gameObject());
+}
+
+void ArrowCtrl::reflect(hv::ClassBuilder<ArrowCtrl>& c) {
+    c.field("damage", &ArrowCtrl::damage)
+        .field("speed", &ArrowCtrl::speed)
+        .field("whatIsTraget", &ArrowCtrl::whatIsTraget)
+        .field("destroyTime", &ArrowCtrl::destroyTime)
+        .method("DestroyArrow", &ArrowCtrl::DestroyArrow);
+}
+
+}  // namespace game

@@ -1,0 +1,41 @@
+// An arrow: pushed once along its forward direction when it comes to life, it hurts the first living
+// thing of the opposing side that it touches and vanishes, or flies on for half a second when it
+// strikes an archer; unspent, it removes itself after its time. Its side is its layer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Behaviour.h"
+#include "platform/reflect/Registry.h"
+
+namespace game {
+
+class ArrowCtrl : public hv::Behaviour {
+public:
+    float damage = 20;
+    float speed = 10;
+    // The layers it hurts; set from its own layer when it comes to life.
+    int32_t whatIsTraget = 0;
+    float destroyTime = 1.5f;
+
+    // Where the spawn's data holds the damage the shooter gave the arrow.
+    static constexpr size_t kDamageSlot = 1;
+    static constexpr float kFlyOnAfterArcher = 0.5f;
+
+    void DestroyArrow();
+
+    void awake() override;
+    void start() override;
+    void onTriggerEnter(hv::Collider& other) override;
+
+    static void reflect(hv::ClassBuilder<ArrowCtrl>& c);
+
+private:
+    // Set once the arrow has vanished on a hit, so later contacts of the same frame do nothing.
+    bool spent_ = false;
+    // The living things this arrow has hurt: a unit with several volumes is hurt once.
+    std::vector<hv::ObjectId> hurt_;
+};
+
+}  // namespace game
