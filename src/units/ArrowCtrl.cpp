@@ -24,6 +24,12 @@ void ArrowCtrl::awake() {
 void ArrowCtrl::start() {
     if (auto* body = getComponent<hv::Rigidbody>()) body->addForce(gameObject().forward() * speed);
     invoke("DestroyArrow", destroyTime);
+    arm();
+}
+
+void ArrowCtrl::arm() {
+    if (armed_) return;
+    armed_ = true;
     const int32_t layer = gameObject().layer();
     if (layer == layer::Player)
         whatIsTraget = static_cast<int32_t>(layer::EnemyMask);
@@ -33,6 +39,7 @@ void ArrowCtrl::start() {
 
 void ArrowCtrl::onTriggerEnter(hv::Collider& other) {
     if (spent_ || !AttackEffect::hurtsFrom(gameObject())) return;
+    arm();
     hv::GameObject& target = other.gameObject();
     const int32_t layer = target.layer();
     if (layer < 0 || layer > 31 || (static_cast<uint32_t>(whatIsTraget) & (1u << layer)) == 0) return;

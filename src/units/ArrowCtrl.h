@@ -32,6 +32,9 @@ public:
     static void reflect(hv::ClassBuilder<ArrowCtrl>& c);
 
 private:
+    // Takes the layers to hurt from its own layer; a contact can come before the first step.
+    void arm();
+    bool armed_ = false;
     // Set once the arrow has vanished on a hit, so later contacts of the same frame do nothing.
     bool spent_ = false;
     // The living things this arrow has hurt: a unit with several volumes is hurt once.

@@ -19,7 +19,12 @@ void SwordDamage::onEnable() {
 }
 
 void SwordDamage::start() {
-    if (!wielder) return;
+    readDamage();
+}
+
+void SwordDamage::readDamage() {
+    if (damageRead_ || !wielder) return;
+    damageRead_ = true;
     std::optional<float> d;
     if (wielder->compareTag(tag::Player))
         d = wielder::attackDamage(*wielder);
@@ -31,6 +36,7 @@ void SwordDamage::start() {
 }
 
 void SwordDamage::onTriggerEnter(hv::Collider& other) {
+    readDamage();
     world().log().info("일단접촉 실행되었다");
     hv::GameObject& target = other.gameObject();
     const int32_t ownLayer = wielder ? wielder->layer() : gameObject().layer();

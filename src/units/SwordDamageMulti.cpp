@@ -26,7 +26,12 @@ void SwordDamageMulti::onEnable() {
 }
 
 void SwordDamageMulti::start() {
-    if (!wielder) return;
+    readDamage();
+}
+
+void SwordDamageMulti::readDamage() {
+    if (damageRead_ || !wielder) return;
+    damageRead_ = true;
     hv::Ref<GameManager> gm = GameManager::instance(world());
     std::optional<float> d;
     if (wielder->compareTag(tag::Boss) && gm && gm->isExcercisePlay) {
@@ -42,6 +47,7 @@ void SwordDamageMulti::start() {
 }
 
 void SwordDamageMulti::onTriggerEnter(hv::Collider& other) {
+    readDamage();
     hv::GameObject& target = other.gameObject();
     const int32_t ownLayer = wielder ? wielder->layer() : gameObject().layer();
     if (target.layer() == ownLayer || !side::isSideLayer(target.layer())) return;

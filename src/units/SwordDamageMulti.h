@@ -34,6 +34,9 @@ public:
     static void reflect(hv::ClassBuilder<SwordDamageMulti>& c);
 
 private:
+    // Reads the damage from the wielder once; a contact can come before the first step.
+    void readDamage();
+    bool damageRead_ = false;
     void hitStopOfTheLocalCommander();
     // Living things hurt during this swing: one with several volumes is hurt once.
     std::vector<hv::ObjectId> hurt_;
