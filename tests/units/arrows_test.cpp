@@ -173,5 +173,31 @@ TEST_F(Arrows, TheStageArcherShootsItsTargetInItsVolumeOnItsOwnSideAndIsRemovedA
     EXPECT_EQ(w->find("ArcherRoot"), nullptr);
 }
 
+TEST_F(Arrows, AnEnemyArcherChasingTheCommanderTurnsOnTheNearestAttackerWhenHit) {
+    LivingEntity& commander = unit(*w, "Commander", layer::Player, {0, 0, 8}, tag::Player);
+    LivingEntity& soldier = unit(*w, "Soldier", layer::Player, {0, 0, 3});
+    hv::GameObject* body = w->createObject("EnemyArcher");
+    body->setLayer(layer::Enemy);
+    body->setTag(std::string(tag::ArrowMan));
+    auto* archer = body->addComponent<ArrowAttack>();
+    archer->whatIsTarget = static_cast<int32_t>(layer::PlayerMask);
+    archer->targetTrackingDistance = 10;
+    seconds(0.1f);
+    ASSERT_EQ(archer->targetEntity.get(), &commander) << "the first found within its search radius";
+    archer->OnDamage(5, {}, {0, 0, 1});
+    EXPECT_EQ(archer->targetEntity.get(), &soldier) << "the first within half the radius";
+
+    // An ally archer under the retreat order falls back on the commander before it looks for the
+    // enemy beside it.
+    unit(*w, "Foe", layer::Enemy, {1, 0, 0});
+    hv::GameObject* allyBody = w->createObject("AllyArcher");
+    allyBody->setLayer(layer::Player);
+    auto* ally = allyBody->addComponent<ArrowAttack>();
+    ally->whatIsTarget = static_cast<int32_t>(layer::EnemyMask);
+    GameManager::instance(*w)->isOrderToBack_from_Master = true;
+    seconds(0.1f);
+    EXPECT_EQ(ally->targetEntity.get(), &commander);
+}
+
 }  // namespace
 }  // namespace game::test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "battle/Attack.h"
+#include "data/DataTypes.h"
+#include "platform/PlatformTypes.h"
 #include "platform/audio/AudioSource.h"
 #include "rules/GameNames.h"
 #include "units/ArrowAttack.h"
@@ -151,6 +153,85 @@ TEST_F(Swords, TheLocalCommandersOwnHitPlaysItsSoundAndSlowsTheGameByTheAttackKi
         w->destroy(w->find("Target"));
         frames();
     }
+}
+
+}  // namespace
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+// Stand-ins for the soldiers' classes, registered under their names when the game has none yet; the
+// swords reach a soldier's `damage` through the registry either way.
+class SpawnedSoldierStandIn : public LivingEntity {
+public:
+    float damage = 20;
+    static void reflect(hv::ClassBuilder<SpawnedSoldierStandIn>& c) {
+        c.field("damage", &SpawnedSoldierStandIn::damage);
+    }
+};
+class PlacedSoldierStandIn : public LivingEntity {
+public:
+    float damage = 20;
+    static void reflect(hv::ClassBuilder<PlacedSoldierStandIn>& c) {
+        c.field("damage", &PlacedSoldierStandIn::damage);
+    }
+};
+
+const hv::Registry& soldierRegistry() {
+    static const hv::Registry* registry = [] {
+        auto* r = new hv::Registry();
+        hv::registerPlatformTypes(*r);
+        registerDataTypes(*r);
+        registerGameTypes(*r);
+        if (!r->find("EnemyMulti")) r->add<SpawnedSoldierStandIn, LivingEntity>("EnemyMulti");
+        if (!r->find("Enemy")) r->add<PlacedSoldierStandIn, LivingEntity>("Enemy");
+        r->finalize();
+        return r;
+    }();
+    return *registry;
+}
+
+struct SoldierSwords : WeaponDevices {
+    // A wielder with a soldier component of the class named `type` dealing `damage`.
+    static hv::GameObject& soldier(hv::World& w, std::string_view tag, std::string_view type, float damage) {
+        hv::GameObject* o = w.createObject("Soldier");
+        o->setLayer(layer::Enemy);
+        o->setTag(std::string(tag));
+        const hv::TypeInfo* info = w.registry().find(type);
+        hv::Component* c = o->addComponent(info->createComponent());
+        info->findField("damage")->set(static_cast<hv::Object*>(c), hv::Value(damage));
+        return *o;
+    }
+    template <class Sword>
+    static Sword& swordOf(hv::World& w, hv::GameObject& wielder) {
+        hv::GameObject* blade = w.createObject("Sword", &wielder);
+        blade->addComponent<hv::BoxCollider>()->setIsTrigger(true);
+        auto* s = blade->addComponent<Sword>();
+        s->wielder = &wielder;
+        return *s;
+    }
+};
+
+TEST_F(SoldierSwords, ASoldiersSwordDealsTheSoldiersDamage) {
+    hv::World& w = addDevice(soldierRegistry(), "A", HALVICOR_SOURCE_DIR "/assets");
+    w.prefs().setString("IsSinglePlay", "true");
+    ASSERT_TRUE(w.loadSceneNow(kWeaponsField));
+    GameManager::instance(w)->isExcercisePlay = true;
+
+    hv::GameObject& spawned = soldier(w, "Untagged", "EnemyMulti", 33);
+    hv::GameObject& placed = soldier(w, "Untagged", "Enemy", 21);
+    hv::GameObject& boss = soldier(w, tag::Boss, "EnemyMulti", 40);
+    auto& multi = swordOf<SwordDamageMulti>(w, spawned);
+    auto& single = swordOf<SwordDamage>(w, placed);
+    auto& spawnedSingle = swordOf<SwordDamage>(w, spawned);
+    auto& bossSword = swordOf<SwordDamageMulti>(w, boss);
+    frames(2);
+    EXPECT_FLOAT_EQ(multi.swordDamage, 33);
+    EXPECT_FLOAT_EQ(single.swordDamage, 21) << "a placed soldier";
+    EXPECT_FLOAT_EQ(spawnedSingle.swordDamage, 33) << "a spawned soldier";
+    EXPECT_GE(bossSword.swordDamage, 0.3f * 40) << "a boss of a practice battle hits for 0.3 to 1 times";
+    EXPECT_LE(bossSword.swordDamage, 40);
 }
 
 }  // namespace
