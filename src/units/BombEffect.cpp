@@ -7,7 +7,8 @@
 namespace game {
 
 void BombEffect::awake() {
-    side::takeSpawnedSide(gameObject().root() ? *gameObject().root() : gameObject());
+    // A bomb inside an attack effect takes its side with the effect's root.
+    side::takeSpawnedSide(gameObject());
 }
 
 void BombEffect::start() {

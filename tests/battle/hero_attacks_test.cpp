@@ -62,6 +62,23 @@ TEST_F(HeroAttacks, EveryAttackOfEveryHeroHurtsTheEnemyInFrontAndNeverAnAlly) {
     }
 }
 
+TEST_F(HeroAttacks, TheArchersNormalPressShootsOneArrowAndItsPowerPressThree) {
+    hv::World& w = device("A", true);
+    hv::GameObject* hero = w.instantiate(*w.findTemplate("HaHooYun"), {}, hv::Quat());
+    gameSeconds(w, 0.5);
+    struct Case {
+        const char* fireType;
+        int arrows;
+    };
+    for (const Case c : {Case{"Power", 3}, Case{"Normal", 1}}) {
+        SCOPED_TRACE(c.fireType);
+        hero->getComponent<Attack>()->Fire(c.fireType);
+        gameSeconds(w, 0.35);
+        EXPECT_EQ(count(w, "CrossBow_Arrow_Enemy(Clone)"), c.arrows);
+        gameSeconds(w, 2.5);
+    }
+}
+
 TEST_F(HeroAttacks, TheLobbyItemsEffectsTakeThePlaceOfThePowerAndSpecialAndHurtTheEnemyOnly) {
     struct Case {
         const char* fireType;
