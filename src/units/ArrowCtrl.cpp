@@ -1,6 +1,7 @@
 #include "units/ArrowCtrl.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "battle/AttackEffect.h"
 #include "platform/core/World.h"
@@ -15,8 +16,10 @@ namespace game {
 void ArrowCtrl::awake() {
     side::takeSpawnedSide(gameObject());
     if (side::spawnedElsewhere(gameObject())) {
+        // The shooter's damage arrives from the network: bounded before it can hurt anything.
         float given = 0;
-        if (side::spawnData(gameObject(), kDamageSlot).toFloat(given)) damage = given;
+        if (side::spawnData(gameObject(), kDamageSlot).toFloat(given) && std::isfinite(given))
+            damage = std::clamp(given, 0.0f, kMaxGivenDamage);
     }
     hurt_.reserve(2);
 }

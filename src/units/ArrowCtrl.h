@@ -22,6 +22,8 @@ public:
     // Where the spawn's data holds the damage the shooter gave the arrow.
     static constexpr size_t kDamageSlot = 1;
     static constexpr float kFlyOnAfterArcher = 0.5f;
+    // The most damage another device can give the copy of its arrow.
+    static constexpr float kMaxGivenDamage = 1000;
 
     void DestroyArrow();
 

@@ -9,6 +9,7 @@
 #include "units/ArrowCtrl.h"
 #include "units/ArrowShootMulti.h"
 #include "units/SideSpawn.h"
+#include "units/SwordDamage.h"
 #include "weapons_test_support.h"
 
 namespace game::test {
@@ -58,6 +59,34 @@ TEST_F(OnlineWeapons, OneSwingOfACommanderSwitchedOnOnBothDevicesIsOneHit) {
     seconds(0.3f);
     EXPECT_FLOAT_EQ(target(*master).health(), 100 - damage);
     EXPECT_FLOAT_EQ(target(*guest).health(), 100 - damage);
+}
+
+TEST_F(OnlineWeapons, TheMasterOnlySwordHurtsOnTheMasterOnce) {
+    auto [hero, heroOnMaster] = guestHero("GaunYu");
+    ASSERT_NE(heroOnMaster, nullptr);
+    placeTarget({0, 0, 1.5f}, layer::Player);
+    for (hv::GameObject* wielder : {hero, heroOnMaster}) {
+        hv::GameObject* blade = wielder->world().createObject("MasterSword", wielder);
+        blade->setLocalPosition({0, 1, 1});
+        auto* box = blade->addComponent<hv::BoxCollider>();
+        box->setIsTrigger(true);
+        box->setSize({2, 2, 2});
+        blade->addComponent<SwordDamage>()->wielder = wielder;
+    }
+    seconds(0.3f);
+    const float damage = hero->getComponent<Attack>()->damage;
+    EXPECT_FLOAT_EQ(target(*master).health(), 100 - damage);
+    EXPECT_FLOAT_EQ(target(*guest).health(), 100 - damage);
+}
+
+TEST_F(OnlineWeapons, AnArrowSpawnedWithAnUnboundedDamageIsCutOnTheOtherDevice) {
+    hv::GameObject* arrow = side::spawn(*guest, templates::CrossBowArrow, {50, 1, 50}, hv::Quat(),
+                                        layer::Player, {hv::Value(1e30f)});
+    ASSERT_NE(arrow, nullptr);
+    frames(2);
+    auto* there = copyOf<ArrowCtrl>(*master, *arrow);
+    ASSERT_NE(there, nullptr);
+    EXPECT_FLOAT_EQ(there->damage, ArrowCtrl::kMaxGivenDamage);
 }
 
 TEST_F(OnlineWeapons, AnArrowFliesOnBothDevicesForMirroredSidesAndOnlyItsOwnerRemovesIt) {
