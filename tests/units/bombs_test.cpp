@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/physics/RigidbodyComponent.h"
 #include "rules/GameNames.h"
 #include "units/BombEffect.h"
 #include "units/BombEffectForSingle.h"
@@ -105,6 +106,21 @@ TEST_F(Bombs, EachExplosionHurtsTheSideItsKindAndLayerSay) {
         w->destroy(&theirs.gameObject());
         frames();
     }
+}
+
+TEST_F(Bombs, AnExplosionThrowsTheBodiesOfTheThingsItHurts) {
+    LivingEntity& thrown = unit(*w, "Thrown", layer::Enemy, {2, 0, 0});
+    auto* body = thrown.gameObject().addComponent<hv::Rigidbody>();
+    body->setUseGravity(false);
+    LivingEntity& own = unit(*w, "Own", layer::Player, {-2, 0, 0});
+    auto* ownBody = own.gameObject().addComponent<hv::Rigidbody>();
+    ownBody->setUseGravity(false);
+    frames(2);
+    bomb<BombEffect>(layer::Player);
+    seconds(0.1f);
+    EXPECT_GT(body->velocity().sqrLength(), 1) << "thrown";
+    EXPECT_GT(body->velocity().y, 1) << "up: the upward modifier lifts the explosion's push";
+    EXPECT_FLOAT_EQ(ownBody->velocity().sqrLength(), 0) << "its own side is neither hurt nor thrown";
 }
 
 }  // namespace
