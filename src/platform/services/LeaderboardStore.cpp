@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 #include "platform/core/AtomicFile.h"
 
@@ -144,12 +145,19 @@ int64_t single(Query&& q) {
     return q.integer(0);
 }
 
-// Savepoints nest, so a record inside inTransaction joins the outer transaction.
+// Savepoints nest, so a record inside inTransaction joins the outer transaction. The outermost one
+// is a write transaction begun at once: it waits (the busy timeout) for another process's writer
+// instead of reading first and failing when it turns out another process wrote meanwhile.
 class Savepoint {
 public:
-    explicit Savepoint(sqlite3* db) : db_(db) { exec(db_, "SAVEPOINT hv"); }
+    explicit Savepoint(sqlite3* db) : db_(db), outermost_(sqlite3_get_autocommit(db) != 0) {
+        exec(db_, outermost_ ? "BEGIN IMMEDIATE" : "SAVEPOINT hv");
+    }
     ~Savepoint() {
-        if (!done_) {
+        if (done_) return;
+        if (outermost_) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
             sqlite3_exec(db_, "ROLLBACK TO hv", nullptr, nullptr, nullptr);
             sqlite3_exec(db_, "RELEASE hv", nullptr, nullptr, nullptr);
         }
@@ -158,12 +166,13 @@ public:
     Savepoint& operator=(const Savepoint&) = delete;
 
     void release() {
-        exec(db_, "RELEASE hv");
+        exec(db_, outermost_ ? "COMMIT" : "RELEASE hv");
         done_ = true;
     }
 
 private:
     sqlite3* db_;
+    bool outermost_;
     bool done_ = false;
 };
 
@@ -377,15 +386,28 @@ void LeaderboardStore::close() {
 StoreStatus LeaderboardStore::open() {
     if (db_) return {};
     std::string damage;
-    StoreStatus s = openOnce(damage);
+    StoreStatus s = openPatiently(damage);
     if (s.ok || damage.empty()) return s;
     StoreStatus moved = moveAside(damage);
     if (!moved.ok) return moved;
     damage.clear();
-    return openOnce(damage);
+    return openPatiently(damage);
 }
 
-StoreStatus LeaderboardStore::openOnce(std::string& damage) {
+// While another process opens the same new database, some steps (switching the journal mode, the
+// first read of a file another process is turning to write-ahead logging) answer "busy" at once
+// instead of waiting: those are tried again for a few seconds.
+StoreStatus LeaderboardStore::openPatiently(std::string& damage) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        bool busy = false;
+        StoreStatus s = openOnce(damage, busy);
+        if (s.ok || !busy || std::chrono::steady_clock::now() >= deadline) return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+StoreStatus LeaderboardStore::openOnce(std::string& damage, bool& busy) {
     const std::string where = "backend database " + path_;
     if (path_.empty()) return StoreStatus::failure("backend database: there is no data folder to keep it in");
     fs::path p(path_);
@@ -458,6 +480,7 @@ StoreStatus LeaderboardStore::openOnce(std::string& damage) {
         db->statements = std::make_unique<Db::Statements>(h);
     } catch (const SqlError& e) {
         if (e.damaged()) damage = e.message;
+        busy = (e.code & 0xff) == SQLITE_BUSY || (e.code & 0xff) == SQLITE_LOCKED;
         return StoreStatus::failure(where + ": cannot open it: " + e.message);
     }
     db_ = std::move(db);
