@@ -298,7 +298,8 @@ Preferences::LoadResult Preferences::load() {
         // everything in memory.
         result.outcome = LoadOutcome::Unreadable;
         saveBlocked_ = true;
-        blockedBy_ = read.error;
+        blockedBy_ = checkRegularOrMissing(file_).error;
+        if (blockedBy_.empty()) blockedBy_ = read.error;
         result.message =
             read.error +
             "; it is left as it is; starting with no stored preferences, which will not be saved";
