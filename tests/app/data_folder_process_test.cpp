@@ -88,6 +88,12 @@ public:
             if (!readSome(out_, out, deadline)) return std::nullopt;
         }
     }
+    // Whether the process has ended (without reaping it).
+    bool poll() const {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid_;
+    }
     // The exit status once the process has ended (reading what it wrote meanwhile); -1 when it
     // was still running at the limit (it is then killed).
     int wait() {
@@ -167,6 +173,42 @@ TEST(DataFolderProcess, ASecondGameOnTheSameFolderSaysSoAndStops) {
     Game third({"--console", "--data-dir", dir});
     third.closeInput();
     EXPECT_EQ(third.wait(), 0) << third.err;
+}
+
+// Two games started at the same moment on one new folder: exactly one runs, the other stops at
+// once, whichever of them wins.
+TEST(DataFolderProcess, OfTwoGamesStartedAtOnceOneRunsAndOneStops) {
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        test::TempFolder data;
+        const std::string dir = data.path().string();
+        Game a({"--console", "--data-dir", dir});
+        Game b({"--console", "--data-dir", dir});
+        ASSERT_TRUE(a.started() && b.started());
+        a.send("pref set probe.count 1\n");
+        b.send("pref set probe.count 2\n");
+        // The one that runs waits for its input to end; the other ends by itself.
+        int stopped = -1;
+        const auto deadline = steady_clock::now() + kLimit;
+        while (stopped < 0 && steady_clock::now() < deadline) {
+            if (a.poll())
+                stopped = 0;
+            else if (b.poll())
+                stopped = 1;
+            else
+                std::this_thread::sleep_for(milliseconds(10));
+        }
+        ASSERT_GE(stopped, 0) << "neither game stopped";
+        Game& loser = stopped == 0 ? a : b;
+        Game& winner = stopped == 0 ? b : a;
+        EXPECT_EQ(loser.wait(), 2) << loser.err;
+        EXPECT_NE(loser.err.find("in use by another game process"), std::string::npos) << loser.err;
+        winner.closeInput();
+        EXPECT_EQ(winner.wait(), 0) << winner.err;
+        Preferences prefs(data.path() / std::string(Preferences::kFileName));
+        ASSERT_EQ(prefs.load().outcome, Preferences::LoadOutcome::Loaded);
+        EXPECT_EQ(prefs.getInt("probe.count"), stopped == 0 ? 2 : 1);
+    }
 }
 
 // Named pipes in place of the preferences and the save file: the game starts, says what it found,

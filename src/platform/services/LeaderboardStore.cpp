@@ -217,26 +217,6 @@ int takeOpenLock(const std::string& database, int how, std::string& error) {
     return fd;
 }
 
-// A write transaction begun at once: the database's own write lock is held (waiting out the busy
-// timeout for another writer) from the first read to the commit.
-class ImmediateTransaction {
-public:
-    explicit ImmediateTransaction(sqlite3* db) : db_(db) { exec(db_, "BEGIN IMMEDIATE"); }
-    ~ImmediateTransaction() {
-        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    ImmediateTransaction(const ImmediateTransaction&) = delete;
-    ImmediateTransaction& operator=(const ImmediateTransaction&) = delete;
-    void commit() {
-        exec(db_, "COMMIT");
-        done_ = true;
-    }
-
-private:
-    sqlite3* db_;
-    bool done_ = false;
-};
-
 }  // namespace
 
 struct LeaderboardStore::Db {
@@ -440,7 +420,7 @@ StoreStatus LeaderboardStore::openOnce(std::string& damage, bool& busy) {
         // that makes the schema: another process making it at the same moment is waited for, and
         // a half-made schema is never seen.
         {
-            ImmediateTransaction tx(h);
+            Savepoint tx(h);  // the outermost: a write transaction begun at once
             int64_t appId = 0, version = 0, objects = 0;
             {
                 Stmt st(h, "PRAGMA application_id");
@@ -472,7 +452,7 @@ StoreStatus LeaderboardStore::openOnce(std::string& damage, bool& busy) {
             exec(h, kSchema);
             exec(h, ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
             exec(h, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
-            tx.commit();
+            tx.release();
         }
         exec(h, "PRAGMA journal_mode=WAL");
         exec(h, "PRAGMA synchronous=NORMAL");
