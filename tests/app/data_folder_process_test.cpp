@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/PrefKeys.h"
 #include "platform/TestSupport.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/prefs/Preferences.h"
@@ -25,6 +26,7 @@ namespace hv::app {
 namespace {
 
 namespace fs = std::filesystem;
+namespace key = game::pref::key;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
@@ -148,12 +150,12 @@ TEST(DataFolderProcess, ASecondGameOnTheSameFolderSaysSoAndStops) {
     const std::string dir = data.path().string();
     Game first({"--console", "--data-dir", dir});
     ASSERT_TRUE(first.started());
-    first.send("pref set probe.count 5\n");
+    first.send("pref set " + std::string(key::Bet_Money) + " 5\n");
     ASSERT_EQ(first.readLine(), "ok") << first.err;
 
     Game second({"--console", "--data-dir", dir});
     ASSERT_TRUE(second.started());
-    second.send("pref set probe.count 9\nquit\n");
+    second.send("pref set " + std::string(key::Bet_Money) + " 9\nquit\n");
     second.closeInput();
     EXPECT_EQ(second.wait(), 2);
     const std::vector<std::string> said = linesOf(second.err);
@@ -167,7 +169,7 @@ TEST(DataFolderProcess, ASecondGameOnTheSameFolderSaysSoAndStops) {
     EXPECT_EQ(first.wait(), 0) << first.err;
     Preferences prefs(data.path() / std::string(Preferences::kFileName));
     ASSERT_EQ(prefs.load().outcome, Preferences::LoadOutcome::Loaded);
-    EXPECT_EQ(prefs.getInt("probe.count"), 5) << "the first game's preferences are its own";
+    EXPECT_EQ(prefs.getInt(key::Bet_Money), 5) << "the first game's preferences are its own";
 
     // With the first one gone the folder is free again.
     Game third({"--console", "--data-dir", dir});
@@ -185,8 +187,8 @@ TEST(DataFolderProcess, OfTwoGamesStartedAtOnceOneRunsAndOneStops) {
         Game a({"--console", "--data-dir", dir});
         Game b({"--console", "--data-dir", dir});
         ASSERT_TRUE(a.started() && b.started());
-        a.send("pref set probe.count 1\n");
-        b.send("pref set probe.count 2\n");
+        a.send("pref set " + std::string(key::Bet_Money) + " 1\n");
+        b.send("pref set " + std::string(key::Bet_Money) + " 2\n");
         // The one that runs waits for its input to end; the other ends by itself.
         int stopped = -1;
         const auto deadline = steady_clock::now() + kLimit;
@@ -207,7 +209,7 @@ TEST(DataFolderProcess, OfTwoGamesStartedAtOnceOneRunsAndOneStops) {
         EXPECT_EQ(winner.wait(), 0) << winner.err;
         Preferences prefs(data.path() / std::string(Preferences::kFileName));
         ASSERT_EQ(prefs.load().outcome, Preferences::LoadOutcome::Loaded);
-        EXPECT_EQ(prefs.getInt("probe.count"), stopped == 0 ? 2 : 1);
+        EXPECT_EQ(prefs.getInt(key::Bet_Money), stopped == 0 ? 2 : 1);
     }
 }
 

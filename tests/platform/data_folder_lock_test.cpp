@@ -73,17 +73,17 @@ TEST(DataFolderLock, ADeviceOnAFolderHeldByAnotherProcessKeepsNothingOnDisk) {
     WorldConfig config = test::quietConfig("A");
     config.dataDir = dir.path();
     World holder(test::testRegistry(), config);
-    holder.prefs().setInt("nowLevel", 4);
+    holder.prefs().setInt("probe.level", 4);
     holder.tick(0.02f);
     const fs::path file = dir.path() / std::string(Preferences::kFileName);
     const std::string written = readWholeFile(file).bytes;
-    ASSERT_NE(written.find("nowLevel"), std::string::npos);
+    ASSERT_NE(written.find("probe.level"), std::string::npos);
 
     config.deviceName = "B";
     World sibling(test::testRegistry(), config);
     EXPECT_EQ(sibling.dataDir(), dir.path());
     EXPECT_TRUE(sibling.dataFolderError().empty()) << sibling.dataFolderError();
-    EXPECT_EQ(sibling.prefs().getInt("nowLevel", 0), 4);
+    EXPECT_EQ(sibling.prefs().getInt("probe.level", 0), 4);
 
     test::BoundedRun run = test::runBounded([&] {
         WorldConfig c = config;
@@ -92,8 +92,8 @@ TEST(DataFolderLock, ADeviceOnAFolderHeldByAnotherProcessKeepsNothingOnDisk) {
         bool refused = intruder.dataDir().empty() &&
                        intruder.dataFolderError().find(dir.path().string()) != std::string::npos &&
                        intruder.log().contains("in use by another game process");
-        bool empty = intruder.prefs().getInt("nowLevel", 0) == 0;
-        intruder.prefs().setInt("nowLevel", 9);
+        bool empty = intruder.prefs().getInt("probe.level", 0) == 0;
+        intruder.prefs().setInt("probe.level", 9);
         intruder.tick(0.02f);
         intruder.quit();
         return refused && empty ? 0 : 1;

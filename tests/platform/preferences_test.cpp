@@ -360,9 +360,9 @@ TEST_F(PreferencesTest, WhatIsNoRegularFileIsLeftAloneAndNeverWrittenOver) {
             bool ok = r.outcome == Preferences::LoadOutcome::Unreadable &&
                       r.message.find(file.string()) != std::string::npos &&
                       r.message.find(c.found) != std::string::npos;
-            p.setInt("nowLevel", 3);
+            p.setInt("probe.level", 3);
             IoStatus saved = p.save();
-            ok = ok && !saved.ok() && p.dirty() && p.getInt("nowLevel") == 3;
+            ok = ok && !saved.ok() && p.dirty() && p.getInt("probe.level") == 3;
             return ok ? 0 : 1;
         });
         ASSERT_TRUE(run.finished) << "loading preferences from " << c.what << " did not finish";
