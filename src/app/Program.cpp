@@ -12,6 +12,7 @@
 #include "app/GameTypes.h"
 #include "game/GameTypes.h"
 #include "platform/console/Console.h"
+#include "platform/core/DataFolderLock.h"
 #include "platform/core/DataLocations.h"
 #include "platform/resources/AssetLibrary.h"
 #include "platform/ui/UiBinding.h"
@@ -196,12 +197,20 @@ int runProgram(int argc, char** argv) {
     // A script runs in fresh data folders unless one is named; the game and the console use the
     // player's own.
     const bool scripted = !o.script.empty();
+    // Held until the program ends: a second game process on the same folder stops here.
+    DataFolderLock dataLock;
     if (!o.dataDir.empty() || !scripted) {
         FolderResult data = resolveDataFolder(o.dataDir);
         if (!data.ok()) {
             std::cerr << "halvicor: " << data.error << "\n";
             return 2;
         }
+        DataFolderLock::Result claimed = DataFolderLock::claim(data.folder);
+        if (!claimed.ok()) {
+            std::cerr << "halvicor: " << claimed.error << "\n";
+            return 2;
+        }
+        dataLock = std::move(claimed.lock);
         cfg.dataDir = data.folder;
     }
 

@@ -3,6 +3,7 @@
 #include "data/SaveCodec.h"
 #include "data/SaveFile.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/core/DataLocations.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 
@@ -44,6 +45,10 @@ bool DataManager::ensurePath(const char* operation) {
     return !dataPath.empty();
 }
 
+hv::IoStatus DataManager::usable(const fs::path& file) {
+    return hv::checkDataFile(world().dataDir(), file);
+}
+
 bool DataManager::setAside(const fs::path& file, const std::string& fault) {
     hv::MoveAsideResult moved = hv::moveAside(file, kUnreadableTag);
     if (!moved) {
@@ -62,11 +67,19 @@ void DataManager::Save(const GameData& gameData) {
     const SaveCodec* c = codec();
     if (!c) return;
     const fs::path path(dataPath);
+    for (const fs::path& file : {path, backupPath(path)}) {
+        if (hv::IoStatus ok = usable(file); !ok) {
+            world().log().error("Progress not saved to " + path.string() + ": " + ok.error +
+                                "; nothing was changed");
+            return;
+        }
+    }
 
     // The file about to be replaced must read: a damaged one would otherwise be lost, or become the
     // backup generation in place of a good one.
     SaveFileRead current = readSaveFile(*c, path);
-    if (current.state == SaveFileState::Unreadable && !setAside(path, current.error)) {
+    if (current.state == SaveFileState::Unreadable &&
+        (current.notRegular || !setAside(path, current.error))) {
         world().log().error("Progress not saved to " + path.string() +
                             ": the file there cannot be read or moved aside");
         return;
@@ -89,6 +102,11 @@ GameData DataManager::Load() {
     const SaveCodec* c = codec();
     if (!c) return GameData();
     const fs::path path(dataPath);
+    if (hv::IoStatus ok = usable(path); !ok) {
+        world().log().error("Progress not loaded from " + path.string() + ": " + ok.error +
+                            "; nothing was changed; starting from the defaults");
+        return GameData();
+    }
     hv::removeLeftoverTemporaries(path);
 
     SaveFileRead main = readSaveFile(*c, path);
@@ -97,10 +115,22 @@ GameData DataManager::Load() {
             world().log().warning("Save file " + path.string() + ": " + note);
         return std::move(main.data);
     }
-    if (main.state == SaveFileState::Unreadable) setAside(path, main.error);
+    if (main.state == SaveFileState::Unreadable) {
+        if (main.notRegular)
+            world().log().error("Save file " + path.string() + " not loaded: " + main.error);
+        else
+            setAside(path, main.error);
+    }
 
     const fs::path backup = backupPath(path);
-    SaveFileRead previous = readSaveFile(*c, backup);
+    SaveFileRead previous;
+    if (hv::IoStatus ok = usable(backup); !ok) {
+        previous.state = SaveFileState::Unreadable;
+        previous.error = ok.error;
+        previous.notRegular = true;
+    } else {
+        previous = readSaveFile(*c, backup);
+    }
     if (previous.state == SaveFileState::Loaded) {
         world().log().warning("Loaded the backup save file " + backup.string() + " (" +
                               (main.state == SaveFileState::Missing ? "there is no save file"
@@ -110,7 +140,12 @@ GameData DataManager::Load() {
             world().log().warning("Save file " + backup.string() + ": " + note);
         return std::move(previous.data);
     }
-    if (previous.state == SaveFileState::Unreadable) setAside(backup, previous.error);
+    if (previous.state == SaveFileState::Unreadable) {
+        if (previous.notRegular)
+            world().log().error("Backup save file " + backup.string() + " not loaded: " + previous.error);
+        else
+            setAside(backup, previous.error);
+    }
     if (main.state != SaveFileState::Missing || previous.state != SaveFileState::Missing)
         world().log().warning("No save file could be read; starting from the defaults");
     return GameData();

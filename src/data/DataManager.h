@@ -6,6 +6,10 @@
 // crash or a full disk during a save never costs the player's progress. A file that exists but
 // cannot be read is never overwritten: it is moved aside to a name with the date and time, and
 // Load falls back to the backup generation, else to the defaults.
+//
+// `dataPath` can be set from a scene or the console, so only a regular file (or nothing) in the
+// device's data folder is ever read, moved aside or replaced: a path outside it (also through a
+// link), a folder, a device, a named pipe or a link at the path is refused and nothing is changed.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +18,7 @@
 #include <string>
 
 #include "data/GameData.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Behaviour.h"
 
 namespace game {
@@ -41,6 +46,8 @@ public:
 private:
     const SaveCodec* codec();
     bool ensurePath(const char* operation);
+    // Ok when `file` may be used as a save file of the device's data folder.
+    hv::IoStatus usable(const std::filesystem::path& file);
     // Moves an unusable file aside and logs it; false when it could not be moved.
     bool setAside(const std::filesystem::path& file, const std::string& fault);
 

@@ -31,6 +31,7 @@ SaveFileRead readSaveFile(const SaveCodec& codec, const std::filesystem::path& f
     r.state = SaveFileState::Unreadable;
     if (!bytes) {
         r.error = bytes.error;
+        r.notRegular = bytes.notRegular;
         return r;
     }
     SaveDecodeResult decoded = codec.decode(bytes.bytes);

@@ -34,6 +34,7 @@ struct SaveFileRead {
     GameData data;                   // Loaded: the record; otherwise the defaults
     std::vector<std::string> notes;  // Loaded: members skipped and fields missing
     std::string error;               // Unreadable: why, with the byte offset for a damaged stream
+    bool notRegular = false;         // Unreadable: no regular file is there; it must be left alone
 };
 
 // Reads one save file (the file itself, not a data folder).

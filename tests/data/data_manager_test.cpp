@@ -8,7 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "data/SaveCodec.h"
 #include "data/SaveFile.h"
@@ -16,6 +20,7 @@
 #include "data_test_support.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/World.h"
+#include "support/Bounded.h"
 
 namespace game {
 namespace {
@@ -299,6 +304,138 @@ TEST_F(DataManagerTest, AFailedSaveLeavesTheOldFileAndSaysWhy) {
     EXPECT_FALSE(fs::exists(dir_));
     EXPECT_TRUE(log().contains("Progress not saved to " + savePath().string()));
     EXPECT_TRUE(log().contains("No such file or directory"));
+}
+
+// Everything under `root` as it stands: each entry's kind, and a file's content or a link's target.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& p = it->path();
+        const fs::file_status st = fs::symlink_status(p);
+        std::string what;
+        if (fs::is_symlink(st))
+            what = "link to " + fs::read_symlink(p).string();
+        else if (fs::is_directory(st))
+            what = "folder";
+        else if (fs::is_fifo(st))
+            what = "named pipe";
+        else
+            what = "file: " + readFile(p);
+        out[p.string()] = what;
+    }
+    return out;
+}
+
+// `dataPath` can be set by a scene or a console line: nothing but a regular file of the device's
+// data folder is ever read, moved aside or replaced, and a save to anything else changes nothing.
+TEST_F(DataManagerTest, AnythingButASaveFileOfTheDataFolderIsLeftUntouched) {
+    char tmpl[] = "/tmp/halvicor-outside-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const fs::path outside = tmpl;
+    const fs::path systemFile = outside / "system.conf";
+    struct Case {
+        const char* what;
+        std::function<fs::path()> make;  // sets the case up; returns the path to save to
+    };
+    const Case cases[] = {
+        {"a folder in the data folder",
+         [&] {
+             fs::create_directory(dir_ / "screens");
+             writeFile(dir_ / "screens" / "lobby.json", "kept");
+             return dir_ / "screens";
+         }},
+        {"a folder at the save file's own name",
+         [&] {
+             fs::create_directory(savePath());
+             return savePath();
+         }},
+        {"a file outside the data folder", [&] { return systemFile; }},
+        {"a path that climbs out of the data folder",
+         [&] { return dir_ / ".." / outside.filename() / "system.conf"; }},
+        {"the outside folder itself", [&] { return outside; }},
+        {"a link at the save file's name leading out",
+         [&] {
+             fs::create_symlink(systemFile, savePath());
+             return savePath();
+         }},
+        {"a linked folder leading out",
+         [&] {
+             fs::create_directory_symlink(outside, dir_ / "linked");
+             return dir_ / "linked" / "system.conf";
+         }},
+        {"a named pipe at the save file's name",
+         [&] {
+             EXPECT_EQ(::mkfifo(savePath().c_str(), 0644), 0);
+             return savePath();
+         }},
+        {"a folder at the backup's name",
+         [&] {
+             fs::create_directory(bakPath());
+             writeFile(bakPath() / "photo.png", "kept");
+             return savePath();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& folder : {dir_, outside}) {
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+        }
+        writeFile(systemFile, "system settings");
+        const fs::path target = c.make();
+        const auto dataBefore = snapshot(dir_);
+        const auto outsideBefore = snapshot(outside);
+
+        // In a child with a time limit: a save that waited at the pipe would hang the test.
+        hv::test::BoundedRun run = hv::test::runBounded([&] {
+            log().clear();
+            manager_->dataPath = target.string();
+            manager_->Save(generation(5));
+            const bool refused = log().contains("Progress not saved to " + target.string()) &&
+                                 log().contains("nothing was changed");
+            const bool defaults = manager_->Load() == GameData();
+            return refused && defaults ? 0 : 1;
+        });
+        ASSERT_TRUE(run.finished) << "saving and loading did not finish";
+        EXPECT_EQ(run.exitCode, 0) << "the save was not refused, or the load gave more than the defaults";
+        EXPECT_EQ(snapshot(dir_), dataBefore);
+        EXPECT_EQ(snapshot(outside), outsideBefore);
+    }
+    fs::remove_all(outside);
+
+    // The device's own save file still saves and loads.
+    for (const auto& e : fs::directory_iterator(dir_))
+        fs::remove_all(e.path());
+    manager_->Initialize();
+    manager_->Save(generation(6));
+    EXPECT_TRUE(manager_->Load() == generation(6));
+    EXPECT_TRUE(decodeFile(savePath()) == generation(6));
+}
+
+// Several saves of one device's file at the same moment (devices of one process on one folder)
+// leave the save file and its backup, and no temporary file beside them.
+TEST_F(DataManagerTest, ConcurrentSavesLeaveOnlyTheSaveFileAndItsBackup) {
+    manager_->Save(generation(1));
+    constexpr int kDevices = 4;
+    std::vector<std::unique_ptr<hv::World>> worlds;
+    std::vector<DataManager*> managers;
+    for (int i = 0; i < kDevices; ++i) {
+        worlds.push_back(makeWorld());
+        managers.push_back(attach(*worlds.back()));
+    }
+    std::vector<std::thread> savers;
+    for (int i = 0; i < kDevices; ++i)
+        savers.emplace_back([&, i] {
+            for (int n = 0; n < 40; ++n)
+                managers[i]->Save(generation(2 + i));
+        });
+    for (auto& t : savers)
+        t.join();
+    EXPECT_EQ(fileNames(), (std::vector<std::string>{"gameData0019.dat", "gameData0019.dat.bak"}));
+    const GameData last = decodeFile(savePath());
+    EXPECT_GE(last.clearedStageCount, 2);
+    for (auto& w : worlds)
+        EXPECT_EQ(w->log().countErrors(), 0u);
 }
 
 }  // namespace

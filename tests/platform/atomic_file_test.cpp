@@ -7,12 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Bounded.h"
 
 namespace hv {
 namespace {
@@ -204,6 +210,102 @@ TEST_F(AtomicFileTest, ReadReportsMissingAndUnreadableFiles) {
         big[i] = static_cast<char>(i * 7);
     ASSERT_TRUE(writeFileAtomically(target, big).ok());
     EXPECT_EQ(contentOf(target), big);
+}
+
+// Saves of one file from several writers at once (the game's devices, or two screens saving in
+// the same frame): each save links the current file to a temporary name and renames that over the
+// backup; when the backup already is a link of the same file the rename does nothing, and the
+// temporary link must still go.
+TEST_F(AtomicFileTest, ConcurrentSavesWithBackupsLeaveNoTemporaries) {
+    AtomicWriteOptions opts;
+    opts.keepBackup = true;
+    ASSERT_TRUE(writeFileAtomically(target, "first", opts).ok());
+    constexpr int kWriters = 6;
+    constexpr int kSaves = 60;
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kSaves; ++i)
+                if (!writeFileAtomically(target, "writer " + std::to_string(w), opts).ok()) ++failures;
+        });
+    for (auto& t : writers)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(folderNames(), (std::set<std::string>{"data.json", "data.json.bak"}));
+    EXPECT_EQ(contentOf(target).rfind("writer ", 0), 0u);
+    EXPECT_EQ(contentOf(dir / "data.json.bak").rfind("writer ", 0), 0u);
+}
+
+// Only a regular file is read, replaced or moved aside: whatever else stands at the path stays as
+// it was, a link is not followed, and a named pipe is not waited at.
+TEST_F(AtomicFileTest, NothingButARegularFileIsReadReplacedOrMovedAside) {
+    const fs::path outside = dir / "outside";
+    fs::create_directory(outside);
+    const fs::path outsideFile = outside / "system.conf";
+    struct Case {
+        const char* what;
+        const char* found;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"a folder", "a folder",
+         [&](const fs::path& p) {
+             fs::create_directory(p);
+             ASSERT_TRUE(writeFileAtomically(p / "inside", "kept").ok());
+         }},
+        {"a named pipe", "a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"a link to a file outside", "a symbolic link",
+         [&](const fs::path& p) { fs::create_symlink(outsideFile, p); }},
+        {"a link to a folder outside", "a symbolic link",
+         [&](const fs::path& p) { fs::create_symlink(outside, p); }},
+        {"a link to a device", "a symbolic link",
+         [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(target);
+        fs::remove(dir / "data.json.bak");
+        ASSERT_TRUE(writeFileAtomically(outsideFile, "not ours").ok());
+        c.make(target);
+        const std::set<std::string> before = folderNames();
+        struct stat was {};
+        ASSERT_EQ(::lstat(target.c_str(), &was), 0);
+
+        test::BoundedRun run = test::runBounded([&] {
+            ReadFileResult r = readWholeFile(target);
+            return !r.ok() && r.notRegular && !r.missing && r.error.find(c.found) != std::string::npos ? 0
+                                                                                                       : 1;
+        });
+        ASSERT_TRUE(run.finished) << "reading " << c.what << " did not finish";
+        EXPECT_EQ(run.exitCode, 0);
+
+        AtomicWriteOptions opts;
+        opts.keepBackup = true;
+        IoStatus written = writeFileAtomically(target, "new", opts);
+        EXPECT_FALSE(written.ok());
+        EXPECT_NE(written.error.find(target.string()), std::string::npos) << written.error;
+        EXPECT_NE(written.error.find(c.found), std::string::npos) << written.error;
+        MoveAsideResult moved = moveAside(target, "unreadable");
+        EXPECT_FALSE(moved.ok());
+        EXPECT_NE(moved.error.find(c.found), std::string::npos) << moved.error;
+        IoStatus checked = checkRegularOrMissing(target);
+        EXPECT_NE(checked.error.find(c.found), std::string::npos) << checked.error;
+
+        struct stat now {};
+        ASSERT_EQ(::lstat(target.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino);
+        EXPECT_EQ(now.st_mode, was.st_mode);
+        EXPECT_EQ(folderNames(), before);
+        EXPECT_EQ(contentOf(outsideFile), "not ours");
+        if (fs::is_directory(fs::symlink_status(target))) {
+            EXPECT_EQ(contentOf(target / "inside"), "kept");
+        }
+    }
+    fs::remove_all(target);
+    EXPECT_TRUE(checkRegularOrMissing(target).ok()) << "nothing there is fine";
+    ASSERT_TRUE(writeFileAtomically(target, "regular").ok());
+    EXPECT_TRUE(checkRegularOrMissing(target).ok());
 }
 
 class MoveAsideTest : public AtomicFileTest {

@@ -1,13 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/services/LeaderboardStore.h"
+#include "support/Bounded.h"
 
 namespace hv {
 namespace {
@@ -299,6 +307,149 @@ TEST_F(StoreTest, ASecondDamagedFileDoesNotReplaceTheFirstMovedAside) {
     }
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (std::vector<std::string>{"garbage 0", "garbage 1"}));
+}
+
+// Only regular files are opened as the database and its companions: a folder, a pipe or a link at
+// one of their names fails the open, and nothing is moved, created or waited at.
+TEST_F(StoreTest, WhatIsNoRegularFileIsNeitherOpenedNorMovedAside) {
+    const fs::path outside = fs::path(dir_.string() + "-outside");
+    struct Case {
+        const char* what;
+        const char* found;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a folder at the database's name", "is a folder", [&] { fs::create_directory(dbPath()); }},
+        {"a named pipe at the database's name", "is a named pipe",
+         [&] { ASSERT_EQ(::mkfifo(dbPath().c_str(), 0644), 0); }},
+        {"a named pipe at the write-ahead log's name", "is a named pipe",
+         [&] { ASSERT_EQ(::mkfifo((dbPath() + "-wal").c_str(), 0644), 0); }},
+        {"a link to a file elsewhere", "is a symbolic link",
+         [&] {
+             std::ofstream(outside) << "someone else's file";
+             fs::create_symlink(outside, dbPath());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        c.make();
+        const std::vector<std::string> before = files();
+        test::BoundedRun run = test::runBounded([&] {
+            LeaderboardStore store(dbPath());
+            StoreStatus opened = store.open();
+            bool refused = !opened.ok && opened.message.find(c.found) != std::string::npos &&
+                           opened.message.find("it is left as it is") != std::string::npos;
+            return refused && !store.record(kBoard, "ann", "", 1, "").ok ? 0 : 1;
+        });
+        ASSERT_TRUE(run.finished) << "opening did not finish";
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(files(), before);
+    }
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "someone else's file");
+    fs::remove(outside);
+}
+
+// A database that looks damaged is not moved aside while another process has it open.
+TEST_F(StoreTest, ADamagedFileOpenInAnotherProcessIsLeftInPlace) {
+    std::ofstream(dbPath()) << "garbage";
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);  // never outlives a stuck parent
+        ::close(release[1]);
+        ::close(ready[0]);
+        // Holds the lock an open store holds (the garbage itself could not be opened).
+        int fd = ::open((dbPath() + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+        bool locked = fd >= 0 && ::flock(fd, LOCK_SH) == 0;
+        char byte = locked ? 'y' : 'n';
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    {
+        LeaderboardStore store(dbPath(), logger());
+        StoreStatus opened = store.open();
+        EXPECT_FALSE(opened.ok);
+        EXPECT_NE(opened.message.find("another process has it open"), std::string::npos) << opened.message;
+        for (auto& name : files())
+            EXPECT_EQ(name.find(".damaged-"), std::string::npos) << name;
+        std::ifstream in(dbPath());
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  "garbage");
+    }
+    ::close(release[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(ready[0]);
+
+    LeaderboardStore store(dbPath(), logger());
+    EXPECT_TRUE(store.open().ok) << "with the other process gone it is moved aside";
+    int aside = 0;
+    for (auto& name : files())
+        aside += name.find(".damaged-") != std::string::npos;
+    EXPECT_EQ(aside, 1);
+}
+
+// Game processes starting at the same moment on one new database: every one waits for the one
+// making the schema, none takes the half-made file for a damaged one, and no entry is lost.
+TEST_F(StoreTest, StoresOpeningAtOnceInSeveralProcessesShareOneDatabase) {
+    constexpr int kRounds = 12;
+    constexpr int kProcesses = 4;
+    constexpr int kRecords = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::fflush(nullptr);
+        std::vector<pid_t> children;
+        for (int k = 0; k < kProcesses; ++k) {
+            pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::alarm(30);
+                ::close(go[1]);
+                char c;
+                (void)!::read(go[0], &c, 1);  // all start when the parent closes the pipe
+                LeaderboardStore store(dbPath());
+                for (int i = 0; i < kRecords; ++i) {
+                    StoreStatus s =
+                        store.record(kBoard, "p" + std::to_string(k) + "-" + std::to_string(i), "", i, "");
+                    if (!s.ok) {
+                        std::fprintf(stderr, "%s\n", s.message.c_str());
+                        ::_exit(1);
+                    }
+                }
+                ::_exit(0);
+            }
+            children.push_back(pid);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (pid_t pid : children) {
+            int status = 0;  // bounded: each child ends itself by its alarm
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process failed to record";
+        }
+        for (auto& name : files())
+            EXPECT_EQ(name.find(".damaged-"), std::string::npos) << name;
+        LeaderboardStore store(dbPath());
+        EXPECT_EQ(store.entryCount(kBoard).value, kProcesses * kRecords);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <sstream>
 
 #include "TestSupport.h"
 #include "platform/console/Console.h"
 #include "platform/console/ConsoleSyntax.h"
+#include "platform/core/DataFolderLock.h"
 
 namespace hv::test {
 namespace {
@@ -175,6 +180,68 @@ TEST_F(ConsoleFixture, DevicesHaveTheirOwnFreshDataFolders) {
     EXPECT_FALSE(console.execute("device C lang=ja_JP.UTF-8", 1).failed);
     EXPECT_EQ(session.current().systemLanguage(), "Japanese");
     EXPECT_TRUE(console.execute("device D lang=Klingon", 1).failed);
+}
+
+// A device that has quit writes nothing more, so changing its stored preferences is refused with
+// a line that says so; reading them still works.
+TEST_F(ConsoleFixture, AQuitDeviceRefusesChangesToItsPreferences) {
+    int status = 0;
+    auto out = run(R"(pref set probe.count 3
+quit
+pref set probe.count 7
+pref del probe.count
+pref get probe.count
+expect pref probe.count == 3
+)",
+                   &status);
+    EXPECT_NE(status, 0);
+    ASSERT_GE(out.size(), 6u);
+    EXPECT_EQ(out[0], "ok");
+    for (size_t i : {2u, 3u}) {
+        EXPECT_EQ(out[i].rfind("FAIL line " + std::to_string(i + 1) + ": device A has quit", 0), 0u)
+            << out[i];
+        EXPECT_NE(out[i].find("cannot change"), std::string::npos) << out[i];
+    }
+    EXPECT_EQ(out[4], "3");
+    EXPECT_EQ(out[5], "ok");
+    Preferences onDisk(session.current().dataDir() / std::string(Preferences::kFileName));
+    EXPECT_EQ(onDisk.load().outcome, Preferences::LoadOutcome::Loaded);
+    EXPECT_EQ(onDisk.getInt("probe.count"), 3) << "what the device shows is what it wrote";
+}
+
+// A device line naming a data folder that another game process holds fails and says so.
+TEST_F(ConsoleFixture, ADeviceOnAFolderHeldByAnotherProcessFails) {
+    TempFolder held;
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);
+        ::close(ready[0]);
+        ::close(release[1]);
+        DataFolderLock::Result claimed = DataFolderLock::claim(held.path());
+        char byte = claimed.ok() ? 'y' : 'n';
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'y');
+    console::CommandResult r = console.execute("device E datadir=\"" + held.path().string() + "\"", 1);
+    ::close(release[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    EXPECT_TRUE(r.failed);
+    EXPECT_NE(r.output.find(held.path().string() + " is in use by another game process"), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(session.current().dataDir().empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,11 +12,14 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/Bounded.h"
 
 namespace hv {
 namespace {
@@ -324,16 +328,53 @@ TEST_F(PreferencesTest, DamagedFilesAreMovedAsideAndTheStoreStartsEmpty) {
     }
 }
 
-TEST_F(PreferencesTest, UnreadableFileIsMovedAside) {
-    fs::create_directory(file);  // a folder where the file should be cannot be read as one
-    Preferences p(file);
-    Preferences::LoadResult r = p.load();
-    EXPECT_EQ(r.outcome, Preferences::LoadOutcome::Unreadable);
-    EXPECT_NE(r.message.find(file.string()), std::string::npos) << r.message;
-    EXPECT_FALSE(fs::exists(file));
-    std::vector<std::string> names = namesInFolder();
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0].rfind(std::string(Preferences::kFileName) + ".unreadable-", 0), 0u) << names[0];
+// What stands at the path but is no regular file is not ours: it is neither moved aside nor
+// written over, the store starts empty and keeps its values in memory, and nothing waits at a pipe.
+TEST_F(PreferencesTest, WhatIsNoRegularFileIsLeftAloneAndNeverWrittenOver) {
+    const fs::path outside = dir / "elsewhere";
+    struct Case {
+        const char* what;
+        const char* found;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a folder", "is a folder", [&] { fs::create_directory(file); }},
+        {"a named pipe", "is a named pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }},
+        {"a link to a file elsewhere", "is a symbolic link",
+         [&] {
+             ASSERT_TRUE(writeFileAtomically(outside, "{\"version\": 1, \"values\": {}}").ok());
+             fs::create_symlink(outside, file);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        c.make();
+        const std::vector<std::string> before = namesInFolder();
+
+        // In a child, so that a read that waits at the pipe fails the test instead of hanging it.
+        test::BoundedRun run = test::runBounded([&] {
+            Preferences p(file);
+            Preferences::LoadResult r = p.load();
+            bool ok = r.outcome == Preferences::LoadOutcome::Unreadable &&
+                      r.message.find(file.string()) != std::string::npos &&
+                      r.message.find(c.found) != std::string::npos;
+            p.setInt("probe.level", 3);
+            IoStatus saved = p.save();
+            ok = ok && !saved.ok() && p.dirty() && p.getInt("probe.level") == 3;
+            return ok ? 0 : 1;
+        });
+        ASSERT_TRUE(run.finished) << "loading preferences from " << c.what << " did not finish";
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(namesInFolder(), before) << "nothing was moved aside or added";
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << "it was not replaced by a file";
+        if (fs::exists(outside)) {
+            EXPECT_EQ(readWholeFile(outside).bytes, "{\"version\": 1, \"values\": {}}");
+        }
+    }
 }
 
 TEST_F(PreferencesTest, SaveFailuresKeepTheStoreDirty) {

@@ -296,7 +296,9 @@ void Console::addBuiltins() {
         }
         if (c.session().device(a[0]) && (seed || !lang.empty() || !dir.empty()))
             return c.failure("device " + a[0] + " exists already; options apply only when it is created");
-        c.session().use(a[0], seed, lang, dir);
+        World& w = c.session().use(a[0], seed, lang, dir);
+        if (!w.dataFolderError().empty())
+            return c.failure("device " + a[0] + " has no data folder: " + w.dataFolderError());
         return CommandResult::ok("device " + a[0]);
     });
     addCommand("fps", [](Console& c, std::span<const std::string> a) {
@@ -351,6 +353,10 @@ void Console::addBuiltins() {
             key = lit->asString();
         }
         Preferences& prefs = c.world().prefs();
+        // A device that has quit writes nothing more, so a change would be lost without a word.
+        if ((a[0] == "set" || a[0] == "del") && c.world().hasQuit())
+            return c.failure("device " + c.world().deviceName() +
+                             " has quit: its stored preferences are no longer written and cannot change");
         if (a[0] == "set" && a.size() == 3) {
             auto v = parseLiteral(a[2], error);
             if (!v) return c.failure(error);

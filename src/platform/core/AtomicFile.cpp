@@ -38,6 +38,29 @@ std::string describe(std::string_view verb, const fs::path& path, std::string_vi
     return s;
 }
 
+// What stands at a path that is not a regular file, as a message says it.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "something other than a file";
+}
+
+std::string notRegularMessage(std::string_view verb, const fs::path& path, mode_t mode) {
+    std::string s = "cannot ";
+    s += verb;
+    s += " ";
+    s += path.string();
+    s += ": it is ";
+    s += kindOf(mode);
+    s += ", not a regular file";
+    if (S_ISDIR(mode)) s += std::string(" (") + errnoText(EISDIR) + ")";
+    return s;
+}
+
 fs::path folderOf(const fs::path& path) {
     fs::path dir = path.parent_path();
     return dir.empty() ? fs::path(".") : dir;
@@ -142,6 +165,12 @@ fs::path writeTemporary(const fs::path& target, std::string_view bytes, unsigned
 bool refreshBackup(const fs::path& target, unsigned mode, int& err, std::string_view& step) {
     fs::path backup = target;
     backup += ".bak";
+    struct stat st {};
+    if (::lstat(backup.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        step = "the backup's name is taken by something other than a regular file";
+        return false;
+    }
     fs::path linkTemp = folderOf(target) / (temporaryPrefix(backup) + uniqueSuffix());
     if (::link(target.c_str(), linkTemp.c_str()) != 0) {
         int linkErr = errno;
@@ -167,6 +196,10 @@ bool refreshBackup(const fs::path& target, unsigned mode, int& err, std::string_
         ::unlink(linkTemp.c_str());
         return false;
     }
+    // When the backup already is a link of the same file (another save linked it a moment ago), the
+    // rename succeeds without doing anything and the temporary link stays: remove it. After a rename
+    // that did move it, the name no longer exists and this does nothing.
+    ::unlink(linkTemp.c_str());
     return true;
 }
 
@@ -175,6 +208,16 @@ bool processIsRunning(long pid) {
 }
 
 }  // namespace
+
+IoStatus checkRegularOrMissing(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return {};
+        return {path.string() + " cannot be looked at: " + errnoText(errno)};
+    }
+    if (!S_ISREG(st.st_mode)) return {path.string() + " is " + kindOf(st.st_mode) + ", not a regular file"};
+    return {};
+}
 
 std::string temporaryPrefix(const fs::path& path) {
     return path.filename().string() + ".tmp-";
@@ -186,8 +229,8 @@ IoStatus writeFileAtomically(const fs::path& path, std::string_view bytes,
 
     unsigned mode = options.mode;
     struct stat st {};
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return {describe("write", path, "", EISDIR)};
+    bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return {notRegularMessage("write", path, st.st_mode)};
     if (exists) mode = st.st_mode & 07777;  // a replaced file keeps the permissions it was given
 
     int err = 0;
@@ -212,15 +255,33 @@ IoStatus writeFileAtomically(const fs::path& path, std::string_view bytes,
 
 ReadFileResult readWholeFile(const fs::path& path) {
     ReadFileResult r;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        r.missing = errno == ENOENT;
-        r.error = describe("read", path, "", errno);
+    // Looked at before it is opened (opening a device can do things), and again once open, without
+    // following a link and without waiting for a writer at a named pipe.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        r.notRegular = true;
+        r.error = notRegularMessage("read", path, st.st_mode);
         return r;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        r.bytes.reserve(static_cast<size_t>(st.st_size));
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        int err = errno;
+        r.missing = err == ENOENT;
+        if (err == ELOOP) {
+            r.notRegular = true;
+            r.error = notRegularMessage("read", path, S_IFLNK);
+        } else {
+            r.error = describe("read", path, "", err);
+        }
+        return r;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        r.notRegular = true;
+        r.error = notRegularMessage("read", path, st.st_mode);
+        ::close(fd);
+        return r;
+    }
+    if (st.st_size > 0) r.bytes.reserve(static_cast<size_t>(st.st_size));
     char buf[16384];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -246,6 +307,10 @@ MoveAsideResult moveAside(const fs::path& path, std::string_view reasonTag, std:
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         r.error = describe("move aside", path, "", errno);
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.error = notRegularMessage("move aside", path, st.st_mode);
         return r;
     }
     std::tm local{};

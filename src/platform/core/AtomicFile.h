@@ -19,7 +19,8 @@ struct IoStatus {
 
 struct ReadFileResult : IoStatus {
     std::string bytes;
-    bool missing = false;  // the file does not exist (also reported in `error`)
+    bool missing = false;     // the file does not exist (also reported in `error`)
+    bool notRegular = false;  // something other than a regular file is there; it was not opened
 };
 
 struct MoveAsideResult : IoStatus {
@@ -36,16 +37,25 @@ struct AtomicWriteOptions {
     std::function<void(const std::filesystem::path& temporary)> beforeRename;
 };
 
+// Files of the data folder are regular files: a folder, a device, a named pipe, a socket or a
+// symbolic link (whatever it leads to) at a path is never read, replaced or moved aside.
+//
+// Ok when nothing or a regular file stands at `path`; otherwise an error naming the path and what
+// stands there ("PATH is a named pipe, not a regular file").
+IoStatus checkRegularOrMissing(const std::filesystem::path& path);
+
 // Writes `bytes` to a temporary file in the target's folder, flushes it to disk, renames it over
 // `path` and flushes the folder. On failure the old file is untouched and the temporary removed.
 IoStatus writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                              const AtomicWriteOptions& options = {});
 
-// Reads a whole file. A missing file is an error with `missing` set.
+// Reads a whole regular file, never blocking on what stands at the path. A missing file is an error
+// with `missing` set; anything but a regular file an error with `notRegular` set.
 ReadFileResult readWholeFile(const std::filesystem::path& path);
 
 // Renames a file that cannot be used to "<name>.<reasonTag>-YYYYMMDD-HHMMSS" (local time), adding
 // "-1", "-2" ... when that name is taken, so nothing is ever overwritten. Returns the new path.
+// Only a regular file is moved.
 MoveAsideResult moveAside(const std::filesystem::path& path, std::string_view reasonTag);
 MoveAsideResult moveAside(const std::filesystem::path& path, std::string_view reasonTag, std::time_t when);
 

@@ -154,6 +154,22 @@ FolderResult resolveDataFolder(const fs::path& explicitFolder, const Environment
     return r;
 }
 
+IoStatus checkDataFile(const fs::path& dataFolder, const fs::path& path) {
+    if (dataFolder.empty()) return {"the device has no data folder"};
+    const fs::path name = path.filename();
+    if (name.empty() || name == "." || name == "..") return {path.string() + " does not name a file"};
+    std::error_code ec;
+    const fs::path folder = fs::canonical(dataFolder, ec);
+    if (ec) return {"the data folder " + dataFolder.string() + " cannot be found: " + ec.message()};
+    fs::path parent = fs::absolute(path, ec).parent_path();
+    if (!ec) parent = fs::canonical(parent, ec);
+    if (ec) return {"the folder of " + path.string() + " cannot be found: " + ec.message()};
+    const fs::path inside = parent.lexically_relative(folder);
+    if (inside.empty() || *inside.begin() == "..")
+        return {path.string() + " is outside the data folder " + folder.string()};
+    return checkRegularOrMissing(path);
+}
+
 std::filesystem::path currentExecutable() {
     std::error_code ec;
     fs::path p = fs::read_symlink("/proc/self/exe", ec);

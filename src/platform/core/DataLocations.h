@@ -29,6 +29,12 @@ struct FolderResult : IoStatus {
 FolderResult resolveDataFolder(const std::filesystem::path& explicitFolder,
                                const EnvironmentLookup& env = processEnvironment);
 
+// Whether `path` may be read, moved aside or replaced as a file of the data folder `dataFolder`: its
+// folder must be the data folder or a folder inside it once every link is followed, and nothing
+// but a regular file (or nothing at all) may stand at the path itself; see checkRegularOrMissing.
+// The error says what was wrong, naming the path or the data folder.
+IoStatus checkDataFile(const std::filesystem::path& dataFolder, const std::filesystem::path& path);
+
 // The assets folder: `explicitFolder` when given (it must exist), else "<exe dir>/assets", else
 // "<exe dir>/../share/halvicor/assets", else the first existing folder of `builtIn` (paths the
 // build knows: the source tree, the install prefix). An error lists every place tried.

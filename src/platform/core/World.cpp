@@ -22,6 +22,20 @@ World::World(const Registry& registry, WorldConfig config)
       assets_(std::make_unique<AssetLibrary>(*this)) {
     slots_.emplace_back();  // index 0 is the null id
     prefs_.setReporter([this](std::string_view m) { log_.error(m); });
+    std::error_code ec;
+    if (!config_.dataDir.empty() && std::filesystem::is_directory(config_.dataDir, ec)) {
+        DataFolderLock::Result claimed = DataFolderLock::claim(config_.dataDir);
+        if (claimed.ok()) {
+            dataLock_ = std::move(claimed.lock);
+        } else {
+            // Another process keeps its preferences and progress here: this device keeps its own
+            // in memory only rather than overwrite them.
+            dataFolderError_ = claimed.error;
+            log_.error(claimed.error + "; this device keeps nothing on disk");
+            config_.dataDir.clear();
+            prefs_.setFile({});
+        }
+    }
     if (!config_.dataDir.empty()) prefs_.load();
 }
 

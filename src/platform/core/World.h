@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/core/Behaviour.h"
+#include "platform/core/DataFolderLock.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -80,7 +81,10 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     Random& random() { return random_; }
     Preferences& prefs() { return prefs_; }
+    // Empty when the device has none, and when the folder it was given is held by another process
+    // (then dataFolderError says so, and nothing of that folder is read or written).
     const std::filesystem::path& dataDir() const { return config_.dataDir; }
+    const std::string& dataFolderError() const { return dataFolderError_; }
     const std::string& systemLanguage() const { return config_.systemLanguage; }
     AssetLibrary& assets() { return *assets_; }
 
@@ -229,6 +233,8 @@ private:
 
     const Registry& registry_;
     WorldConfig config_;
+    DataFolderLock dataLock_;
+    std::string dataFolderError_;
     Log log_;
     Time time_;
     Scheduler scheduler_;

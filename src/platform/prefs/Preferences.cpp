@@ -269,6 +269,7 @@ void Preferences::report(std::string_view message) const {
 
 IoStatus Preferences::save() {
     if (file_.empty()) return {"cannot save preferences: no preferences file is set"};
+    if (saveBlocked_ && !blockedBy_.empty()) return {"not saving preferences: " + blockedBy_};
     if (saveBlocked_) {
         return {"not saving preferences to " + file_.string() +
                 ": the unusable file there could not be moved aside and would be overwritten"};
@@ -282,6 +283,7 @@ Preferences::LoadResult Preferences::load() {
     values_.clear();
     dirty_ = false;
     saveBlocked_ = false;
+    blockedBy_.clear();
     LoadResult result;
     if (file_.empty()) return result;
 
@@ -291,6 +293,19 @@ Preferences::LoadResult Preferences::load() {
 
     std::string fault;
     std::string tag;
+    if (read.notRegular) {
+        // A folder, a pipe, a device or a link is not ours to move or replace: leave it and keep
+        // everything in memory.
+        result.outcome = LoadOutcome::Unreadable;
+        saveBlocked_ = true;
+        blockedBy_ = checkRegularOrMissing(file_).error;
+        if (blockedBy_.empty()) blockedBy_ = read.error;
+        result.message =
+            read.error +
+            "; it is left as it is; starting with no stored preferences, which will not be saved";
+        report(result.message);
+        return result;
+    }
     if (!read) {
         result.outcome = LoadOutcome::Unreadable;
         fault = read.error;

@@ -25,7 +25,9 @@ public:
         Loaded,      // the file was read
         Missing,     // no file yet: an empty store
         Damaged,     // unusable content, moved aside: an empty store
-        Unreadable,  // the file could not be read, moved aside: an empty store
+        Unreadable,  // the file could not be read, moved aside: an empty store; or no regular file
+                     // is there (a folder, a named pipe, a link...), left alone: an empty store that
+                     // is not saved
     };
     struct LoadResult {
         LoadOutcome outcome = LoadOutcome::Missing;
@@ -84,8 +86,10 @@ private:
     Reporter reporter_;
     std::map<std::string, Stored, std::less<>> values_;
     bool dirty_ = false;
-    // Set when a bad file could not be moved aside: saving would overwrite it, so it waits.
+    // Set when a bad file could not be moved aside, or what stands at the path is no regular file:
+    // saving would overwrite it, so it waits.
     bool saveBlocked_ = false;
+    std::string blockedBy_;  // what stands at the path when it is no regular file
 };
 
 }  // namespace hv

@@ -1,12 +1,21 @@
 #include "platform/services/LeaderboardStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <thread>
+
+#include "platform/core/AtomicFile.h"
 
 namespace hv {
 
@@ -136,12 +145,19 @@ int64_t single(Query&& q) {
     return q.integer(0);
 }
 
-// Savepoints nest, so a record inside inTransaction joins the outer transaction.
+// Savepoints nest, so a record inside inTransaction joins the outer transaction. The outermost one
+// is a write transaction begun at once: it waits (the busy timeout) for another process's writer
+// instead of reading first and failing when it turns out another process wrote meanwhile.
 class Savepoint {
 public:
-    explicit Savepoint(sqlite3* db) : db_(db) { exec(db_, "SAVEPOINT hv"); }
+    explicit Savepoint(sqlite3* db) : db_(db), outermost_(sqlite3_get_autocommit(db) != 0) {
+        exec(db_, outermost_ ? "BEGIN IMMEDIATE" : "SAVEPOINT hv");
+    }
     ~Savepoint() {
-        if (!done_) {
+        if (done_) return;
+        if (outermost_) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
             sqlite3_exec(db_, "ROLLBACK TO hv", nullptr, nullptr, nullptr);
             sqlite3_exec(db_, "RELEASE hv", nullptr, nullptr, nullptr);
         }
@@ -150,12 +166,13 @@ public:
     Savepoint& operator=(const Savepoint&) = delete;
 
     void release() {
-        exec(db_, "RELEASE hv");
+        exec(db_, outermost_ ? "COMMIT" : "RELEASE hv");
         done_ = true;
     }
 
 private:
     sqlite3* db_;
+    bool outermost_;
     bool done_ = false;
 };
 
@@ -170,6 +187,36 @@ std::string timestamp() {
 
 constexpr const char* kCompanions[] = {"", "-wal", "-shm", "-journal"};
 
+// Every open store holds a shared lock on this file beside the database; the database is moved
+// aside only under the exclusive lock, so never while another store (of any process) has it open.
+// A file of its own, because closing any other descriptor of the database itself would drop the
+// database's own locks.
+constexpr const char* kOpenLockSuffix = ".lock";
+
+// Opens (creating) the open-lock file of a database and takes `how` on it; -1 with `error` set.
+int takeOpenLock(const std::string& database, int how, std::string& error) {
+    const std::string path = database + kOpenLockSuffix;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = fd < 0 ? "cannot open its lock file " + path + ": " + std::strerror(errno)
+                       : "its lock file " + path + " is not a regular file";
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, how);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        error = errno == EWOULDBLOCK ? "another process has it open"
+                                     : "cannot lock " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 struct LeaderboardStore::Db {
@@ -178,10 +225,11 @@ struct LeaderboardStore::Db {
         int64_t count = 0;
     };
 
-    explicit Db(sqlite3* h) : handle(h) {}
+    Db(sqlite3* h, int lock) : handle(h), openLock(lock) {}
     ~Db() {
         statements.reset();
         sqlite3_close_v2(handle);
+        if (openLock >= 0) ::close(openLock);  // after the database is closed
     }
 
     // Prepared once the schema exists.
@@ -287,6 +335,7 @@ struct LeaderboardStore::Db {
     }
 
     sqlite3* handle;
+    int openLock;
     std::unique_ptr<Statements> statements;
     int depth = 0;
     std::string damage;
@@ -317,73 +366,101 @@ void LeaderboardStore::close() {
 StoreStatus LeaderboardStore::open() {
     if (db_) return {};
     std::string damage;
-    StoreStatus s = openOnce(damage);
+    StoreStatus s = openPatiently(damage);
     if (s.ok || damage.empty()) return s;
     StoreStatus moved = moveAside(damage);
     if (!moved.ok) return moved;
     damage.clear();
-    return openOnce(damage);
+    return openPatiently(damage);
 }
 
-StoreStatus LeaderboardStore::openOnce(std::string& damage) {
+// While another process opens the same new database, some steps (switching the journal mode, the
+// first read of a file another process is turning to write-ahead logging) answer "busy" at once
+// instead of waiting: those are tried again for a few seconds.
+StoreStatus LeaderboardStore::openPatiently(std::string& damage) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        bool busy = false;
+        StoreStatus s = openOnce(damage, busy);
+        if (s.ok || !busy || std::chrono::steady_clock::now() >= deadline) return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+StoreStatus LeaderboardStore::openOnce(std::string& damage, bool& busy) {
     const std::string where = "backend database " + path_;
+    if (path_.empty()) return StoreStatus::failure("backend database: there is no data folder to keep it in");
     fs::path p(path_);
     if (p.has_parent_path()) {
         std::error_code ec;
         fs::create_directories(p.parent_path(), ec);
         if (ec) return StoreStatus::failure(where + ": cannot create its folder: " + ec.message());
     }
+    // Only regular files are opened as the database and its companions: SQLite would follow a link
+    // and wait forever at a named pipe.
+    for (const char* c : kCompanions) {
+        IoStatus usable = checkRegularOrMissing(path_ + c);
+        if (!usable) return StoreStatus::failure(where + ": " + usable.error + "; it is left as it is");
+    }
+    std::string lockError;
+    int lock = takeOpenLock(path_, LOCK_SH, lockError);
+    if (lock < 0) return StoreStatus::failure(where + ": " + lockError);
     sqlite3* h = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &h,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    auto db = std::make_unique<Db>(h);
+    int rc = sqlite3_open_v2(
+        path_.c_str(), &h,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    auto db = std::make_unique<Db>(h, lock);
     if (rc != SQLITE_OK)
         return StoreStatus::failure(where +
                                     ": cannot open it: " + (h ? sqlite3_errmsg(h) : sqlite3_errstr(rc)));
     sqlite3_extended_result_codes(h, 1);
-    sqlite3_busy_timeout(h, 2000);
+    sqlite3_busy_timeout(h, 5000);
     try {
-        int64_t appId = 0, version = 0, objects = 0;
+        // What the file holds is judged under the database's write lock, in the same transaction
+        // that makes the schema: another process making it at the same moment is waited for, and
+        // a half-made schema is never seen.
         {
-            Stmt st(h, "PRAGMA application_id");
-            appId = single(Query(st));
-        }
-        {
-            Stmt st(h, "PRAGMA user_version");
-            version = single(Query(st));
-        }
-        {
-            Stmt st(h, "SELECT COUNT(*) FROM sqlite_schema");
-            objects = single(Query(st));
-        }
-        if (appId != kApplicationId && (appId != 0 || objects != 0)) {
-            damage = "it is not a backend database";
-            return StoreStatus::failure(where + ": " + damage);
-        }
-        if (version > kSchemaVersion)
-            return StoreStatus::failure(where + ": it was written by a newer version of the game");
-        if (options_.checkPagesOnOpen) {
-            Stmt st(h, "PRAGMA quick_check(1)");
-            Query qu(st);
-            std::string verdict = qu.next() ? qu.text(0) : "no answer to the check";
-            if (verdict != "ok") {
-                damage = verdict;
+            Savepoint tx(h);  // the outermost: a write transaction begun at once
+            int64_t appId = 0, version = 0, objects = 0;
+            {
+                Stmt st(h, "PRAGMA application_id");
+                appId = single(Query(st));
+            }
+            {
+                Stmt st(h, "PRAGMA user_version");
+                version = single(Query(st));
+            }
+            {
+                Stmt st(h, "SELECT COUNT(*) FROM sqlite_schema");
+                objects = single(Query(st));
+            }
+            if (appId != kApplicationId && (appId != 0 || objects != 0)) {
+                damage = "it is not a backend database";
                 return StoreStatus::failure(where + ": " + damage);
             }
+            if (version > kSchemaVersion)
+                return StoreStatus::failure(where + ": it was written by a newer version of the game");
+            if (options_.checkPagesOnOpen) {
+                Stmt st(h, "PRAGMA quick_check(1)");
+                Query qu(st);
+                std::string verdict = qu.next() ? qu.text(0) : "no answer to the check";
+                if (verdict != "ok") {
+                    damage = verdict;
+                    return StoreStatus::failure(where + ": " + damage);
+                }
+            }
+            exec(h, kSchema);
+            exec(h, ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
+            exec(h, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+            tx.release();
         }
         exec(h, "PRAGMA journal_mode=WAL");
         exec(h, "PRAGMA synchronous=NORMAL");
         exec(h, "PRAGMA foreign_keys=OFF");
-        {
-            Savepoint sp(h);
-            exec(h, kSchema);
-            exec(h, ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
-            exec(h, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
-            sp.release();
-        }
         db->statements = std::make_unique<Db::Statements>(h);
     } catch (const SqlError& e) {
         if (e.damaged()) damage = e.message;
+        busy = (e.code & 0xff) == SQLITE_BUSY || (e.code & 0xff) == SQLITE_LOCKED;
         return StoreStatus::failure(where + ": cannot open it: " + e.message);
     }
     db_ = std::move(db);
@@ -392,23 +469,43 @@ StoreStatus LeaderboardStore::openOnce(std::string& damage) {
 
 StoreStatus LeaderboardStore::moveAside(std::string_view reason) {
     close();
+    const std::string damaged = "backend database " + path_ + " is damaged (" + std::string(reason) + ")";
+    // Held until every name has moved: no store opens the database meanwhile.
+    std::string lockError;
+    int lock = takeOpenLock(path_, LOCK_EX | LOCK_NB, lockError);
+    if (lock < 0) {
+        std::string m = damaged + " but cannot be moved aside: " + lockError + "; it is left as it is";
+        log(LogLevel::Error, m);
+        return StoreStatus::failure(m);
+    }
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{lock};
+    for (const char* c : kCompanions) {
+        IoStatus usable = checkRegularOrMissing(path_ + c);
+        if (!usable) {
+            std::string m = damaged + " but cannot be moved aside: " + usable.error;
+            log(LogLevel::Error, m);
+            return StoreStatus::failure(m);
+        }
+    }
     const std::string base = path_ + ".damaged-" + timestamp();
     std::string target = base;
     std::error_code ec;
     for (int n = 2;; ++n) {
         bool taken = false;
         for (const char* c : kCompanions)
-            taken = taken || fs::exists(target + c, ec);
+            taken = taken || fs::exists(fs::symlink_status(target + c, ec));
         if (!taken) break;
         target = base + "-" + std::to_string(n);
     }
     for (const char* c : kCompanions) {
         std::string from = path_ + c;
-        if (!fs::exists(from, ec)) continue;
+        if (!fs::exists(fs::symlink_status(from, ec))) continue;
         fs::rename(from, target + c, ec);
         if (ec) {
-            std::string m = "backend database " + path_ + " is damaged (" + std::string(reason) +
-                            ") and cannot be moved aside: " + ec.message();
+            std::string m = damaged + " and cannot be moved aside: " + ec.message();
             log(LogLevel::Error, m);
             return StoreStatus::failure(m);
         }

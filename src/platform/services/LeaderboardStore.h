@@ -91,7 +91,8 @@ private:
 
     template <class F>
     auto guarded(std::string_view what, F&& f) -> decltype(f());
-    StoreStatus openOnce(std::string& damage);
+    StoreStatus openOnce(std::string& damage, bool& busy);
+    StoreStatus openPatiently(std::string& damage);
     StoreStatus moveAside(std::string_view reason);
     void close();
     void log(LogLevel level, std::string_view text) const;

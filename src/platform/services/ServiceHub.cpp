@@ -19,12 +19,13 @@ std::shared_ptr<LocalBackendService> ServiceHub::backend(World& askingWorld) {
     if (!backend_) {
         std::filesystem::path folder = databaseFolder_.empty() ? askingWorld.dataDir() : databaseFolder_;
         // The service outlives any one device, so it reports to standard error, not to a device's log.
-        backend_ = LocalBackendService::create(LocalBackendService::defaultDatabasePath(folder.string()),
-                                               [](LogLevel level, std::string_view m) {
-                                                   if (level >= LogLevel::Warning)
-                                                       std::fprintf(stderr, "[backend] %.*s\n",
-                                                                    static_cast<int>(m.size()), m.data());
-                                               });
+        // Without a data folder there is no place for the database (never the working folder).
+        std::string database =
+            folder.empty() ? std::string() : LocalBackendService::defaultDatabasePath(folder.string());
+        backend_ = LocalBackendService::create(std::move(database), [](LogLevel level, std::string_view m) {
+            if (level >= LogLevel::Warning)
+                std::fprintf(stderr, "[backend] %.*s\n", static_cast<int>(m.size()), m.data());
+        });
     }
     return backend_;
 }
