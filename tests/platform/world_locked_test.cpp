@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <type_traits>
 
 #include "TestSupport.h"
 #include "platform/PlatformTypes.h"
@@ -287,6 +288,9 @@ TEST(WorldLoads, ALoadAskedForWhileASceneIsBuiltWaitsForTheNextFrame) {
     EXPECT_EQ(w.world.sceneName(), "Other");
     EXPECT_EQ(w.world.find("hopper"), nullptr);
 }
+
+// Game code cannot make the key to the engine-only members of a world.
+static_assert(!std::is_default_constructible_v<EngineOnly>);
 
 TEST(WorldLoads, OutsideAStepALoadIsImmediate) {
     LockedWorld w;

@@ -16,8 +16,8 @@
 //   8. a pending scene load
 //   9. stored preferences saved when they changed; every system's endFrame (rendering)
 // While the world steps (and while it loads a scene or quits) it is locked: a scene load asked for
-// then waits for step 8, as destroys wait for step 7; objects made then enter at once but start at
-// the next frame.
+// then waits for step 8, as destroys wait for step 7. Objects made then enter at once and start at
+// the next step 3 (in the same frame when made in a fixed step, the next frame when made later).
 #pragma once
 
 #include <filesystem>
