@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <tuple>
 
 #include "TestSupport.h"
 #include "platform/console/Console.h"
@@ -48,7 +49,16 @@ TEST(ConsoleSyntax, Literals) {
         {"\"a b\"", Value("a b")},
         {"\"q\\\"\\\\\\n\"", Value("q\"\\\n")},
         {"\"\\u00e9\"", Value("\xc3\xa9")},
+        {"\"\\ud55c\"", Value("\xed\x95\x9c")},
+        // A surrogate pair is one character past U+FFFF, four bytes of UTF-8.
+        {"\"\\ud83d\\ude00\"", Value("\xf0\x9f\x98\x80")},
+        {"\"a\\uD83D\\uDE00b\"", Value("a\xf0\x9f\x98\x80"
+                                       "b")},
+        {"\"\\udbff\\udfff\"", Value("\xf4\x8f\xbf\xbf")},
         {"(1,2.5,-3)", Value(Vec3{1, 2.5f, -3})},
+        {"#ff0000", Value(Color{1, 0, 0, 1})},
+        {"#FF000080", Value(Color{1, 0, 0, 128 / 255.0f})},
+        {"#00000000", Value(Color{0, 0, 0, 0})},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -56,10 +66,90 @@ TEST(ConsoleSyntax, Literals) {
         ASSERT_TRUE(v) << c.token << ": " << error;
         EXPECT_EQ(*v, c.expected) << c.token;
     }
-    for (const char* bad : {"tru", "\"open", "(1,2)", "1.2.3", "\"\\x\"", "99999999999"}) {
+    for (const char* bad : {"tru", "\"open", "(1,2)", "1.2.3", "\"\\x\"", "99999999999", "#ff00", "#ff00000",
+                            "#gg0000", "#ff0000ff00", "#+f0000", "# ff0000"}) {
         std::string error;
         EXPECT_FALSE(console::parseLiteral(bad, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+TEST(ConsoleSyntax, LoneSurrogatesAreRefused) {
+    struct Case {
+        const char* token;
+        const char* says;
+    } cases[] = {
+        {"\"\\ud83d\"", "lone high surrogate \\ud83d"},
+        {"\"\\ud83dx\"", "lone high surrogate \\ud83d"},
+        {"\"\\ud83d\\u0041\"", "lone high surrogate \\ud83d"},
+        {"\"\\ud83d\\ud83d\"", "lone high surrogate \\ud83d"},
+        {"\"\\ude00\"", "lone low surrogate \\ude00"},
+        {"\"x\\ude00\\ud83d\"", "lone low surrogate \\ude00"},
+        {"\"\\ud83d\\ude0\"", "four hexadecimal digits"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(console::parseLiteral(c.token, error)) << c.token;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.token << " -> " << error;
+        // The whole line is refused before anything runs.
+        std::vector<std::string> tokens;
+        EXPECT_FALSE(console::tokenize(std::string("pref set NickName ") + c.token, tokens, error))
+            << c.token;
+    }
+}
+
+TEST(ConsoleSyntax, ColoursPrintAsTheyAreWritten) {
+    for (const char* literal : {"#ff000080", "#00000000", "#12abcdef"}) {
+        std::string error;
+        auto v = console::parseLiteral(literal, error);
+        ASSERT_TRUE(v) << literal << ": " << error;
+        EXPECT_EQ(v->toLiteral(), literal);
+    }
+    std::string error;
+    EXPECT_EQ(console::parseLiteral("#FFFFFF", error)->toLiteral(), "#ffffffff");
+    // A colour between 255ths keeps its exact channels in print.
+    EXPECT_EQ(Value(Color{1, 0, 0, 0.5f}).toLiteral(), "rgba(1.0,0.0,0.0,0.5)");
+}
+
+TEST(ConsoleSyntax, ColoursComparePerChannel) {
+    const Value red(Color{1, 0, 0, 1});
+    const Value halfRed(Color{1, 0, 0, 0.5f});
+    struct Case {
+        Value found;
+        const char* op;
+        const char* literal;
+        bool holds;
+    } cases[] = {
+        {red, "==", "#ff0000", true},
+        {red, "==", "#ff0000ff", true},
+        {red, "!=", "#ff000000", true},
+        {halfRed, "==", "#ff000080", false},  // 128/255 is not 0.5
+        {halfRed, "~=", "#ff000080", true},
+        {halfRed, "~=", "#ff00007f", true},
+        {halfRed, "~=", "#ff000081", false},
+        {halfRed, "~=", "#fe000080", true},
+        {halfRed, "~=", "#fd000080", false},
+        {Value(Color{0.2f, 0.4f, 0.6f, 0.8f}), "~=", "#336699cc", true},
+        {Value(Color{0.2f, 0.4f, 0.6f, 0.8f}), "~=", "#336699cd", true},
+        {Value(Color{0.2f, 0.4f, 0.6f, 0.8f}), "~=", "#336699ce", false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto expected = console::parseLiteral(c.literal, error);
+        ASSERT_TRUE(expected) << c.literal;
+        bool holds = !c.holds;
+        ASSERT_TRUE(console::Console::compare(c.found, c.op, *expected, holds, error))
+            << c.literal << ": " << error;
+        EXPECT_EQ(holds, c.holds) << c.found.toLiteral() << " " << c.op << " " << c.literal;
+    }
+    // A colour against anything but a colour, or ordered, cannot be judged: it is a fault of the line.
+    for (auto [found, op, expected] :
+         {std::tuple{red, "==", Value("#ff0000")}, std::tuple{Value("#ff0000"), "!=", red},
+          std::tuple{red, "~=", Value(1.0f)}, std::tuple{red, "<", red}}) {
+        bool holds = false;
+        std::string error;
+        EXPECT_FALSE(console::Console::compare(found, op, expected, holds, error)) << op;
+        EXPECT_FALSE(error.empty());
     }
 }
 
@@ -69,6 +159,22 @@ TEST(ConsoleSyntax, TokensKeepQuotedBlanksAndStopAtComments) {
     ASSERT_TRUE(console::tokenize(R"(set $"Canvas/ready UI".text "a # b" (1, 2, 3) # note)", t, error));
     EXPECT_EQ(t, (std::vector<std::string>{"set", R"($"Canvas/ready UI".text)", R"("a # b")", "(1, 2, 3)"}));
     EXPECT_FALSE(console::tokenize(R"(set x "open)", t, error));
+    struct Case {
+        const char* line;
+        std::vector<std::string> tokens;
+    } cases[] = {
+        {"expect Image.color == #ff000080 # alpha", {"expect", "Image.color", "==", "#ff000080"}},
+        {"set Image.color #FFFFFF", {"set", "Image.color", "#FFFFFF"}},
+        {"#ff0000", {"#ff0000"}},
+        {"# a comment", {}},
+        {"#add more soldiers", {}},
+        {"#deadbeefcafe", {}},
+        {"set x #ff00 is a comment", {"set", "x"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(console::tokenize(c.line, t, error)) << c.line;
+        EXPECT_EQ(t, c.tokens) << c.line;
+    }
 }
 
 TEST_F(ConsoleFixture, FieldsMethodsAndRoutinesThroughPaths) {
@@ -242,6 +348,139 @@ TEST_F(ConsoleFixture, ADeviceOnAFolderHeldByAnotherProcessFails) {
     EXPECT_NE(r.output.find(held.path().string() + " is in use by another game process"), std::string::npos)
         << r.output;
     EXPECT_TRUE(session.current().dataDir().empty());
+}
+
+TEST(ConsoleDevices, TheFirstDeviceLineMakesDeviceAWithItsOptions) {
+    TempFolder dir;
+    console::Session session{testRegistry(), quietConfig(), true};
+    console::Console console{session};
+    EXPECT_TRUE(session.worlds().empty()) << "no device before the first line";
+    const std::string line = "device A seed=9 lang=Korean datadir=\"" + dir.path().string() + "\"";
+    auto r = console.execute(line, 1);
+    ASSERT_FALSE(r.failed) << r.output;
+    ASSERT_EQ(session.worlds().size(), 1u);
+    World& a = session.current();
+    EXPECT_EQ(a.deviceName(), "A");
+    EXPECT_EQ(a.config().seed, 9u);
+    EXPECT_EQ(a.systemLanguage(), "Korean");
+    EXPECT_EQ(a.dataDir(), dir.path());
+    EXPECT_FALSE(console.execute("pref set backVol 0.5", 2).failed);
+    EXPECT_FALSE(console.execute("quit", 3).failed);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "preferences.json")) << "written in the folder given";
+
+    // Switching back with the options it was made with is fine; with others it is a fault.
+    struct Case {
+        std::string line;
+        bool fails;
+        const char* says;
+    } cases[] = {
+        {"device A", false, ""},
+        {"device A seed=9", false, ""},
+        {"device A lang=ko_KR.UTF-8", false, ""},
+        {line, false, ""},
+        {"device A seed=10", true, "exists already with seed=9"},
+        {"device A lang=Japanese", true, "exists already with lang=Korean"},
+        {"device A datadir=/tmp", true, "exists already with datadir="},
+    };
+    for (const Case& c : cases) {
+        auto res = console.execute(c.line, 4);
+        EXPECT_EQ(res.failed, c.fails) << c.line << " -> " << res.output;
+        EXPECT_NE(res.output.find(c.says), std::string::npos) << c.line << " -> " << res.output;
+    }
+}
+
+TEST(ConsoleDevices, ACommandBeforeAnyDeviceLineMakesDeviceAWithTheDefaults) {
+    struct Case {
+        const char* first;
+    } cases[] = {{"pref set backVol 0.5"}, {"frames 2"}, {"expect Time.time ~= 0"}, {"log"}};
+    for (const Case& c : cases) {
+        console::Session session{testRegistry(), quietConfig(), true};
+        console::Console console{session};
+        auto r = console.execute(c.first, 1);
+        EXPECT_FALSE(r.failed) << c.first << " -> " << r.output;
+        ASSERT_EQ(session.worlds().size(), 1u) << c.first;
+        EXPECT_EQ(session.current().deviceName(), "A");
+        EXPECT_EQ(session.current().config().seed, quietConfig().seed);
+        EXPECT_FALSE(session.current().dataDir().empty()) << "a fresh data folder";
+        // Made already: options now differ from what it was made with.
+        EXPECT_TRUE(console.execute("device A seed=77", 2).failed) << c.first;
+    }
+}
+
+TEST(ConsoleDevices, DeviceAMadeAfterAnotherKeepsTheSessionsDataFolder) {
+    TempFolder dir;
+    WorldConfig base = quietConfig();
+    base.dataDir = dir.path();
+    console::Session session{testRegistry(), base, true};
+    console::Console console{session};
+    ASSERT_FALSE(console.execute("device B", 1).failed);
+    EXPECT_NE(session.current().dataDir(), dir.path());
+    ASSERT_FALSE(console.execute("device A", 2).failed);
+    EXPECT_EQ(session.current().dataDir(), dir.path());
+    EXPECT_EQ(session.worlds().size(), 2u);
+}
+
+TEST_F(ConsoleFixture, TheTimeScaleRefusesWhatWouldStopTheClock) {
+    struct Case {
+        const char* value;
+        bool accepted;
+        float scale;
+    } cases[] = {
+        {"2.5", true, 2.5f}, {"0", true, 0},         {"100", true, 100},   {"100.5", false, 0},
+        {"1e16", false, 0},  {"inf", false, 0},      {"-inf", false, 0},   {"nan", false, 0},
+        {"-1", false, 0},    {"\"fast\"", false, 0}, {"3.4e38", false, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(console.execute("set Time.timeScale 1", 1).failed);
+        auto r = console.execute(std::string("set Time.timeScale ") + c.value, 2);
+        EXPECT_EQ(r.failed, !c.accepted) << c.value << " -> " << r.output;
+        if (!c.accepted) {
+            EXPECT_NE(r.output.find("from 0 to 100"), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find("it stays 1.0"), std::string::npos) << r.output;
+        }
+        EXPECT_EQ(session.current().time().timeScale, c.accepted ? c.scale : 1.0f) << c.value;
+        // The next frames end, and the clock stays a number.
+        EXPECT_FALSE(console.execute("frames 3", 3).failed);
+        EXPECT_TRUE(std::isfinite(session.current().time().time)) << c.value;
+    }
+}
+
+TEST_F(ConsoleFixture, DestroyTakesObjectsAtTheEndOfTheFrame) {
+    ASSERT_EQ(line("load Field"), "loaded Field");
+    World& w = session.current();
+    Ref<GameObject> soldier(w.find("Soldier"));
+    ASSERT_TRUE(soldier);
+    EXPECT_EQ(line("destroy $Soldier"), "destroying 1 object at the end of the frame");
+    EXPECT_TRUE(soldier) << "still there until the frame ends";
+    EXPECT_EQ(line("count $Soldier"), "0") << "selectors no longer see it";
+    line("frames 1");
+    EXPECT_FALSE(soldier);
+    // The manager's reference to it now reads as empty, as it would after game code destroyed it.
+    EXPECT_EQ(line("get Probe.partner"), "null");
+
+    // A child and an indexed match; the children of a destroyed object go with it.
+    Ref<GameObject> ready(w.find("Canvas")->findChild("readyUI"));
+    EXPECT_EQ(line("destroy $\"Canvas\""), "destroying 1 object at the end of the frame");
+    line("frames 1");
+    EXPECT_FALSE(ready);
+
+    struct Case {
+        const char* line;
+        const char* says;
+    } faults[] = {
+        {"destroy", "it is: destroy $SEL"},
+        {"destroy Probe", "it is: destroy $SEL"},
+        {"destroy $Soldier", "no object matches $Soldier"},
+        {"destroy $Manager[3]", "only 1 objects match"},
+        {"destroy $template:Hero", "is a template"},
+        {"destroy $\"open", "no closing quote"},
+    };
+    for (const Case& c : faults) {
+        auto r = console.execute(c.line, 7);
+        EXPECT_TRUE(r.failed) << c.line;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.line << " -> " << r.output;
+    }
+    EXPECT_NE(w.findTemplate("Hero"), nullptr) << "a template is never destroyed";
 }
 
 }  // namespace

@@ -43,6 +43,33 @@ Console::Console(Session& session) : session_(session) {
     addBuiltins();
 }
 
+bool Console::selectObjects(const std::string& token, std::vector<GameObject*>& out, std::string& error) {
+    PathResolver r = resolver();
+    if (token.ends_with("]")) {
+        // $SEL[k]: the one match.
+        Place p;
+        if (!r.resolve(token, p, error)) return false;
+        if (p.kind != Place::Kind::Object) {
+            error = token + " is not an object";
+            return false;
+        }
+        out.push_back(p.object);
+        return true;
+    }
+    std::string sel = token.substr(1);
+    if (!sel.empty() && sel[0] == '"') {
+        size_t pos = 0;
+        std::string name;
+        if (!readQuoted(sel, pos, name, error)) return false;
+        if (pos != sel.size()) {
+            error = "unexpected text after the closing quote in " + token;
+            return false;
+        }
+        sel = name;
+    }
+    return r.select(sel, out, error);
+}
+
 CommandResult Console::failure(const std::string& why) const {
     return CommandResult::fail("FAIL line " + std::to_string(line_) + ": " + why);
 }
@@ -116,8 +143,21 @@ bool Console::compare(const Value& found, const std::string& op, const Value& ex
         holds = found.asString().find(expected.asString()) != std::string::npos;
         return true;
     }
+    const bool colours = found.is(ValueType::Color) && expected.is(ValueType::Color);
+    if (!colours && (found.is(ValueType::Color) || expected.is(ValueType::Color))) {
+        error = "a colour compares only with a colour (#rrggbb or #rrggbbaa)";
+        return false;
+    }
     float a, b;
     const bool numbers = found.toFloat(a) && expected.toFloat(b);
+    if (op == "~=" && colours) {
+        // Within one step of an 8-bit channel, so a colour the game computed matches its literal.
+        const Color f = found.asColor(), e = expected.asColor();
+        const float step = 1.0f / 255.0f + 1e-6f;
+        holds = std::fabs(f.r - e.r) <= step && std::fabs(f.g - e.g) <= step &&
+                std::fabs(f.b - e.b) <= step && std::fabs(f.a - e.a) <= step;
+        return true;
+    }
     if (op == "~=") {
         if (numbers) {
             holds = std::fabs(a - b) <= 1e-4f;
@@ -128,7 +168,7 @@ bool Console::compare(const Value& found, const std::string& op, const Value& ex
             holds = std::fabs(d.x) <= 1e-4f && std::fabs(d.y) <= 1e-4f && std::fabs(d.z) <= 1e-4f;
             return true;
         }
-        error = "~= compares numbers or vectors";
+        error = "~= compares numbers, vectors or colours";
         return false;
     }
     if (op == "==" || op == "!=") {
@@ -294,8 +334,9 @@ void Console::addBuiltins() {
                 return c.failure("unknown option '" + key + "' (seed, lang, datadir)");
             }
         }
-        if (c.session().device(a[0]) && (seed || !lang.empty() || !dir.empty()))
-            return c.failure("device " + a[0] + " exists already; options apply only when it is created");
+        if (std::string was = c.session().differingOption(a[0], seed, lang, dir); !was.empty())
+            return c.failure("device " + a[0] + " exists already with " + was +
+                             "; options apply only when it is created");
         World& w = c.session().use(a[0], seed, lang, dir);
         if (!w.dataFolderError().empty())
             return c.failure("device " + a[0] + " has no data folder: " + w.dataFolderError());
@@ -460,6 +501,21 @@ void Console::addBuiltins() {
         if (!c.resolver().select(sel, objs, error)) return c.failure(error);
         return CommandResult::ok(std::to_string(objs.size()));
     });
+    addCommand("destroy", [](Console& c, std::span<const std::string> a) {
+        if (a.size() != 1 || a[0].empty() || a[0][0] != '$') return c.failure("it is: destroy $SEL");
+        std::vector<GameObject*> objs;
+        std::string error;
+        if (!c.selectObjects(a[0], objs, error)) return c.failure(error);
+        if (objs.empty()) return c.failure("no object matches " + a[0]);
+        for (GameObject* o : objs)
+            if (o->isTemplate())
+                return c.failure(a[0] + " is a template; only scene objects can be destroyed");
+        // As game code destroys: the objects go at the end of the next frame.
+        for (GameObject* o : objs)
+            c.world().destroy(o);
+        return CommandResult::ok("destroying " + std::to_string(objs.size()) +
+                                 (objs.size() == 1 ? " object" : " objects") + " at the end of the frame");
+    });
     addCommand("log", [](Console& c, std::span<const std::string> a) {
         if (!a.empty()) return c.failure("log takes no arguments");
         World& w = c.world();
@@ -501,12 +557,13 @@ void Console::addBuiltins() {
                       out.get = [wp] { return Value(wp->time().timeScale); };
                       out.set = [wp](const Value& v, std::string& err) {
                           float f;
-                          if (!v.toFloat(f) || f < 0) {
-                              err = "Time.timeScale takes a number from 0";
+                          if (!v.toFloat(f) || !std::isfinite(f) || f < 0 || f > Time::kMaxTimeScale) {
+                              err = "Time.timeScale takes a finite number from 0 to " +
+                                    formatFloat(Time::kMaxTimeScale) + ", not " + v.toLiteral() +
+                                    "; it stays " + formatFloat(wp->time().timeScale);
                               return false;
                           }
-                          wp->setTimeScale(f);
-                          return true;
+                          return wp->setTimeScale(f);
                       };
                   } else if (m == "time") {
                       out.get = [wp] { return Value(static_cast<float>(wp->time().time)); };

@@ -54,6 +54,9 @@ public:
     static bool compare(const Value& found, const std::string& op, const Value& expected, bool& holds,
                         std::string& error);
 
+    // The objects a `$SEL` or `$SEL[k]` token names (none when nothing matches).
+    bool selectObjects(const std::string& token, std::vector<GameObject*>& out, std::string& error);
+
 private:
     void addBuiltins();
     CommandResult expect(std::span<const std::string> args);

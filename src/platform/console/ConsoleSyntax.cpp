@@ -13,11 +13,57 @@ void appendUtf8(std::string& out, uint32_t cp) {
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
+}
+
+bool isHighSurrogate(uint32_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool isLowSurrogate(uint32_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+std::string hex4(uint32_t u) {
+    static const char* digits = "0123456789abcdef";
+    std::string s = "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        s += digits[(u >> shift) & 0xF];
+    return s;
+}
+
+// Reads the four hexadecimal digits of a \u escape at `pos` (just past the "u").
+bool readHex4(std::string_view text, size_t& pos, uint32_t& out, std::string& error) {
+    if (pos + 4 > text.size()) {
+        error = "\\u needs four hexadecimal digits";
+        return false;
+    }
+    out = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        const char c = text[pos + k];
+        uint32_t d;
+        if (c >= '0' && c <= '9')
+            d = static_cast<uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            d = static_cast<uint32_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            d = static_cast<uint32_t>(c - 'A' + 10);
+        else {
+            error = "\\u needs four hexadecimal digits";
+            return false;
+        }
+        out = out * 16 + d;
+    }
+    pos += 4;
+    return true;
 }
 
 bool parseNumber(std::string_view s, Value& out) {
@@ -34,6 +80,21 @@ bool parseNumber(std::string_view s, Value& out) {
     if (ec != std::errc() || p != s.data() + s.size()) return false;
     out = Value(i);
     return true;
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A '#' that begins a token starts a comment, unless six or eight hexadecimal digits follow and
+// end the token: then it is a colour.
+bool startsColour(std::string_view rest) {
+    size_t n = 1;
+    while (n < rest.size() && isHexDigit(rest[n]))
+        ++n;
+    const bool ends =
+        n == rest.size() || rest[n] == ' ' || rest[n] == '\t' || rest[n] == '\r' || rest[n] == '\n';
+    return ends && (n == 7 || n == 9);
 }
 
 }  // namespace
@@ -70,18 +131,30 @@ bool readQuoted(std::string_view text, size_t& pos, std::string& out, std::strin
                 out += '\t';
                 break;
             case 'u': {
-                if (pos + 4 > text.size()) {
-                    error = "\\u needs four hexadecimal digits";
+                // A character past U+FFFF is written as a surrogate pair (a high then a low half); a
+                // half alone is no character.
+                uint32_t cp;
+                if (!readHex4(text, pos, cp, error)) return false;
+                if (isLowSurrogate(cp)) {
+                    error = "a lone low surrogate " + hex4(cp) + " (it must follow a high surrogate)";
                     return false;
                 }
-                uint32_t cp = 0;
-                auto [p, ec] = std::from_chars(text.data() + pos, text.data() + pos + 4, cp, 16);
-                if (ec != std::errc() || p != text.data() + pos + 4) {
-                    error = "\\u needs four hexadecimal digits";
-                    return false;
+                if (isHighSurrogate(cp)) {
+                    uint32_t low = 0;
+                    size_t at = pos;
+                    if (at + 1 < text.size() && text[at] == '\\' && text[at + 1] == 'u') {
+                        at += 2;
+                        if (!readHex4(text, at, low, error)) return false;
+                    }
+                    if (!isLowSurrogate(low)) {
+                        error = "a lone high surrogate " + hex4(cp) +
+                                " (a low surrogate \\udc00-\\udfff must follow)";
+                        return false;
+                    }
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    pos = at;
                 }
                 appendUtf8(out, cp);
-                pos += 4;
                 break;
             }
             default:
@@ -102,7 +175,7 @@ bool tokenize(std::string_view line, std::vector<std::string>& tokens, std::stri
             ++i;
             continue;
         }
-        if (c == '#') break;
+        if (c == '#' && !startsColour(line.substr(i))) break;
         std::string tok;
         while (i < line.size()) {
             c = line[i];
@@ -174,9 +247,18 @@ std::optional<Value> parseLiteral(std::string_view token, std::string& error) {
         }
         return Value(Vec3{xyz[0], xyz[1], xyz[2]});
     }
+    if (!token.empty() && token[0] == '#') {
+        Color c;
+        if (!parseHexColor(token, c)) {
+            error = "a colour is written #rrggbb or #rrggbbaa";
+            return std::nullopt;
+        }
+        return Value(c);
+    }
     Value v;
     if (parseNumber(token, v)) return v;
-    error = "'" + std::string(token) + "' is not a value (true, false, a number, \"text\", (x,y,z) or null)";
+    error = "'" + std::string(token) +
+            "' is not a value (true, false, a number, \"text\", (x,y,z), #rrggbbaa or null)";
     return std::nullopt;
 }
 

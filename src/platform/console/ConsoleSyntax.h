@@ -1,5 +1,5 @@
 // The words of the console language: splitting a line into tokens, and reading value literals.
-//   true false  42  -3  2.5  "text with \"escapes\"\n"  (1,2,3)  null
+//   true false  42  -3  2.5  "text with \"escapes\"\n"  (1,2,3)  #ff0000  #ff000080  null
 #pragma once
 
 #include <optional>
@@ -12,7 +12,8 @@
 namespace hv::console {
 
 // Splits a line on blanks; a double-quoted part (with escapes) stays inside its token, as does a
-// parenthesised vector; `#` outside quotes starts a comment. Returns false with `error` set when a
+// parenthesised vector; `#` outside quotes starts a comment (but for a colour, `#` and six or eight
+// hexadecimal digits as a whole token). Returns false with `error` set when a
 // quote or parenthesis is left open.
 bool tokenize(std::string_view line, std::vector<std::string>& tokens, std::string& error);
 

@@ -6,9 +6,7 @@
 namespace hv::console {
 
 Session::Session(const Registry& registry, WorldConfig base, bool freshDataFolders, WorldFactory factory)
-    : registry_(registry), base_(std::move(base)), fresh_(freshDataFolders), factory_(std::move(factory)) {
-    create("A", base_, fresh_ && base_.dataDir.empty());
-}
+    : registry_(registry), base_(std::move(base)), fresh_(freshDataFolders), factory_(std::move(factory)) {}
 
 Session::~Session() {
     std::vector<std::filesystem::path> folders;
@@ -44,10 +42,20 @@ void Session::create(const std::string& name, WorldConfig cfg, bool fresh) {
     devices_.push_back(std::move(d));
 }
 
-World* Session::device(std::string_view name) {
+Session::Device* Session::find(std::string_view name) {
     for (auto& d : devices_)
-        if (d.name == name) return d.world.get();
+        if (d.name == name) return &d;
     return nullptr;
+}
+
+World* Session::device(std::string_view name) {
+    Device* d = find(name);
+    return d ? d->world.get() : nullptr;
+}
+
+World& Session::current() {
+    if (devices_.empty()) return use(kFirstDevice, std::nullopt, {}, {});
+    return *devices_[current_].world;
 }
 
 World& Session::use(const std::string& name, std::optional<uint64_t> seed, const std::string& lang,
@@ -58,12 +66,28 @@ World& Session::use(const std::string& name, std::optional<uint64_t> seed, const
             return *devices_[i].world;
         }
     WorldConfig cfg = base_;
-    cfg.dataDir = dataDir;
+    // The first device keeps the data folder the session was given; the others get their own.
+    if (name != kFirstDevice || !dataDir.empty()) cfg.dataDir = dataDir;
     if (seed) cfg.seed = *seed;
     if (!lang.empty()) cfg.systemLanguage = lang;
-    create(name, cfg, dataDir.empty());
+    create(name, cfg, cfg.dataDir.empty() && (fresh_ || name != kFirstDevice));
     current_ = devices_.size() - 1;
     return *devices_[current_].world;
+}
+
+std::string Session::differingOption(std::string_view name, std::optional<uint64_t> seed,
+                                     const std::string& lang, const std::filesystem::path& dataDir) {
+    Device* d = find(name);
+    if (!d) return {};
+    const WorldConfig& cfg = d->world->config();
+    if (seed && *seed != cfg.seed) return "seed=" + std::to_string(cfg.seed);
+    if (!lang.empty() && lang != cfg.systemLanguage) return "lang=" + cfg.systemLanguage;
+    if (!dataDir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::equivalent(dataDir, cfg.dataDir, ec) || ec)
+            return "datadir=" + cfg.dataDir.string();
+    }
+    return {};
 }
 
 std::vector<World*> Session::worlds() {
@@ -74,6 +98,7 @@ std::vector<World*> Session::worlds() {
 }
 
 void Session::stepFrames(int64_t n) {
+    current();
     const float dt = 1.0f / fps_;
     for (int64_t f = 0; f < n; ++f)
         for (auto& d : devices_)

@@ -9,7 +9,7 @@ namespace hv {
 void Behaviour::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (hasWorld() && owner_) world().behaviourEnabledChanged(*this, on);
+    if (hasWorld() && owner_) world().behaviourEnabledChanged({}, *this, on);
 }
 
 bool Behaviour::isActiveAndEnabled() const {

@@ -8,14 +8,14 @@
 namespace hv {
 
 void GameObject::touched() {
-    if (hasWorld()) world().touchScene();
+    if (hasWorld()) world().touchScene({});
 }
 
 void GameObject::setActive(bool on) {
     if (activeSelf_ == on) return;
     activeSelf_ = on;
     touched();
-    if (hasWorld()) world().objectActiveChanged(*this);
+    if (hasWorld()) world().objectActiveChanged({}, *this);
 }
 
 void GameObject::setLayer(int32_t l) {
@@ -93,7 +93,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
         setRotation(rot);
     }
     touched();
-    if (hasWorld()) world().objectActiveChanged(*this);
+    if (hasWorld()) world().objectActiveChanged({}, *this);
 }
 
 GameObject* GameObject::findChild(std::string_view path) const {
@@ -137,8 +137,8 @@ Component* GameObject::getComponent(const TypeInfo* type) const {
 Component* GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    world().registerComponent(*this, *raw);
-    world().componentAttached(*this, *raw);
+    world().registerComponent({}, *this, *raw);
+    world().componentAttached({}, *this, *raw);
     return raw;
 }
 

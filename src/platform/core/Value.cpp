@@ -50,6 +50,31 @@ std::string formatFloat(float f) {
     return s;
 }
 
+bool parseHexColor(std::string_view s, Color& out) {
+    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
+    uint32_t channel[4] = {0, 0, 0, 255};
+    for (size_t i = 0; i < (s.size() - 1) / 2; ++i) {
+        const char* first = s.data() + 1 + 2 * i;
+        auto [p, ec] = std::from_chars(first, first + 2, channel[i], 16);
+        if (ec != std::errc() || p != first + 2) return false;
+    }
+    out = {channel[0] / 255.0f, channel[1] / 255.0f, channel[2] / 255.0f, channel[3] / 255.0f};
+    return true;
+}
+
+std::string formatHexColor(Color c) {
+    static const char* digits = "0123456789abcdef";
+    std::string out = "#";
+    for (float v : {c.r, c.g, c.b, c.a}) {
+        if (!(v >= 0 && v <= 1)) return {};
+        const auto k = static_cast<uint32_t>(std::lround(v * 255.0f));
+        if (k / 255.0f != v) return {};
+        out += digits[k >> 4];
+        out += digits[k & 0xF];
+    }
+    return out;
+}
+
 std::string quoteString(std::string_view s) {
     std::string out = "\"";
     for (unsigned char c : s) {
@@ -101,6 +126,7 @@ std::string Value::toLiteral() const {
         }
         case ValueType::Color: {
             Color c = asColor();
+            if (std::string hex = formatHexColor(c); !hex.empty()) return hex;
             return "rgba(" + formatFloat(c.r) + "," + formatFloat(c.g) + "," + formatFloat(c.b) + "," +
                    formatFloat(c.a) + ")";
         }

@@ -56,7 +56,8 @@ public:
 
     bool operator==(const Value& o) const { return v_ == o.v_; }
 
-    // Literal form, as the console reads it back: true, 3, 2.5, "text", (1,2,3), null.
+    // Literal form, as the console reads it back: true, 3, 2.5, "text", (1,2,3), #ff000080, null
+    // (a colour between 255ths prints as rgba(r,g,b,a)).
     std::string toLiteral() const;
 
 private:
@@ -65,6 +66,12 @@ private:
 
 // Shortest text that reads back to the same float, always with a decimal point ("2.0", "0.1").
 std::string formatFloat(float f);
+// "#rrggbb" or "#rrggbbaa" (alpha 255 when left out), each channel two hexadecimal digits; false
+// when the text is not one.
+bool parseHexColor(std::string_view text, Color& out);
+// "#rrggbbaa" when every channel is a whole number of 255ths from 0 to 1 (as read from a file or a
+// literal); empty otherwise.
+std::string formatHexColor(Color c);
 // Double-quoted string with \" \\ \n \r \t and \uXXXX for other control characters.
 std::string quoteString(std::string_view s);
 

@@ -1,6 +1,7 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/reflect/FieldWalk.h"
 #include "platform/reflect/Registry.h"
@@ -40,6 +41,7 @@ World::World(const Registry& registry, WorldConfig config)
 }
 
 World::~World() {
+    Lock lock(*this);
     scheduler_.clear();
     // Tell every behaviour, then free the objects before the systems they may use.
     for (auto& o : objects_)
@@ -75,7 +77,7 @@ void World::releaseId(Object& o) {
 
 // ---- building objects ----
 
-GameObject* World::createDetached(std::string name, bool asTemplate) {
+GameObject* World::createDetached(EngineOnly, std::string name, bool asTemplate) {
     auto o = std::unique_ptr<GameObject>(new GameObject());
     GameObject* raw = o.get();
     assignId(*raw);
@@ -86,7 +88,7 @@ GameObject* World::createDetached(std::string name, bool asTemplate) {
     return raw;
 }
 
-void World::attachChild(GameObject& parent, GameObject& child) {
+void World::attachChild(EngineOnly, GameObject& parent, GameObject& child) {
     if (child.parent_) {
         auto& sib = child.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &child), sib.end());
@@ -95,8 +97,8 @@ void World::attachChild(GameObject& parent, GameObject& child) {
     parent.children_.push_back(&child);
 }
 
-void World::registerComponent(GameObject& owner, Component& c) {
-    touchScene();
+void World::registerComponent(EngineOnly, GameObject& owner, Component& c) {
+    ++sceneVersion_;
     c.owner_ = &owner;
     assignId(c);
     c.type_ = registry_.find(typeid(c));
@@ -109,15 +111,15 @@ void World::registerComponent(GameObject& owner, Component& c) {
 }
 
 GameObject* World::createObject(std::string name, GameObject* parent) {
-    GameObject* o = createDetached(std::move(name), false);
-    if (parent) attachChild(*parent, *o);
+    GameObject* o = createDetached({}, std::move(name), false);
+    if (parent) attachChild({}, *parent, *o);
     GameObject* roots[] = {o};
-    activateTrees(roots);
+    activateTrees({}, roots);
     return o;
 }
 
-void World::activateTrees(std::span<GameObject* const> roots) {
-    touchScene();
+void World::activateTrees(EngineOnly, std::span<GameObject* const> roots) {
+    ++sceneVersion_;
     // Every object of the new trees enters the scene before any of them comes to life, so that
     // creation steps can find each other.
     std::vector<GameObject*> order;
@@ -185,11 +187,11 @@ void World::disableBehaviour(Behaviour& b) {
     b.onDisable();
 }
 
-void World::objectActiveChanged(GameObject& o) {
+void World::objectActiveChanged(EngineOnly, GameObject& o) {
     if (o.inScene_) applyActivation(o);
 }
 
-void World::behaviourEnabledChanged(Behaviour& b, bool on) {
+void World::behaviourEnabledChanged(EngineOnly, Behaviour& b, bool on) {
     GameObject& o = b.gameObject();
     if (!o.inScene_ || !o.activeInHierarchy_ || b.destroying_) return;
     if (on)
@@ -198,7 +200,7 @@ void World::behaviourEnabledChanged(Behaviour& b, bool on) {
         disableBehaviour(b);
 }
 
-void World::componentAttached(GameObject& owner, Component& c) {
+void World::componentAttached(EngineOnly, GameObject& owner, Component& c) {
     c.onAttached();
     if (!owner.inScene_ || !owner.activeInHierarchy_) return;
     if (Behaviour* b = c.asBehaviour()) {
@@ -212,7 +214,7 @@ void World::componentAttached(GameObject& owner, Component& c) {
 
 GameObject* World::copyTree(const GameObject& src, GameObject* parent,
                             std::unordered_map<uint32_t, Object*>& mapping) {
-    GameObject* dst = createDetached(src.name_, false);
+    GameObject* dst = createDetached({}, src.name_, false);
     mapping[src.id().index] = dst;
     dst->tag_ = src.tag_;
     dst->layer_ = src.layer_;
@@ -220,7 +222,7 @@ GameObject* World::copyTree(const GameObject& src, GameObject* parent,
     dst->localPosition_ = src.localPosition_;
     dst->localRotation_ = src.localRotation_;
     dst->localScale_ = src.localScale_;
-    if (parent) attachChild(*parent, *dst);
+    if (parent) attachChild({}, *parent, *dst);
     for (auto& c : src.components_) {
         const TypeInfo* t = c->typeInfo();
         std::unique_ptr<Component> copy = t ? t->createComponent() : nullptr;
@@ -231,7 +233,7 @@ GameObject* World::copyTree(const GameObject& src, GameObject* parent,
         }
         Component* raw = copy.get();
         dst->components_.push_back(std::move(copy));
-        registerComponent(*dst, *raw);
+        registerComponent({}, *dst, *raw);
         copyFields(*t, static_cast<const Object*>(c.get()), static_cast<Object*>(raw));
         mapping[c->id().index] = raw;
         raw->onAttached();
@@ -261,7 +263,7 @@ void World::remapReferences(GameObject& copy, const std::unordered_map<uint32_t,
     }
 }
 
-GameObject* World::copyDetached(const GameObject& original, bool asTemplate) {
+GameObject* World::copyDetached(EngineOnly, const GameObject& original, bool asTemplate) {
     std::unordered_map<uint32_t, Object*> mapping;
     GameObject* root = copyTree(original, nullptr, mapping);
     remapReferences(*root, mapping);
@@ -285,10 +287,10 @@ GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
     root->name_ = original.name_ + "(Clone)";
     if (parent) {
         root->localPosition_ = parent->inverseTransformPoint(original.localPosition_);
-        attachChild(*parent, *root);
+        attachChild({}, *parent, *root);
     }
     GameObject* roots[] = {root};
-    activateTrees(roots);
+    activateTrees({}, roots);
     return root;
 }
 
@@ -302,12 +304,12 @@ GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat r
     GameObject* root = copyTree(original, nullptr, mapping);
     remapReferences(*root, mapping);
     root->name_ = original.name_ + "(Clone)";
-    if (parent) attachChild(*parent, *root);
+    if (parent) attachChild({}, *parent, *root);
     root->setPosition(position);
     root->setRotation(rotation);
     if (prepare) prepare(*root);
     GameObject* roots[] = {root};
-    activateTrees(roots);
+    activateTrees({}, roots);
     return root;
 }
 
@@ -343,7 +345,7 @@ void World::dontDestroyOnLoad(GameObject& object) {
 }
 
 void World::destroyNow(GameObject& root) {
-    touchScene();
+    ++sceneVersion_;
     std::vector<GameObject*> order;
     std::vector<GameObject*> stack{&root};
     while (!stack.empty()) {
@@ -395,7 +397,7 @@ void World::forgetBehaviour(Behaviour& b) {
 }
 
 void World::destroyComponentNow(Component& c) {
-    touchScene();
+    ++sceneVersion_;
     GameObject& o = c.gameObject();
     if (Behaviour* b = c.asBehaviour()) {
         b->destroying_ = true;
@@ -486,6 +488,7 @@ void World::findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) 
 
 void World::loadScene(std::string_view nameOrPath) {
     pendingScene_ = std::string(nameOrPath);
+    pendingSceneData_.reset();
 }
 
 void World::unloadScene() {
@@ -504,21 +507,58 @@ void World::unloadScene() {
 }
 
 bool World::loadSceneNow(std::string_view nameOrPath) {
-    std::vector<GameObject*> roots;
-    std::string name;
     std::vector<std::string> errors;
     auto scene = assets_->readScene(nameOrPath, errors);
     for (const std::string& e : errors)
         log_.error(e);
     if (!scene) return false;
+    if (isLocked()) {
+        // Unloading now would pull the objects and behaviours out from under the loop that is
+        // stepping them: the scene replaces the current one at the end of the frame instead.
+        pendingScene_.clear();
+        pendingSceneData_ = std::make_unique<SceneData>(std::move(*scene));
+        return true;
+    }
+    replaceScene(*scene);
+    return true;
+}
+
+void World::replaceScene(const SceneData& scene) {
+    Lock lock(*this);
     unloadScene();
-    sceneName_ = scene->name;
-    roots = assets_->buildScene(*scene, errors);
+    sceneName_ = scene.name;
+    std::vector<std::string> errors;
+    std::vector<GameObject*> roots = assets_->buildScene(scene, errors);
     for (const std::string& e : errors)
         log_.error(e);
-    activateTrees(roots);
+    activateTrees({}, roots);
     for (auto& s : systems_)
         s->sceneLoaded();
+}
+
+void World::runPendingLoad() {
+    // A load asked for by the scene being built here waits for the end of the next frame.
+    if (pendingSceneData_) {
+        std::unique_ptr<SceneData> scene = std::move(pendingSceneData_);
+        replaceScene(*scene);
+    } else if (!pendingScene_.empty()) {
+        std::string name = std::move(pendingScene_);
+        pendingScene_.clear();
+        std::vector<std::string> errors;
+        auto scene = assets_->readScene(name, errors);
+        for (const std::string& e : errors)
+            log_.error(e);
+        if (scene) replaceScene(*scene);
+    }
+}
+
+bool World::setTimeScale(float s) {
+    if (!std::isfinite(s) || s < 0 || s > Time::kMaxTimeScale) {
+        log_.error("Time scale " + formatFloat(s) + " refused: it takes a finite number from 0 to " +
+                   formatFloat(Time::kMaxTimeScale) + "; it stays " + formatFloat(time_.timeScale) + ".");
+        return false;
+    }
+    time_.timeScale = s;
     return true;
 }
 
@@ -527,6 +567,17 @@ bool World::loadSceneNow(std::string_view nameOrPath) {
 void World::fixedStepAll() {
     const float fixed = Time::kFixedDeltaTime;
     const float frameDelta = time_.deltaTime;
+    if (!std::isfinite(fixedAccumulator_)) fixedAccumulator_ = 0;
+    const double due = std::floor((fixedAccumulator_ + 1e-9) / fixed);
+    if (due > Time::kMaxFixedStepsPerFrame) {
+        const double dropped = due - Time::kMaxFixedStepsPerFrame;
+        fixedAccumulator_ -= dropped * fixed;
+        time_.fixedTime += dropped * fixed;
+        log_.warning("The fixed steps fell behind: " + std::to_string(static_cast<int64_t>(dropped)) +
+                     " of " + std::to_string(static_cast<int64_t>(due)) +
+                     " due this frame were dropped (at most " + std::to_string(Time::kMaxFixedStepsPerFrame) +
+                     " run in one frame).");
+    }
     while (fixedAccumulator_ + 1e-9 >= fixed) {
         fixedAccumulator_ -= fixed;
         time_.fixedTime += fixed;
@@ -565,7 +616,8 @@ void World::startPending() {
 
 void World::tick(float realDelta) {
     if (quit_) return;
-    if (realDelta < 0) realDelta = 0;
+    Lock lock(*this);
+    if (!(realDelta > 0) || !std::isfinite(realDelta)) realDelta = 0;
     ++time_.frameCount;
     time_.unscaledDeltaTime = realDelta;
     time_.unscaledTime += realDelta;
@@ -599,11 +651,7 @@ void World::tick(float realDelta) {
     flushDestroys();
     compactLists();
 
-    if (!pendingScene_.empty()) {
-        std::string scene = std::move(pendingScene_);
-        pendingScene_.clear();
-        loadSceneNow(scene);
-    }
+    runPendingLoad();
 
     if (prefs_.dirty() && !config_.dataDir.empty()) savePreferences();
     for (auto& s : systems_)
@@ -617,6 +665,7 @@ void World::savePreferences() {
 
 void World::quit() {
     if (quit_) return;
+    Lock lock(*this);
     for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         Behaviour* b = behaviours_[i];
         if (b && b->owner_->activeInHierarchy_) b->onApplicationQuit();

@@ -15,6 +15,9 @@
 //   7. destroys asked for during the frame (and delayed destroys now due)
 //   8. a pending scene load
 //   9. stored preferences saved when they changed; every system's endFrame (rendering)
+// While the world steps (and while it loads a scene or quits) it is locked: a scene load asked for
+// then waits for step 8, as destroys wait for step 7. Objects made then enter at once and start at
+// the next step 3 (in the same frame when made in a fixed step, the next frame when made later).
 #pragma once
 
 #include <filesystem>
@@ -40,6 +43,19 @@ namespace hv {
 
 class Registry;
 class AssetLibrary;
+class Collider;
+struct SceneData;
+
+// The key to the members of World that only the engine layer may use (building objects outside the
+// lifecycle, wiring components, telling the world of changes): only these classes can make one.
+class EngineOnly {
+    EngineOnly() = default;
+    friend class World;
+    friend class GameObject;
+    friend class Behaviour;
+    friend class Collider;
+    friend class AssetLibrary;
+};
 
 struct WorldConfig {
     std::string deviceName = "A";
@@ -77,7 +93,9 @@ public:
     const std::string& deviceName() const { return config_.deviceName; }
     Log& log() { return log_; }
     const Time& time() const { return time_; }
-    void setTimeScale(float s) { time_.timeScale = s < 0 ? 0 : s; }
+    // Sets the global time scale: a finite number from 0 to Time::kMaxTimeScale. Anything else is
+    // refused with a log line, and the scale stays as it was (false).
+    bool setTimeScale(float s);
     Scheduler& scheduler() { return scheduler_; }
     Random& random() { return random_; }
     Preferences& prefs() { return prefs_; }
@@ -122,13 +140,16 @@ public:
     // Every scene object, active or not, in creation order.
     template <class F>
     void forEachSceneObject(F&& f) const {
-        for (auto& o : objects_)
-            if (o->inScene_ && !o->destroying_) f(*o);
+        Lock lock(*this);
+        // By index: objects made by `f` are appended (and not visited).
+        for (size_t i = 0, n = objects_.size(); i < n; ++i)
+            if (GameObject& o = *objects_[i]; o.inScene_ && !o.destroying_) f(o);
     }
 
     // Every behaviour in the scene, in creation order (active or not).
     template <class F>
     void forEachBehaviour(F&& f) const {
+        Lock lock(*this);
         for (size_t i = 0, n = behaviours_.size(); i < n && i < behaviours_.size(); ++i)
             if (behaviours_[i]) f(*behaviours_[i]);
     }
@@ -146,14 +167,18 @@ public:
     // Counts changes of where objects are and which exist or are active, so that systems that mirror
     // the scene (physics) can skip re-reading it when nothing changed.
     uint64_t sceneVersion() const { return sceneVersion_; }
-    void touchScene() { ++sceneVersion_; }
+    void touchScene(EngineOnly) { ++sceneVersion_; }
 
     // ---- scenes ----
     // Asks for the scene (by name from the assets, or a .json path) to replace the current one at
     // the end of this frame.
     void loadScene(std::string_view nameOrPath);
-    // Replaces the current scene at once; false (and log lines) when it cannot be read.
+    // Replaces the current scene at once; false (and log lines) when it cannot be read. Asked for
+    // while the world steps, the scene is read at once (false when it cannot be) and replaces the
+    // current one at the end of the frame, as loadScene does.
     bool loadSceneNow(std::string_view nameOrPath);
+    // True while the world steps, loads a scene or quits: scene loads then wait for the frame's end.
+    bool isLocked() const { return lockDepth_ > 0; }
     const std::string& sceneName() const { return sceneName_; }
 
     // ---- frame ----
@@ -186,20 +211,20 @@ public:
         instances_[typeid(T)] = target ? static_cast<Object*>(target)->id() : ObjectId{};
     }
 
-    // ---- used by the engine layer (scene loading, components) ----
+    // ---- used by the engine layer only (scene loading, components) ----
     // A scene object or template object outside the lifecycle, for loaders that build a tree and
     // then bring it to life with `activateTree`.
-    GameObject* createDetached(std::string name, bool asTemplate);
+    GameObject* createDetached(EngineOnly, std::string name, bool asTemplate);
     // A deep copy of `original` outside the lifecycle (for loaders placing a template in a scene).
-    GameObject* copyDetached(const GameObject& original, bool asTemplate);
-    void attachChild(GameObject& parent, GameObject& child);
-    void registerComponent(GameObject& owner, Component& c);
+    GameObject* copyDetached(EngineOnly, const GameObject& original, bool asTemplate);
+    void attachChild(EngineOnly, GameObject& parent, GameObject& child);
+    void registerComponent(EngineOnly, GameObject& owner, Component& c);
     // Brings newly built trees into the scene: every object enters first, then the creation steps
     // (awake, onEnable) run for the active ones, tree by tree.
-    void activateTrees(std::span<GameObject* const> roots);
-    void componentAttached(GameObject& owner, Component& c);
-    void behaviourEnabledChanged(Behaviour& b, bool on);
-    void objectActiveChanged(GameObject& root);
+    void activateTrees(EngineOnly, std::span<GameObject* const> roots);
+    void componentAttached(EngineOnly, GameObject& owner, Component& c);
+    void behaviourEnabledChanged(EngineOnly, Behaviour& b, bool on);
+    void objectActiveChanged(EngineOnly, GameObject& root);
     size_t behaviourCount() const { return behaviours_.size(); }
     size_t objectCount() const { return objects_.size(); }
 
@@ -213,6 +238,18 @@ private:
         double due;
     };
 
+    // Holds the world locked for as long as it lives (nested holds count).
+    struct Lock {
+        explicit Lock(const World& w) : world(w) { ++world.lockDepth_; }
+        ~Lock() { --world.lockDepth_; }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        const World& world;
+    };
+
+    // Unloads the current scene and builds `scene` in its place.
+    void replaceScene(const SceneData& scene);
+    void runPendingLoad();
     void assignId(Object& o);
     void releaseId(Object& o);
     void enableBehaviour(Behaviour& b);
@@ -252,7 +289,9 @@ private:
     bool listsDirty_ = false;
     double fixedAccumulator_ = 0;
     std::string sceneName_;
-    std::string pendingScene_;
+    std::string pendingScene_;                     // asked for by name; read at the end of the frame
+    std::unique_ptr<SceneData> pendingSceneData_;  // asked for while locked; read already
+    mutable int lockDepth_ = 0;
     bool quit_ = false;
     uint64_t sceneVersion_ = 0;
 

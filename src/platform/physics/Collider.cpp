@@ -7,7 +7,7 @@
 namespace hv {
 
 void Collider::changed() {
-    if (hasWorld()) world().touchScene();
+    if (hasWorld()) world().touchScene({});
 }
 
 void Collider::setEnabled(bool on) {

@@ -68,9 +68,14 @@ bool readColor(const json& j, Color& out) {
 // Builds the objects of one file into the world, reporting faults with their place in the file.
 class Builder {
 public:
-    Builder(World& world, AssetLibrary& lib, std::string file, bool asTemplate,
+    Builder(World& world, AssetLibrary& lib, EngineOnly key, std::string file, bool asTemplate,
             std::vector<std::string>& errors)
-        : world_(world), lib_(lib), file_(std::move(file)), asTemplate_(asTemplate), errors_(errors) {}
+        : world_(world),
+          lib_(lib),
+          key_(key),
+          file_(std::move(file)),
+          asTemplate_(asTemplate),
+          errors_(errors) {}
 
     GameObject* buildObject(const json& j, GameObject* parent, const std::string& place) {
         if (!j.is_object()) {
@@ -88,16 +93,16 @@ public:
                 fail(place + " '" + name + "'", "no template named " + t->dump());
                 return nullptr;
             }
-            o = world_.copyDetached(*original, asTemplate_);
+            o = world_.copyDetached(key_, *original, asTemplate_);
             if (j.contains("name"))
                 o->setName(name);
             else
                 name = o->name();
         } else {
-            o = world_.createDetached(name, asTemplate_);
+            o = world_.createDetached(key_, name, asTemplate_);
         }
         const std::string here = place + " '" + name + "'";
-        if (parent) world_.attachChild(*parent, *o);
+        if (parent) world_.attachChild(key_, *parent, *o);
         for (auto& [key, value] : j.items()) {
             if (key == "name" || key == "components" || key == "children" || key == "template") continue;
             if (key == "tag") {
@@ -418,6 +423,7 @@ private:
 
     World& world_;
     AssetLibrary& lib_;
+    EngineOnly key_;
     std::string file_;
     bool asTemplate_;
     std::vector<std::string>& errors_;
@@ -511,7 +517,7 @@ GameObject* AssetLibrary::loadTemplate(const std::string& name, std::vector<std:
         return nullptr;
     }
     loading_.push_back(name);
-    Builder b(world_, *this, path.string(), true, errors);
+    Builder b(world_, *this, {}, path.string(), true, errors);
     GameObject* root = b.buildObject(*doc, nullptr, "template");
     if (root) {
         b.addRoot(root);
@@ -561,7 +567,7 @@ std::optional<SceneData> AssetLibrary::readScene(std::string_view nameOrPath,
 }
 
 std::vector<GameObject*> AssetLibrary::buildScene(const SceneData& scene, std::vector<std::string>& errors) {
-    Builder b(world_, *this, scene.file.string(), false, errors);
+    Builder b(world_, *this, {}, scene.file.string(), false, errors);
     std::vector<GameObject*> roots;
     const json& objects = scene.doc["objects"];
     for (size_t i = 0; i < objects.size(); ++i) {

@@ -10,6 +10,11 @@ struct Time {
     // A frame longer than this advances game time by this much only, so a stall cannot start a
     // spiral of fixed steps.
     static constexpr float kMaximumDeltaTime = 1.0f / 3.0f;
+    // The time scale takes finite values from 0 (paused) to this (fast-forward).
+    static constexpr float kMaxTimeScale = 100.0f;
+    // At most this many fixed steps run in one frame; the steps due beyond it are dropped (game time
+    // goes on without them), so a long frame at a high time scale cannot stall the next ones.
+    static constexpr int kMaxFixedStepsPerFrame = 200;
 
     double time = 0;          // scaled game time at the start of this frame
     double unscaledTime = 0;  // real time at the start of this frame
