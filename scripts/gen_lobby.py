@@ -180,7 +180,8 @@ def lobby_manager():
     }
     return {"name": LM, "components": [
         {"type": "DataManager"},
-        {"type": "AudioSource", "fields": {"clip": "lobby_music", "loop": True, "playOnAwake": True}},
+        # The lobby's sound player (button sounds); the music plays on its own player, "BGM".
+        {"type": "AudioSource"},
         {"type": "LobbyManager", "fields": fields}]}
 
 
@@ -354,12 +355,92 @@ def secret_key():
 
 def shop():
     # Its pages, items and their buy controls are the item shop's; the panel shows and hides here.
-    pages = [panel(f"Page{i}", (0, -40, 900, 520), [], active=i == 0, sprite="") for i in range(3)]
+    pages = shop_pages()
     tabs = [button(f"Tab{i}", (-300 + i * 300, 270, 260, 70), lm("ShowItemViewActive", i), label=f"{i + 1}")
             for i in range(3)]
     return panel("Popup_ShopSoulGem", DIALOG, [
         *tabs, *pages, text("Description", (0, -300, 900, 60), "", 24),
         close("Canvas/Popup_ShopSoulGem", lm("ShowItemMainView", False), set_active("Canvas/Popup_ShopSoulGem", False)),
+    ], [shop_controller()])
+
+
+# ---- the item shop's items ----
+
+# Name, price, paid in gold (else gems), and the description in English, Korean, Chinese and Japanese.
+# The prices and why they are reachable by play are in docs/shop.md.
+SHOP_ITEMS = [
+    ("ChungGang", 5000, True, "Commander's damage x1.1.", "지휘관 공격력 x1.1", "主将攻击力 x1.1", "武将の攻撃力 x1.1"),
+    ("YoungGul", 3000, True, "Commander's damage +10 (not with ChungGang).", "지휘관 공격력 +10 (청강과 중복 불가)",
+     "主将攻击力 +10（不与青釭叠加）", "武将の攻撃力 +10（青釭とは重複しない）"),
+    ("SheildOne", 8000, True, "Damage taken by the commander x0.9.", "지휘관이 받는 피해 x0.9", "主将受到的伤害 x0.9",
+     "武将が受けるダメージ x0.9"),
+    ("SheildTwo", 5000, True, "Damage taken by the commander x0.8 (not with the first shield).",
+     "지휘관이 받는 피해 x0.8 (첫 방패와 중복 불가)", "主将受到的伤害 x0.8（不与第一面盾叠加）",
+     "武将が受けるダメージ x0.8（最初の盾とは重複しない）"),
+    ("Timer", 10000, True, "Power and special cooldowns x0.8.", "강공격과 필살기 대기시간 x0.8", "强攻与必杀冷却 x0.8",
+     "強攻撃と必殺技のクールタイム x0.8"),
+    ("Clover", 12000, True, "Two more special attacks per battle.", "전투마다 필살기 2회 추가", "每场战斗必杀技多两次",
+     "戦闘ごとに必殺技が2回増える"),
+    ("GiftBox", 20, False, "Double experience in every battle.", "모든 전투에서 경험치 2배", "每场战斗经验翻倍",
+     "すべての戦闘で経験値2倍"),
+    ("PowerUp", 20000, True, "Allied soldiers' damage x1.2.", "아군 병사 공격력 x1.2", "友军士兵攻击力 x1.2",
+     "味方兵士の攻撃力 x1.2"),
+    ("ShieldUp", 20000, True, "Allied soldiers' health x1.2.", "아군 병사 체력 x1.2", "友军士兵生命值 x1.2",
+     "味方兵士の体力 x1.2"),
+    ("SpeedUp", 20000, True, "Allied soldiers' speed x1.2.", "아군 병사 속도 x1.2", "友军士兵速度 x1.2",
+     "味方兵士の速度 x1.2"),
+    ("WizardJegal", 30, False, "Every hero's special attack becomes JegalRyang's.", "모든 장수의 필살기가 제갈량의 것이 된다",
+     "所有武将的必杀技变为诸葛亮的", "すべての武将の必殺技が諸葛亮のものになる"),
+    ("WizardBangTong", 40, False, "Every hero's power attack becomes BangTong's.", "모든 장수의 강공격이 방통의 것이 된다",
+     "所有武将的强攻变为庞统的", "すべての武将の強攻撃が龐統のものになる"),
+    ("AllPlayer", 150, False, "Every hero can be played.", "모든 장수를 플레이할 수 있다", "所有武将都可使用",
+     "すべての武将が使える"),
+]
+SHOP_PAGE_SIZE = 5
+
+
+def shop_entry_path(index):
+    return f"Canvas/Popup_ShopSoulGem/Page{index // SHOP_PAGE_SIZE}/Item{index + 1}"
+
+
+def shop_entry(index, item):
+    name, price, gold, desc, korean, chinese, japanese = item
+    path = shop_entry_path(index)
+    x = -360 + (index % SHOP_PAGE_SIZE) * 180
+    info = {"type": "Iteminfo", "fields": {"itemData": {
+        "name": name, "desc": desc, "desc_korean": korean, "desc_Chinese": chinese, "desc_Japanese": japanese,
+        "value_gold": price if gold else 0, "value_gem": 0 if gold else price}}}
+    check = "Cal_Gold_AfterPayforItem" if gold else "Cal_Gem_AfterPayforItem"
+    buy = button("Buy", (0, -170, 160, 70), lm("BTN_SOUND_Play"), lm("SelectItem", name), lm(check, price),
+                 lm("itemDescDisplayViewCtrl", ref(path)), lm("ShowItem_DetailView", True),
+                 label=f"{price} {'G' if gold else 'GEM'}")
+    return button(f"Item{index + 1}", (x, 40, 160, 260), lm("itemDescDisplayViewCtrl", ref(path)),
+                  sprite=f"item_{name.lower()}", children=[text("Name", (0, 100, 160, 40), name, 20), buy],
+                  extra=[info])
+
+
+def shop_pages():
+    pages = []
+    for p in range((len(SHOP_ITEMS) + SHOP_PAGE_SIZE - 1) // SHOP_PAGE_SIZE):
+        entries = [shop_entry(i, SHOP_ITEMS[i]) for i in range(p * SHOP_PAGE_SIZE,
+                                                               min(len(SHOP_ITEMS), (p + 1) * SHOP_PAGE_SIZE))]
+        pages.append(panel(f"Page{p}", (0, -40, 900, 520), entries, active=p == 0, sprite=""))
+    return pages
+
+
+def shop_controller():
+    fields = {f"btn{i + 1}": ref(shop_entry_path(i) + "/Buy", "Button") for i in range(len(SHOP_ITEMS))}
+    fields["lobbyManagerObj"] = ref(LM)
+    return {"type": "ItemViewCtrl", "fields": fields}
+
+
+def shop_confirmation():
+    base = "Canvas/CautionBuyItem"
+    return panel("CautionBuyItem", SMALL, [
+        text("Message", (0, 60, 720, 160), "Buy this item?", 30),
+        button("Confirm", (-150, -120, 240, 90), lm("ShowItem_DetailView", False), lm("GetItem_Done_Effet", ""),
+               label="BUY"),
+        button("Cancel", (150, -120, 240, 90), lm("ShowItem_DetailView", False), label="NO"),
     ])
 
 
@@ -373,11 +454,25 @@ def ads_choice():
 
 
 def reward_after_ads():
+    base = "Canvas/RewardAfterWatchAds"
     return panel("RewardAfterWatchAds", SMALL, [
         text("Description", (0, 120, 700, 60), ""),
-        *[image(f"Reward{i}", (0, 0, 160, 160), f"reward_{i}", active=False) for i in range(10)],
+        *[image(f"Reward{i}", (0, 0, 160, 160), sprite, active=False) for i, sprite in enumerate(REWARD_PICTURES)],
         button("OK", (0, -140, 240, 80), lm("ShowAfterAds_GetItem", False), label="OK"),
-    ])
+    ], [reward_controller(base)])
+
+
+# ---- the reward panel's pictures, in the order of the reward table ----
+
+REWARD_PICTURES = ["reward_drug", "reward_arrow", "reward_bomb", "reward_repair", "reward_godong",
+                   "reward_gold", "reward_diamond", "reward_double_exp", "reward_hero_jegalryang",
+                   "reward_hero_zhowoon"]
+
+
+def reward_controller(base):
+    return {"type": "RewardAfterWatchAdsCtrl", "fields": {
+        "descText": ref(base + "/Description", "Text"),
+        "itemList": [ref(f"{base}/Reward{i}") for i in range(len(REWARD_PICTURES))]}}
 
 
 def tutorial_view():
@@ -392,9 +487,11 @@ def language_panel():
     flags = []
     for i, name in enumerate(LANGUAGES):
         x, y = -330 + (i % 4) * 220, 200 - (i // 4) * 180
-        flags.append(button(f"Flag{i}", (x, y, 180, 120), sprite=f"flag_{name.lower()}",
+        flags.append(button(f"Flag{i}", (x, y, 180, 120), lm("BTN_SOUND_Play"), lm("Show_Choice_Flag", i),
+                            sprite=f"flag_{name.lower()}",
                             children=[image("Check", (60, -40, 50, 50), "check_mark", active=False)]))
-    return panel("LanguagePanel", DIALOG, flags + [close("Canvas/LanguagePanel")])
+    return panel("LanguagePanel", DIALOG, flags + [
+        close("Canvas/LanguagePanel", lm("Close_Btn_SOUND_Play"), lm("Show_Country_Select", False))])
 
 
 def special_stage_panel():
@@ -410,6 +507,58 @@ def special_stage_panel():
         ], active=True),
         close(base),
     ], [{"type": "SpecialStageStartCtrl", "fields": {"start_HowToPlay": ref(base + "/HowToPlay")}}])
+
+
+# ---- settings, music and wager ----
+
+WAGER_OPTIONS = ["300 Gold", "1000 Gold", "5000 Gold"]
+
+
+def bgm_player():
+    return {"name": "BGM", "components": [
+        {"type": "AudioSource", "fields": {"clip": "lobby_music", "loop": True, "playOnAwake": True}},
+        {"type": "BgmCtrl"}]}
+
+
+def volume_slider(name, y, label):
+    return obj(name, (60, y, 500, 40), [{"type": "Slider", "fields": {"minValue": 0, "maxValue": 1, "value": 1}}],
+               [text("Label", (-380, 0, 220, 40), label, 24)])
+
+
+def settings_panel():
+    base = "Canvas/Settings"
+    ctrl = {"type": "SettingCtrl", "fields": {
+        "dropdown": ref(base + "/Wager", "Dropdown"),
+        "toggle_notice": ref(base + "/Notice", "Toggle"),
+        "toggle_tutorial": ref(base + "/Tutorial", "Toggle"),
+        "lobbyManager": ref(LM, "LobbyManager"),
+        "bgmCtrl": ref("BGM", "BgmCtrl"),
+        "backVolume": ref(base + "/Music", "Slider"),
+        "sfxVolume": ref(base + "/Effects", "Slider"),
+    }}
+    setting = lambda method, argument=None: bind(base, "SettingCtrl", method, argument)
+    return panel("Settings", DIALOG, [
+        image("SelectedFlag", (-300, 200, 180, 120)), text("LanguageName", (-60, 200, 240, 60), ""),
+        button("Language", (250, 200, 260, 80), lm("BTN_SOUND_Play"), lm("Show_Country_Select", True),
+               label="LANGUAGE"),
+        volume_slider("Music", 90, "MUSIC"),
+        volume_slider("Effects", 20, "EFFECTS"),
+        obj("Wager", (60, -60, 400, 60), [{"type": "Image", "fields": {"sprite": "dropdown"}},
+                                          {"type": "Dropdown", "fields": {
+                                              "options": WAGER_OPTIONS, "value": 0,
+                                              "onValueChanged": [setting("Select_Bet_Money")]}}],
+            [text("Label", (-380, 0, 220, 40), "WAGER", 24)]),
+        obj("Notice", (-200, -150, 60, 60), [{"type": "Image", "fields": {"sprite": "toggle"}},
+                                             {"type": "Toggle", "fields": {
+                                                 "onValueChanged": [setting("On_Notice")]}}],
+            [text("Label", (120, 0, 180, 40), "NOTICE", 24)]),
+        obj("Tutorial", (150, -150, 60, 60), [{"type": "Image", "fields": {"sprite": "toggle"}},
+                                              {"type": "Toggle", "fields": {
+                                                  "onValueChanged": [setting("Off_Tutorial")]}}],
+            [text("Label", (120, 0, 180, 40), "TUTORIAL", 24)]),
+        button("HelpVideo", (0, -250, 320, 80), lm("BTN_SOUND_Play"), setting("URLtoYOUTube"), label="HOW TO PLAY"),
+        close(base, lm("Close_Btn_SOUND_Play"), lm("Show_SettingViewUI", False)),
+    ], [ctrl])
 
 
 def main_canvas():
@@ -434,17 +583,16 @@ def main_canvas():
         simple_dialog("NeedLevelMake", "Private rooms need level 2.", lm("All_restriction_Off")),
         secret_key(),
         shop(),
-        simple_dialog("CautionBuyItem", "", lm("ShowItem_DetailView", False)),
-        simple_dialog("GetItemCongratulation", "Congratulations!"),
-        simple_dialog("CantPlayBuyItem", "Not enough gold or gems.", lm("ShowCantPLAY_withThisItemBuy", False)),
+        shop_confirmation(),
+        simple_dialog("GetItemCongratulation", "Congratulations!", lm("Show_GetItem_CongratulationUI", False)),
+        # A refused price also closes the confirmation that opened with it.
+        simple_dialog("CantPlayBuyItem", "Not enough gold or gems.", lm("ShowCantPLAY_withThisItemBuy", False),
+                      lm("ShowItem_DetailView", False)),
         ads_choice(),
         reward_after_ads(),
         panel("Ranking", DIALOG, [close("Canvas/Ranking", lm("Show_RankingView", False))]),
         panel("Popup_Messages_Chat", DIALOG, [close("Canvas/Popup_Messages_Chat", lm("Show_ChatView", False))]),
-        panel("Settings", DIALOG, [
-            image("SelectedFlag", (-300, 200, 180, 120)), text("LanguageName", (-60, 200, 240, 60), ""),
-            button("Language", (250, 200, 260, 80), set_active("Canvas/LanguagePanel", True), label="LANGUAGE"),
-            close("Canvas/Settings", lm("Show_SettingViewUI", False))]),
+        settings_panel(),
         language_panel(),
         panel("FaceBookChoice", SMALL, [
             button("Close", (340, 150, 80, 80), lm("ShowFacebookingWantYouSelectView", False), label="X")]),
@@ -467,7 +615,7 @@ def loading_canvas():
 
 
 def scene():
-    return {"objects": [lobby_manager(), hero_models(), main_canvas(), loading_canvas()]}
+    return {"objects": [lobby_manager(), hero_models(), bgm_player(), main_canvas(), loading_canvas()]}
 
 
 def main():

@@ -6,18 +6,22 @@
 #include "platform/PlatformTypes.h"
 #include "platform/services/NetConsole.h"
 #include "platform/services/ServiceHub.h"
+#include "platform/services/Services.h"
 #include "platform/ui/UiConsole.h"
 
 namespace hv::app {
 
-console::Session::WorldFactory makeWorldFactory(const Registry& registry) {
+console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool desktopBrowser) {
     // One hub for every device of the process; its database goes in the first device's data folder.
     auto hub = std::make_shared<std::shared_ptr<ServiceHub>>();
-    return [&registry, hub](WorldConfig cfg) {
+    return [&registry, hub, desktopBrowser](WorldConfig cfg) {
         auto world = std::make_unique<World>(registry, std::move(cfg));
         attachPlatformSystems(*world);
         if (!*hub) *hub = std::make_shared<ServiceHub>(world->dataDir());
         (*hub)->attach(*world);
+        if (desktopBrowser)
+            if (auto* services = Services::of(*world))
+                services->setBrowser(std::make_unique<DesktopBrowser>());
         return world;
     };
 }

@@ -9,7 +9,8 @@
 namespace hv::app {
 
 // Builds a device's world with its systems (physics, navigation, the process's hosted services).
-console::Session::WorldFactory makeWorldFactory(const Registry& registry);
+// `desktopBrowser`: links open in the desktop's browser (else they are only recorded).
+console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool desktopBrowser = false);
 // Console commands and globals of the systems in this build.
 void installConsoleExtensions(console::Console& console);
 

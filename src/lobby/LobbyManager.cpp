@@ -133,7 +133,7 @@ void LobbyManager::update() {
     } else if (isAdClose) {
         isAdClose = false;
         if (isGetRewarded) {
-            setShown(RewardAfterWatchAdsUI, true);
+            RewardFromAds();
             isGetRewarded = false;
         }
         checkAysnc = true;
@@ -301,6 +301,10 @@ void LobbyManager::CreateAndLoadRewardedAd() {
     rewardedAd->load();
 }
 
+void LobbyManager::RewardFromAds() {
+    setShown(RewardAfterWatchAdsUI, true);
+}
+
 void LobbyManager::UserChoseToWatchAd() {
     if (rewardedAd && rewardedAd->isLoaded()) rewardedAd->show();
 }
@@ -420,6 +424,23 @@ void LobbyManager::reflect(hv::ClassBuilder<LobbyManager>& c) {
         .method("ShowAfterAds_GetItem", &LobbyManager::ShowAfterAds_GetItem)
         .method("CreateAndLoadRewardedAd", &LobbyManager::CreateAndLoadRewardedAd)
         .method("UserChoseToWatchAd", &LobbyManager::UserChoseToWatchAd)
+        .method("RewardFromAds", &LobbyManager::RewardFromAds)
+        .method("BTN_SOUND_Play", &LobbyManager::BTN_SOUND_Play)
+        .method("ChrBtn_SOUND_Play", &LobbyManager::ChrBtn_SOUND_Play)
+        .method("Close_Btn_SOUND_Play", &LobbyManager::Close_Btn_SOUND_Play)
+        .method("Login_sucess_SOUND_Play", &LobbyManager::Login_sucess_SOUND_Play)
+        .method("Set_Language", &LobbyManager::Set_Language)
+        .method("Show_Country_Select", &LobbyManager::Show_Country_Select)
+        .method("Show_Choice_Flag", &LobbyManager::Show_Choice_Flag)
+        .method("SelectItem", &LobbyManager::SelectItem)
+        .method("Cal_Gold_AfterPayforItem", &LobbyManager::Cal_Gold_AfterPayforItem)
+        .method("Cal_Gem_AfterPayforItem", &LobbyManager::Cal_Gem_AfterPayforItem)
+        .method("GetItem_Done_Effet", &LobbyManager::GetItem_Done_Effet)
+        .method("GetItem", &LobbyManager::GetItem)
+        .method("CreateAddGold", &LobbyManager::CreateAddGold)
+        .method("CreateAddGem", &LobbyManager::CreateAddGem)
+        .method("itemDescDisplayViewCtrl", &LobbyManager::itemDescDisplayViewCtrl)
+        .method("Show_GetItem_CongratulationUI", &LobbyManager::Show_GetItem_CongratulationUI)
         .method("SelectPlayerCharacter", &LobbyManager::SelectPlayerCharacter)
         .method("SelectPlayerCharacterLock", &LobbyManager::SelectPlayerCharacterLock)
         .method("Display_Selected_Character", &LobbyManager::Display_Selected_Character)

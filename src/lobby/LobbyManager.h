@@ -178,6 +178,34 @@ public:
     void ShowAfterAds_GetItem(bool isactive);
     void CreateAndLoadRewardedAd();
     void UserChoseToWatchAd();
+    // Shows the reward panel, which draws the reward.
+    void RewardFromAds();
+
+    // ---- sounds and language ----
+    void BTN_SOUND_Play();
+    void ChrBtn_SOUND_Play();
+    void Close_Btn_SOUND_Play();
+    void Login_sucess_SOUND_Play();
+    void Set_Language();
+    void Show_Country_Select(bool isactive);
+    void Show_Choice_Flag(int32_t num);
+    // The language code the device's system language selects (0, English, for any other language).
+    static int32_t languageCodeFor(std::string_view systemLanguage);
+    static constexpr int32_t kLanguageCount = 11;
+    static constexpr int32_t kNoLanguageChosen = 11;
+
+    // ---- item shop ----
+    void SelectItem(std::string itemName);
+    void Cal_Gold_AfterPayforItem(int32_t gold);
+    void Cal_Gem_AfterPayforItem(int32_t gem);
+    // Completes the purchase of the chosen item at the accepted price (the argument is not used).
+    void GetItem_Done_Effet(std::string item);
+    // Sets the flag of the item of that name; returns false for a name the shop does not sell.
+    bool GetItem(std::string itemName);
+    void CreateAddGold(int32_t gold);
+    void CreateAddGem(int32_t gem);
+    void itemDescDisplayViewCtrl(hv::Ref<hv::GameObject> target);
+    void Show_GetItem_CongratulationUI(bool isactive);
 
     // ---- hero selection and unlocking ----
     void SelectPlayerCharacter(std::string playerCharacterName);
@@ -219,8 +247,15 @@ private:
     // The hero may be played and has the level for the start; otherwise the panel saying why.
     bool mayStart(const hv::Ref<hv::GameObject>& levelPanel, bool levelOk);
     void handServiceAnswers();
+    // Adds a signed amount to the gold or the gems, shows it, and saves when asked to.
+    void addGold(int32_t n, bool save);
+    void addGem(int32_t n, bool save);
+    // The stored language code, held to 0..kNoLanguageChosen (anything else counts as no choice).
+    int32_t storedLanguageCode();
 
     ReconnectBackoff backoff_;
+    // A price check accepted the price of the item chosen last; the confirmation buys nothing otherwise.
+    bool priceAccepted_ = false;
     // Written by the services' handlers, possibly on their threads; read in the per-frame step.
     std::shared_ptr<ServiceAnswers> answers_;
 };

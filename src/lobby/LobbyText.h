@@ -33,13 +33,25 @@ namespace lobbylog {
 inline constexpr std::string_view NewlyOwned = "조건충족되었다.";
 inline constexpr std::string_view Purchased = "구매에 성공했다";
 inline constexpr std::string_view AdLoaded = "HandleRewardedAdLoaded event received";
+inline constexpr std::string_view ItemDescription = "아이템 설명해주기";
 }  // namespace lobbylog
+
+// A stored volume, held to 0..1; a value that is not a number gives the default.
+inline float storedVolume(float stored, float fallback) {
+    if (!(stored == stored)) return fallback;
+    return stored < 0 ? 0.0f : (stored > 1 ? 1.0f : stored);
+}
 
 // Build settings of the lobby's services.
 namespace lobbysettings {
 inline const hv::ConnectionSettings kConnection{"halvicor", "local"};
 inline constexpr std::string_view kGameVersion = "1";
 inline constexpr std::string_view kRewardedUnitId = "halvicor-lobby-rewarded-0001";
+// The help video for the current language: Korean, Chinese, Japanese, and every other language.
+inline constexpr std::string_view kHelpVideoKorean = "https://video.halvicor.example/help/ko";
+inline constexpr std::string_view kHelpVideoChinese = "https://video.halvicor.example/help/zh";
+inline constexpr std::string_view kHelpVideoJapanese = "https://video.halvicor.example/help/ja";
+inline constexpr std::string_view kHelpVideoOther = "https://video.halvicor.example/help/en";
 // Players in a room: the battle serves exactly two.
 inline constexpr int32_t kRoomPlayers = 2;
 }  // namespace lobbysettings

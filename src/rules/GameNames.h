@@ -55,6 +55,8 @@ inline constexpr std::string_view BombEnemy = "Bomb_Enemy";
 namespace object {
 inline constexpr std::string_view EnemySpawner = "Enemy Spawner";
 inline constexpr std::string_view LobbyManager = "Lobby Manager";
+// The item shop, which carries ItemViewCtrl.
+inline constexpr std::string_view Popup_ShopSoulGem = "Popup_ShopSoulGem";
 }  // namespace object
 
 // Remote calls between the devices of a room, by the component that receives them. A name added here

@@ -6,10 +6,14 @@
 // to the main thread.
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hv {
@@ -53,20 +57,46 @@ public:
     virtual size_t pump() = 0;
 };
 
-// Runs inside the process: a video loads by the next pump; showing it plays at once and, at the next
-// pump, pays one "Reward" and closes. Tests can make videos close without paying, or never load.
+// The clip a shown video plays, on the game's clock: full length pays, an early skip does not.
+struct VideoClip {
+    static constexpr double kLength = 15;
+    static constexpr double kSkippableAfter = 5;
+    std::string title;
+    double startedAt = 0;
+};
+
+// Runs inside the process. A loaded video shows a clip of kLength seconds of game time (the client
+// draws it; headless it only runs on the clock); the viewer may skip it after kSkippableAfter seconds,
+// which closes it without paying. A video loads by the next pump.
+//
+// The handlers are called on the service's own thread, as a hosted service would; each pump hands that
+// thread the events that fell due and returns once they have been delivered, so what a frame sees does
+// not depend on the machine.
 class InProcessRewardedVideo final : public RewardedVideoService {
 public:
-    InProcessRewardedVideo();
+    // `gameClock` gives the device's game time in seconds.
+    explicit InProcessRewardedVideo(std::function<double()> gameClock);
+    ~InProcessRewardedVideo() override;
+    InProcessRewardedVideo(const InProcessRewardedVideo&) = delete;
+    InProcessRewardedVideo& operator=(const InProcessRewardedVideo&) = delete;
 
-    void setPaysReward(bool pays) { shared_->paysReward = pays; }
-    void setLoads(bool loads) { shared_->loads = loads; }
+    // Tests: a finished clip closes without paying; videos never load.
+    void setPaysReward(bool pays);
+    void setLoads(bool loads);
     // Videos created so far.
     int32_t videosCreated() const { return created_; }
+
+    // The clip playing now, if any.
+    std::optional<VideoClip> playing() const;
+    // Skips the clip playing now; refused (false) before kSkippableAfter seconds or with none playing.
+    bool skip();
 
     void initialize(std::function<void()> onComplete) override;
     std::shared_ptr<RewardedAd> createRewardedAd(std::string unitId) override;
     size_t pump() override;
+
+    // The id of the thread that calls the handlers.
+    std::thread::id eventThread() const { return thread_.get_id(); }
 
 private:
     class Video;
@@ -77,14 +107,29 @@ private:
     };
     // What the videos share with the service; a video that outlives the service queues nothing.
     struct Shared {
+        std::mutex mutex;
         bool paysReward = true;
         bool loads = true;
         std::deque<Pending> pending;
+        std::optional<VideoClip> clip;
+        std::weak_ptr<Video> clipVideo;
+        std::function<double()> clock;
     };
+
+    void run();
 
     std::shared_ptr<Shared> shared_;
     int32_t created_ = 0;
     std::vector<std::function<void()>> initWaiting_;
+
+    // The event thread's hand-over: one batch at a time.
+    std::mutex threadMutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::vector<std::function<void()>> batch_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 }  // namespace hv

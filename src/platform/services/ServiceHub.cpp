@@ -33,7 +33,9 @@ std::shared_ptr<LocalBackendService> ServiceHub::backend(World& askingWorld) {
 void ServiceHub::attach(World& world) {
     world.addSystem(
         std::make_unique<Network>(world, std::make_unique<InProcessMultiplayerClient>(multiplayer_)));
-    world.addSystem(std::make_unique<Services>(backend(world)->newClient(), world.systemLanguage()));
+    World* device = &world;
+    world.addSystem(std::make_unique<Services>(backend(world)->newClient(), world.systemLanguage(),
+                                               [device] { return device->time().time; }));
     world.addSystem(std::make_unique<Chat>(std::make_shared<InProcessChatService>(chat_)));
 }
 

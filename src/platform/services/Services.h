@@ -3,10 +3,12 @@
 // manager. Answers reach their handlers at the start of the device's frame.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/core/World.h"
 #include "platform/services/Authentication.h"
+#include "platform/services/Browser.h"
 #include "platform/services/GameBackend.h"
 #include "platform/services/Localization.h"
 #include "platform/services/RewardedVideo.h"
@@ -15,10 +17,12 @@ namespace hv {
 
 class Services final : public WorldSystem {
 public:
-    Services(std::unique_ptr<GameBackend> backend, std::string_view systemLanguage)
+    // `gameClock` gives the device's game time, on which the in-process videos play.
+    Services(std::unique_ptr<GameBackend> backend, std::string_view systemLanguage,
+             std::function<double()> gameClock)
         : backend_(std::move(backend)),
           authentication_(std::make_unique<InProcessAuthentication>()),
-          rewardedVideo_(std::make_unique<InProcessRewardedVideo>()),
+          rewardedVideo_(std::make_unique<InProcessRewardedVideo>(std::move(gameClock))),
           localization_(systemLanguage) {}
 
     static Services* of(World& world) { return world.system<Services>(); }
@@ -27,10 +31,13 @@ public:
     AuthenticationService& authentication() { return *authentication_; }
     RewardedVideoService& rewardedVideo() { return *rewardedVideo_; }
     Localization& localization() { return localization_; }
+    // Opens nothing until the app gives it the desktop's browser (headless runs and tests keep this).
+    Browser& browser() { return *browser_; }
 
     // Replace the in-process services (tests, other implementations).
     void setAuthentication(std::unique_ptr<AuthenticationService> s) { authentication_ = std::move(s); }
     void setRewardedVideo(std::unique_ptr<RewardedVideoService> s) { rewardedVideo_ = std::move(s); }
+    void setBrowser(std::unique_ptr<Browser> b) { browser_ = std::move(b); }
 
     void beginFrame() override {
         backend_->pump();
@@ -43,6 +50,7 @@ private:
     std::unique_ptr<AuthenticationService> authentication_;
     std::unique_ptr<RewardedVideoService> rewardedVideo_;
     Localization localization_;
+    std::unique_ptr<Browser> browser_ = std::make_unique<RecordingBrowser>();
 };
 
 }  // namespace hv
