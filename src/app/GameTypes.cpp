@@ -10,13 +10,15 @@
 
 namespace hv::app {
 
-console::Session::WorldFactory makeWorldFactory(const Registry& registry) {
+console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool desktopSecrets) {
     // One hub for every device of the process; its database goes in the first device's data folder.
     auto hub = std::make_shared<std::shared_ptr<ServiceHub>>();
-    return [&registry, hub](WorldConfig cfg) {
+    ServiceHub::SecretStoreFactory secrets;
+    if (desktopSecrets) secrets = [] { return std::make_unique<DesktopSecretStore>("halvicor"); };
+    return [&registry, hub, secrets](WorldConfig cfg) {
         auto world = std::make_unique<World>(registry, std::move(cfg));
         attachPlatformSystems(*world);
-        if (!*hub) *hub = std::make_shared<ServiceHub>(world->dataDir());
+        if (!*hub) *hub = std::make_shared<ServiceHub>(world->dataDir(), secrets);
         (*hub)->attach(*world);
         return world;
     };

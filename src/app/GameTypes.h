@@ -9,7 +9,9 @@
 namespace hv::app {
 
 // Builds a device's world with its systems (physics, navigation, the process's hosted services).
-console::Session::WorldFactory makeWorldFactory(const Registry& registry);
+// `desktopSecrets`: devices keep secrets in the desktop's secret service (not for scripted runs,
+// which must leave the player's own keyring alone).
+console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool desktopSecrets);
 // Console commands and globals of the systems in this build.
 void installConsoleExtensions(console::Console& console);
 

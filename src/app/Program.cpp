@@ -106,7 +106,7 @@ int runProgram(std::span<const std::string> args, std::istream& in, std::ostream
         cfg.dataDir = data.folder;
     }
 
-    console::Session session(registry, cfg, scripted, makeWorldFactory(registry));
+    console::Session session(registry, cfg, scripted, makeWorldFactory(registry, !scripted));
     console::Console console(session);
     installConsoleExtensions(console);
 
