@@ -164,7 +164,7 @@ bool AccountStore::isWellFormedEmail(std::string_view email) {
         return false;
     size_t dot = domain.rfind('.');
     if (domain.empty() || dot == std::string_view::npos || dot == 0 || dot + 1 >= domain.size() ||
-        domain.front() == '-' || domain.find("..") != std::string_view::npos)
+        domain.front() == '-' || domain.front() == '.' || domain.find("..") != std::string_view::npos)
         return false;
     return true;
 }
