@@ -17,14 +17,15 @@ void VersionCheckCtrl::awake() {
     }
     config_ = &services->remoteConfig();
     config_->setCustomUserId(std::string(kCustomUserId));
+    // Subscribed before the fetch starts: an answer that comes before this component's start step
+    // would otherwise reach nobody.
+    subscription_ = config_->subscribeFetchCompleted([this](hv::ConfigOrigin o) { SetRemoteConfig(o); });
     // No user attributes; the app attributes' one field, the platform, is left unset.
     config_->fetchConfigs({}, {});
     world().log().info("Awake Load Test:" + config_->getString(config::LatestVersion));
 }
 
 void VersionCheckCtrl::start() {
-    if (config_)
-        subscription_ = config_->subscribeFetchCompleted([this](hv::ConfigOrigin o) { SetRemoteConfig(o); });
     invokeRepeating("VersionCheck", 0.5f, 1.0f);
 }
 
