@@ -306,10 +306,12 @@ TEST_F(Login, OneLiveLoginComponent) {
     EXPECT_FALSE(copy) << "the second login object is destroyed";
     EXPECT_EQ(LoginCtrl::instance(a), live);
     // Once the lobby that held it is gone, a new lobby's login component is the live one.
+    hv::Ref<LoginCtrl> first(live);
     a.loadSceneNow(scene::Lobby);
     frames(1, kFrame);
+    EXPECT_FALSE(first);
     ASSERT_NE(LoginCtrl::instance(a), nullptr);
-    EXPECT_NE(LoginCtrl::instance(a), live);
+    EXPECT_TRUE(hv::Ref<LoginCtrl>(LoginCtrl::instance(a)));
 }
 
 TEST_F(Login, TheVersionCheckKeepsTheRemoteValueAndNamesACachedOne) {
