@@ -1,7 +1,7 @@
 # Two entry points: `make run` builds and starts the game, `make test` builds and runs every test.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps build-release build-debug check-release bench format
+.PHONY: run test test-threads deps build-release build-debug check-release bench format
 
 deps:
 	./scripts/install-deps.sh
@@ -25,8 +25,14 @@ run: build-release
 test: build-debug
 	ctest --preset debug -j $(JOBS)
 
+# The login's and the services' thread hand-overs under ThreadSanitizer.
+test-threads: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
 bench: build-release
-	cmake --build --preset release -j $(JOBS) --target world_bench physics_bench nav_bench multiplayer_bench backend_bench nrbf_bench arrows_bench
+	cmake --build --preset release -j $(JOBS) --target world_bench physics_bench nav_bench multiplayer_bench backend_bench nrbf_bench arrows_bench accounts_bench
 	./scripts/run-benchmarks.sh
 
 format:

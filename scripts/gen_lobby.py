@@ -278,7 +278,7 @@ def start_buttons():
 def side_buttons():
     entries = [("Shop", lm("ShowItemMainView", True)), ("Videos", lm("ShowAdsWantYouSelectView", True)),
                ("RankingButton", lm("Show_RankingView", True)), ("ChatButton", lm("Show_ChatView", True)),
-               ("SettingsButton", lm("Show_SettingViewUI", True)), ("Account", set_active("Canvas/LoginObj", True)),
+               ("SettingsButton", lm("Show_SettingViewUI", True)), ("Account", login("Display_LoginOut_UI", True)),
                ("Facebook", lm("ShowFacebookingWantYouSelectView", True)),
                ("Help", lm("Show_TutorialViewOn_Off"))]
     return obj("SideButtons", (880, 0, 140, 900), [],
@@ -561,6 +561,95 @@ def settings_panel():
     ], [ctrl])
 
 
+# ---- start-up and accounts: splash, version check, new-version panel, login screen ----
+
+LOGIN = "Canvas/LoginObj"
+
+
+def login(method, argument=None):
+    return bind(LOGIN, "LoginCtrl", method, argument)
+
+
+def input_field(name, at, limit=254):
+    return obj(name, at, [{"type": "Image", "fields": {"sprite": "input"}},
+                          {"type": "InputField", "fields": {"characterLimit": limit}}])
+
+
+def login_screen():
+    """The login object: the login, sign-up, message and account panels and the platform sign-in."""
+    base = LOGIN
+    login_panel = panel("LoginPanel", DIALOG, [
+        text("Title", (0, 280, 600, 70), "LOGIN", 40),
+        text("EmailLabel", (-330, 150, 200, 60), "E-mail"), input_field("Email", (80, 150, 560, 80)),
+        text("PasswordLabel", (-330, 40, 200, 60), "Password"), input_field("Password", (80, 40, 560, 80), 1024),
+        obj("RememberMe", (-200, -60, 360, 60), [{"type": "Image", "fields": {"sprite": "checkbox"}},
+                                                 {"type": "Toggle", "fields": {
+                                                     "isOn": False, "onValueChanged": [login("RememberMe", True)]}}],
+            [text("Label", (60, 0, 280, 60), "Remember me", 24)]),
+        button("Login", (-160, -190, 280, 90), login("OnClickLogin"), label="LOGIN"),
+        button("SignUp", (160, -190, 280, 90), login("Display_SignUP_UI", True), label="SIGN UP"),
+        button("Close", (440, 300, 80, 80), login("Display_Login_UI", False), label="X"),
+    ], active=True)
+    sign_up_panel = panel("SignUpPanel", DIALOG, [
+        text("Title", (0, 280, 600, 70), "SIGN UP", 40),
+        text("EmailLabel", (-330, 160, 200, 60), "E-mail"), input_field("Email", (80, 160, 560, 80)),
+        text("PasswordLabel", (-330, 60, 200, 60), "Password"), input_field("Password", (80, 60, 560, 80), 1024),
+        text("NameLabel", (-330, -40, 200, 60), "Name"), input_field("DisplayName", (80, -40, 560, 80), 64),
+        button("Join", (0, -190, 300, 90), login("OnClickJoin"), label="JOIN"),
+        button("Close", (440, 300, 80, 80), login("Display_SignUP_UI", False), label="X"),
+    ])
+    message_panel = panel("MessagePanel", SMALL, [
+        text("Message", (0, 60, 720, 180), "", 30),
+        button("OK", (0, -120, 240, 90), login("MessageUI", False), label="OK"),
+    ])
+    account_panel = panel("AccountPanel", SMALL, [
+        text("Title", (0, 130, 600, 60), "ACCOUNT"),
+        button("ChangeUser", (-170, -60, 300, 90), login("ChangeUser"), label="CHANGE USER"),
+        button("SignOut", (170, -60, 300, 90), login("LogoutUser"), label="SIGN OUT"),
+        button("Close", (340, 150, 80, 80), login("Display_LoginOut_UI", False), label="X"),
+    ])
+    platform = button("PlatformSignIn", (0, -420, 400, 90), bind(base, "MainMenu", "PlatformSignInButtonPressed"),
+                      label="PLATFORM SIGN-IN")
+    ctrl = {"type": "LoginCtrl", "fields": {
+        "inputEmail": ref(f"{base}/LoginPanel/Email", "InputField"),
+        "inputPassword": ref(f"{base}/LoginPanel/Password", "InputField"),
+        "message": ref(f"{base}/MessagePanel/Message", "Text"),
+        "messageUI": ref(f"{base}/MessagePanel"),
+        "inputEmail_sign": ref(f"{base}/SignUpPanel/Email", "InputField"),
+        "inputPassword_sign": ref(f"{base}/SignUpPanel/Password", "InputField"),
+        "inputDisplayName_sign": ref(f"{base}/SignUpPanel/DisplayName", "InputField"),
+        "toggle": ref(f"{base}/LoginPanel/RememberMe", "Toggle"),
+        "signUP_UI": ref(f"{base}/SignUpPanel"),
+        "loginUP_UI": ref(f"{base}/LoginPanel"),
+        "loginOut_UI": ref(f"{base}/AccountPanel")}}
+    menu = {"type": "MainMenu", "fields": {"LoginMenu": ref(f"{base}/PlatformSignIn", "Button")}}
+    return obj("LoginObj", (0, 0, 1920, 1080), [ctrl, menu],
+               [login_panel, sign_up_panel, account_panel, message_panel, platform])
+
+
+def new_version_panel():
+    return panel("NewVersion", SMALL, [
+        text("Message", (0, 70, 700, 140), "A new version is available."),
+        button("Update", (0, -110, 280, 90), bind("Version Check", "VersionCheckCtrl", "OpenURL", ""), label="UPDATE"),
+        button("Close", (340, 150, 80, 80), set_active("Canvas/NewVersion", False), label="X"),
+    ])
+
+
+def splash():
+    # Last on the canvas, so it covers the lobby while it fades.
+    return obj("Splash", (0, 0, 1920, 1080), [{"type": "Image", "fields": {"sprite": "splash", "color": "#ffffffff"}},
+                                               {"type": "FadeSceneEffectCtrl"}])
+
+
+def version_check():
+    return {"name": "Version Check", "components": [{"type": "VersionCheckCtrl", "fields": {
+        "CurVersion": "1.0", "newVersionAvailable": ui("NewVersion"), "loginCtrlUI": ui("LoginObj")}}]}
+
+
+def loading_bar_ctrl():
+    return {"type": "LoadingBarCtrl", "fields": {"textpercentile": ref("LoadingCanvas/LoadingBar/Percent", "Text")}}
+
+
 def main_canvas():
     children = [
         top_bar(), hero_list(), hero_panel(), start_buttons(), side_buttons(),
@@ -596,11 +685,13 @@ def main_canvas():
         language_panel(),
         panel("FaceBookChoice", SMALL, [
             button("Close", (340, 150, 80, 80), lm("ShowFacebookingWantYouSelectView", False), label="X")]),
-        panel("LoginObj", (0, 0, 1920, 1080), [close("Canvas/LoginObj")]),
+        login_screen(),
+        new_version_panel(),
         special_stage_panel(),
         tutorial_view(),
         image("LoadingCircle", (0, 0, 120, 120), "loading_circle", active=False),
         image("LoadingCircleBlue", (0, 0, 120, 120), "loading_circle_blue", active=False),
+        splash(),
     ]
     return {"name": "Canvas", "components": [{"type": "Canvas"}, rect(0, 0, 1920, 1080)], "children": children}
 
@@ -610,12 +701,13 @@ def loading_canvas():
     return {"name": "LoadingCanvas", "components": [{"type": "Canvas", "fields": {"sortingOrder": 10}},
                                                      rect(0, 0, 1920, 1080)],
             "children": [obj("LoadingBar", (0, -400, 1200, 40),
-                             [{"type": "Slider", "fields": {"minValue": 0, "maxValue": 100, "value": 0}}],
-                             active=False)]}
+                             [{"type": "Slider", "fields": {"minValue": 0, "maxValue": 100, "value": 0}},
+                              loading_bar_ctrl()],
+                             [text("Percent", (0, 50, 400, 50), "", 28)], active=False)]}
 
 
 def scene():
-    return {"objects": [lobby_manager(), hero_models(), bgm_player(), main_canvas(), loading_canvas()]}
+    return {"objects": [lobby_manager(), hero_models(), bgm_player(), main_canvas(), loading_canvas(), version_check()]}
 
 
 def main():

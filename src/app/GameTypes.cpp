@@ -11,13 +11,16 @@
 
 namespace hv::app {
 
-console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool desktopBrowser) {
+console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool desktopBrowser,
+                                                bool desktopSecrets) {
     // One hub for every device of the process; its database goes in the first device's data folder.
     auto hub = std::make_shared<std::shared_ptr<ServiceHub>>();
-    return [&registry, hub, desktopBrowser](WorldConfig cfg) {
+    ServiceHub::SecretStoreFactory secrets;
+    if (desktopSecrets) secrets = [] { return std::make_unique<DesktopSecretStore>("halvicor"); };
+    return [&registry, hub, secrets, desktopBrowser](WorldConfig cfg) {
         auto world = std::make_unique<World>(registry, std::move(cfg));
         attachPlatformSystems(*world);
-        if (!*hub) *hub = std::make_shared<ServiceHub>(world->dataDir());
+        if (!*hub) *hub = std::make_shared<ServiceHub>(world->dataDir(), secrets);
         (*hub)->attach(*world);
         if (desktopBrowser)
             if (auto* services = Services::of(*world))

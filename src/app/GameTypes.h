@@ -10,7 +10,10 @@ namespace hv::app {
 
 // Builds a device's world with its systems (physics, navigation, the process's hosted services).
 // `desktopBrowser`: links open in the desktop's browser (else they are only recorded).
-console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool desktopBrowser = false);
+// `desktopSecrets`: devices keep secrets in the desktop's secret service (not for scripted runs,
+// which must leave the player's own keyring alone).
+console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool desktopBrowser,
+                                                bool desktopSecrets);
 // Console commands and globals of the systems in this build.
 void installConsoleExtensions(console::Console& console);
 

@@ -106,7 +106,8 @@ int runProgram(std::span<const std::string> args, std::istream& in, std::ostream
         cfg.dataDir = data.folder;
     }
 
-    console::Session session(registry, cfg, scripted, makeWorldFactory(registry, !o.headless && !scripted));
+    console::Session session(registry, cfg, scripted,
+                             makeWorldFactory(registry, !o.headless && !scripted, !scripted));
     console::Console console(session);
     installConsoleExtensions(console);
 

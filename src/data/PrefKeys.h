@@ -42,10 +42,11 @@ inline constexpr std::string_view displayName_text = "displayName_text";
 inline constexpr std::string_view AlreadyLogOn = "AlreadyLogOn";
 inline constexpr std::string_view email_text = "email_text";
 inline constexpr std::string_view RakingNo = "RakingNo";
+inline constexpr std::string_view GuestId = "GuestId";
 }  // namespace key
 
 // Every key, once.
-inline constexpr std::array<std::string_view, 29> kAllKeys = {
+inline constexpr std::array<std::string_view, 30> kAllKeys = {
     key::IsSinglePlay,
     key::PlayingStageNo,
     key::Selected_PlayerCharacter_Name,
@@ -75,6 +76,7 @@ inline constexpr std::array<std::string_view, 29> kAllKeys = {
     key::AlreadyLogOn,
     key::email_text,
     key::RakingNo,
+    key::GuestId,
 };
 
 // A string flag.
@@ -176,5 +178,7 @@ inline constexpr FlagRead AlreadyLogOn{key::AlreadyLogOn, false};
 inline constexpr StringRead email_text{key::email_text, ""};
 // The player's rank as shown text.
 inline constexpr StringRead RakingNo{key::RakingNo, "999th"};
+// The device's guest identity ("Guest" and a number), drawn once and reused; empty until drawn.
+inline constexpr StringRead GuestId{key::GuestId, ""};
 
 }  // namespace game::pref

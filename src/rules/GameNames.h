@@ -57,7 +57,13 @@ inline constexpr std::string_view EnemySpawner = "Enemy Spawner";
 inline constexpr std::string_view LobbyManager = "Lobby Manager";
 // The item shop, which carries ItemViewCtrl.
 inline constexpr std::string_view Popup_ShopSoulGem = "Popup_ShopSoulGem";
+inline constexpr std::string_view LoginObj = "LoginObj";
 }  // namespace object
+
+// Keys of the remote configuration.
+namespace config {
+inline constexpr std::string_view LatestVersion = "com_quorvale_halvicor_version";
+}  // namespace config
 
 // Remote calls between the devices of a room, by the component that receives them. A name added here
 // must be registered with .remote() by its receiver (a test checks every one).

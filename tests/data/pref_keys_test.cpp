@@ -60,6 +60,7 @@ const ReadCase kReads[] = {
     {"AlreadyLogOn", AlreadyLogOn, false},
     {"email_text", email_text, ""},
     {"RakingNo", RakingNo, "999th"},
+    {"GuestId", GuestId, ""},
 };
 
 TEST(PrefKeys, AKeyNeverWrittenReadsAsItsDefault) {

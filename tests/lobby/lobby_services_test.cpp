@@ -203,6 +203,18 @@ public:
     }
     std::shared_ptr<const hv::AuthApp> defaultApp() const override { return app_; }
     size_t pump() override { return 0; }
+    // The lobby asks nothing of the accounts: nobody is signed in and requests are refused.
+    std::optional<hv::AuthUser> currentUser() const override { return std::nullopt; }
+    int32_t subscribeStateChanged(StateHandler) override { return 1; }
+    void unsubscribeStateChanged(int32_t) override {}
+    void signInWithEmailAndPassword(std::string, std::string, ResultHandler onAnswer) override {
+        onAnswer(hv::AuthResult{});
+    }
+    void createUserWithEmailAndPassword(std::string, std::string, ResultHandler onAnswer) override {
+        onAnswer(hv::AuthResult{});
+    }
+    void updateUserProfile(std::string, ResultHandler onAnswer) override { onAnswer(hv::AuthResult{}); }
+    void signOut() override {}
 
     std::atomic<bool> answered{false};
 

@@ -1,18 +1,28 @@
-// The hosted e-mail and password authentication service as the game sees it. For now it offers the
-// check (and repair) of the libraries it depends on, which the lobby runs when it is created; the
-// account operations arrive with the login screen.
+// The hosted e-mail and password authentication service as the game sees it: the check (and
+// repair) of the libraries it depends on, the signed-in user (restored at the next start), sign-up,
+// sign-in, sign-out, the display name, and the change-of-user event.
 //
-// Answers may come on any thread: a handler must only store what it is given and leave the work to
-// the main thread.
+// Request answers come on the service's own threads: a handler must only store what it is given and
+// leave the work to the main thread. The dependency check and the change-of-user event are delivered
+// on the main thread, at the device's pump.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace hv {
+
+class AccountStore;
 
 enum class DependencyStatus : int32_t {
     Available = 0,
@@ -31,9 +41,47 @@ struct AuthApp {
     std::string name;
 };
 
+// A user as the service describes it; two records are the same user when their ids are equal.
+struct AuthUser {
+    std::string userId;
+    std::string email;
+    std::string displayName;
+    bool operator==(const AuthUser& o) const { return userId == o.userId; }
+};
+
+enum class AuthError : int32_t {
+    None,
+    InvalidEmail,
+    WeakPassword,
+    EmailAlreadyInUse,
+    UserNotFound,
+    WrongPassword,
+    TooManyRequests,
+    NoSignedInUser,
+    InvalidDisplayName,
+    Storage,
+};
+std::string_view authErrorName(AuthError error);
+
+// The answer to one request.
+struct AuthResult {
+    enum class Status { Completed, Failed, Cancelled };
+    Status status = Status::Failed;
+    AuthError error = AuthError::None;
+    // A sentence for the log: what went wrong, never the password.
+    std::string message;
+    std::optional<AuthUser> user;
+
+    bool isCompleted() const { return status == Status::Completed; }
+    bool isFaulted() const { return status == Status::Failed; }
+    bool isCanceled() const { return status == Status::Cancelled; }
+};
+
 class AuthenticationService {
 public:
     using DependencyHandler = std::function<void(DependencyStatus)>;
+    using ResultHandler = std::function<void(const AuthResult&)>;
+    using StateHandler = std::function<void()>;
 
     virtual ~AuthenticationService() = default;
 
@@ -41,26 +89,95 @@ public:
     virtual void checkAndFixDependencies(DependencyHandler onAnswer) = 0;
     // The default application instance (meaningful once a check answered Available).
     virtual std::shared_ptr<const AuthApp> defaultApp() const = 0;
-    // Hands over the answers waiting so far (main thread, start of the frame); returns how many.
+    // Hands over what waits for the main thread (the dependency answers, the change-of-user events);
+    // called at the start of the frame. Returns how many.
     virtual size_t pump() = 0;
+
+    // The signed-in user, or none. A user signed in during an earlier run on this device is restored.
+    virtual std::optional<AuthUser> currentUser() const = 0;
+    // The handler runs on the main thread whenever the signed-in user changes. Returns a token for
+    // unsubscribing.
+    virtual int32_t subscribeStateChanged(StateHandler handler) = 0;
+    virtual void unsubscribeStateChanged(int32_t token) = 0;
+
+    // Asynchronous requests; the handler runs once, on a thread of the service.
+    virtual void signInWithEmailAndPassword(std::string email, std::string password,
+                                            ResultHandler onAnswer) = 0;
+    // A created user is signed in.
+    virtual void createUserWithEmailAndPassword(std::string email, std::string password,
+                                                ResultHandler onAnswer) = 0;
+    virtual void updateUserProfile(std::string displayName, ResultHandler onAnswer) = 0;
+    // The current user becomes none at once; the change-of-user event follows at the next pump.
+    virtual void signOut() = 0;
+    // Problems met outside a request (an unreadable saved sign-in), for the device's log.
+    virtual std::vector<std::string> takeNotes() { return {}; }
 };
 
-// Runs inside the process: every dependency is present, so the check answers Available at the next
-// pump; a status can be set for tests of the other answers.
+// Runs inside the process. Accounts live in an `AccountStore` (shared by the devices of the process);
+// the device's session token is kept in a file of the device's data folder, so the next start signs
+// the same user in again. Requests are answered in order on one worker thread of the service.
 class InProcessAuthentication final : public AuthenticationService {
 public:
+    static constexpr std::string_view kSessionFile = "auth_session";
+
+    // Without a store: accounts in memory, nothing kept between runs.
     InProcessAuthentication();
+    // `deviceFolder` empty: no session kept on the device.
+    InProcessAuthentication(std::shared_ptr<AccountStore> store, std::filesystem::path deviceFolder);
+    ~InProcessAuthentication() override;
 
     void setDependencyStatus(DependencyStatus status) { status_ = status; }
+    // Requests made afterwards are answered as cancelled (tests of the cancelled paths).
+    void setCancelRequests(bool on);
+    // Waits until every request made so far has been answered (tests).
+    void waitIdle();
+    std::vector<std::string> takeNotes() override;
 
     void checkAndFixDependencies(DependencyHandler onAnswer) override;
     std::shared_ptr<const AuthApp> defaultApp() const override { return app_; }
     size_t pump() override;
 
+    std::optional<AuthUser> currentUser() const override;
+    int32_t subscribeStateChanged(StateHandler handler) override;
+    void unsubscribeStateChanged(int32_t token) override;
+    void signInWithEmailAndPassword(std::string email, std::string password, ResultHandler onAnswer) override;
+    void createUserWithEmailAndPassword(std::string email, std::string password,
+                                        ResultHandler onAnswer) override;
+    void updateUserProfile(std::string displayName, ResultHandler onAnswer) override;
+    void signOut() override;
+
 private:
+    void post(std::function<void()> job);
+    void workerLoop();
+    void restoreSession();
+    // Worker thread: makes `user` the signed-in user with a new session.
+    void beginSession(const AuthUser& user);
+    void endSessionLocked();
+    void noteChangeLocked();
+
     DependencyStatus status_ = DependencyStatus::Available;
     std::shared_ptr<const AuthApp> app_;
     std::vector<DependencyHandler> waiting_;
+
+    std::shared_ptr<AccountStore> store_;
+    std::filesystem::path sessionPath_;
+
+    mutable std::mutex mutex_;  // guards everything below
+    std::optional<AuthUser> current_;
+    std::string sessionToken_;
+    uint64_t changes_ = 0;  // change-of-user events not yet delivered
+    bool cancel_ = false;
+    std::vector<std::string> notes_;
+
+    std::map<int32_t, StateHandler> stateHandlers_;  // main thread only
+    int32_t nextToken_ = 1;
+
+    std::mutex jobsMutex_;
+    std::condition_variable jobsCv_;
+    std::deque<std::function<void()>> jobs_;
+    size_t busy_ = 0;
+    bool stopping_ = false;
+    std::thread worker_;
 };
 
 }  // namespace hv

@@ -3,16 +3,33 @@
 #include <cstdio>
 
 #include "platform/core/World.h"
+#include "platform/services/AccountStore.h"
 #include "platform/services/Chat.h"
 #include "platform/services/Network.h"
 #include "platform/services/Services.h"
 
 namespace hv {
 
-ServiceHub::ServiceHub(std::filesystem::path databaseFolder)
+ServiceHub::ServiceHub(std::filesystem::path databaseFolder, SecretStoreFactory secretStores)
     : databaseFolder_(std::move(databaseFolder)),
       multiplayer_(std::make_shared<InProcessMultiplayerHub>()),
-      chat_(std::make_shared<InProcessChatHub>()) {}
+      chat_(std::make_shared<InProcessChatHub>()),
+      secretStores_(std::move(secretStores)) {}
+
+ServiceHub::~ServiceHub() = default;
+
+std::shared_ptr<AccountStore> ServiceHub::accounts(World& askingWorld) {
+    std::lock_guard lock(mutex_);
+    if (!accounts_) {
+        std::filesystem::path folder = databaseFolder_.empty() ? askingWorld.dataDir() : databaseFolder_;
+        try {
+            accounts_ = std::make_shared<AccountStore>((folder / AccountStore::kDatabaseFile).string());
+        } catch (const std::exception& e) {
+            askingWorld.log().error(e.what());
+        }
+    }
+    return accounts_;
+}
 
 std::shared_ptr<LocalBackendService> ServiceHub::backend(World& askingWorld) {
     std::lock_guard lock(mutex_);
@@ -34,8 +51,16 @@ void ServiceHub::attach(World& world) {
     world.addSystem(
         std::make_unique<Network>(world, std::make_unique<InProcessMultiplayerClient>(multiplayer_)));
     World* device = &world;
-    world.addSystem(std::make_unique<Services>(backend(world)->newClient(), world.systemLanguage(),
-                                               [device] { return device->time().time; }));
+    auto& services = world.addSystem(std::make_unique<Services>(
+        backend(world)->newClient(), world.systemLanguage(), [device] { return device->time().time; },
+        &world.log()));
+    if (auto store = accounts(world))
+        services.setAuthentication(std::make_unique<InProcessAuthentication>(store, world.dataDir()));
+    std::filesystem::path folder = databaseFolder_.empty() ? world.dataDir() : databaseFolder_;
+    services.setRemoteConfig(std::make_unique<FileRemoteConfig>(
+        folder / FileRemoteConfig::kOperatorFile, world.dataDir() / FileRemoteConfig::kCacheFile));
+    if (secretStores_)
+        if (auto secrets = secretStores_()) services.setSecretStore(std::move(secrets));
     world.addSystem(std::make_unique<Chat>(std::make_shared<InProcessChatService>(chat_)));
 }
 

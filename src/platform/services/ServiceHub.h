@@ -1,28 +1,41 @@
 // The hosted services of one process, shared by all its devices (the embedded default): the room
-// service, the game backend and the chat. Each device reaches them through the clients of its `Services`.
+// service, the game backend, the chat, the accounts and the remote configuration's source file. Each device
+// reaches them through the clients of its `Services`.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "platform/services/InProcessChat.h"
 #include "platform/services/InProcessMultiplayer.h"
 #include "platform/services/LocalBackendService.h"
+#include "platform/services/SecretStore.h"
 
 namespace hv {
 
 class World;
 
+class AccountStore;
+
 class ServiceHub {
 public:
-    // The backend's database lives in `databaseFolder` (the first device's data folder).
-    explicit ServiceHub(std::filesystem::path databaseFolder);
+    using SecretStoreFactory = std::function<std::unique_ptr<SecretStore>()>;
+
+    // The services' databases and the operator's remote configuration file live in `databaseFolder`
+    // (the first device's data folder). Each device gets a secret store from `secretStores`; without
+    // one, devices have no secret service.
+    explicit ServiceHub(std::filesystem::path databaseFolder, SecretStoreFactory secretStores = {});
+    ~ServiceHub();
 
     const std::shared_ptr<InProcessMultiplayerHub>& multiplayer() const { return multiplayer_; }
     const std::shared_ptr<InProcessChatHub>& chat() const { return chat_; }
     // Opened on first use; its failures are written to the log of the device that opened it.
     std::shared_ptr<LocalBackendService> backend(World& askingWorld);
+    // The accounts' database, opened on first use; null (and logged) when it cannot be opened.
+    std::shared_ptr<AccountStore> accounts(World& askingWorld);
+    const std::filesystem::path& databaseFolder() const { return databaseFolder_; }
 
     // Adds the per-device clients (Network and Services) to a world.
     void attach(World& world);
@@ -32,6 +45,8 @@ private:
     std::shared_ptr<InProcessMultiplayerHub> multiplayer_;
     std::shared_ptr<InProcessChatHub> chat_;
     std::shared_ptr<LocalBackendService> backend_;
+    std::shared_ptr<AccountStore> accounts_;
+    SecretStoreFactory secretStores_;
     std::mutex mutex_;
 };
 

@@ -1,0 +1,20 @@
+#include "online/OnlineTypes.h"
+
+#include "online/FadeSceneEffectCtrl.h"
+#include "online/LoadingBarCtrl.h"
+#include "online/LoginCtrl.h"
+#include "online/MainMenu.h"
+#include "online/VersionCheckCtrl.h"
+#include "platform/reflect/Registry.h"
+
+namespace game {
+
+void registerOnlineTypes(hv::Registry& registry) {
+    registry.add<FadeSceneEffectCtrl, hv::Behaviour>("FadeSceneEffectCtrl");
+    registry.add<VersionCheckCtrl, hv::Behaviour>("VersionCheckCtrl");
+    registry.add<LoadingBarCtrl, hv::Behaviour>("LoadingBarCtrl");
+    registry.add<LoginCtrl, hv::Behaviour>("LoginCtrl");
+    registry.add<MainMenu, hv::Behaviour>("MainMenu");
+}
+
+}  // namespace game

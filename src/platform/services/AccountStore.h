@@ -1,0 +1,70 @@
+// The accounts of the in-process authentication service, in the services' SQLite database: e-mail,
+// Argon2id password hash, display name, the session tokens of signed-in devices (kept as hashes), and
+// the failed sign-ins of each e-mail, which make the next attempts wait longer and longer.
+// Every method may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/services/Authentication.h"
+
+struct sqlite3;
+
+namespace hv {
+
+class AccountStore {
+public:
+    static constexpr std::string_view kDatabaseFile = "accounts.sqlite";
+    static constexpr size_t kMinPasswordLength = 6;
+    static constexpr size_t kMaxPasswordLength = 1024;
+    static constexpr size_t kMaxEmailLength = 254;
+    static constexpr size_t kMaxDisplayNameLength = 64;
+    // Failed sign-ins of one e-mail allowed before the waits begin; the first wait, doubling with each
+    // further failure up to the longest.
+    static constexpr int32_t kFreeFailures = 5;
+    static constexpr int64_t kFirstWaitSeconds = 1;
+    static constexpr int64_t kLongestWaitSeconds = 15 * 60;
+
+    using Clock = std::function<int64_t()>;  // seconds
+
+    struct Answer {
+        AuthError error = AuthError::None;
+        std::string message;
+        std::optional<AuthUser> user;
+    };
+
+    // `path` ":memory:" keeps the accounts in memory. Throws std::runtime_error when the database
+    // cannot be opened or set up.
+    explicit AccountStore(const std::string& path, Clock clock = {});
+    ~AccountStore();
+    AccountStore(const AccountStore&) = delete;
+    AccountStore& operator=(const AccountStore&) = delete;
+
+    static bool isWellFormedEmail(std::string_view email);
+
+    Answer createAccount(std::string_view email, std::string_view password);
+    Answer verify(std::string_view email, std::string_view password);
+    // A new session for the user: a token of 256 random bits, hex, of which only the hash is kept.
+    std::string newSession(std::string_view userId);
+    std::optional<AuthUser> userForSession(std::string_view token);
+    void endSession(std::string_view token);
+    Answer setDisplayName(std::string_view userId, std::string_view displayName);
+
+    const std::string& path() const { return path_; }
+
+private:
+    int64_t now() const;
+
+    std::string path_;
+    Clock clock_;
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace hv
