@@ -6,6 +6,7 @@
 #include "data/DataTypes.h"
 #include "feedback/FeedbackTypes.h"
 #include "lobby/LobbyTypes.h"
+#include "online/OnlineTypes.h"
 #include "platform/PlatformTypes.h"
 #include "platform/reflect/Registry.h"
 #include "units/UnitTypes.h"
@@ -17,6 +18,7 @@ void registerGameTypes(hv::Registry& registry) {
     registerFeedbackTypes(registry);
     registerUnitTypes(registry);
     registerLobbyTypes(registry);
+    registerOnlineTypes(registry);
     registerBattleCoreTypes(registry);
     registerCommanderTypes(registry);
 }

@@ -1,0 +1,12 @@
+// Registers the reflected classes of the leaderboard view and the chat.
+#pragma once
+
+namespace hv {
+class Registry;
+}
+
+namespace game {
+
+void registerOnlineTypes(hv::Registry& registry);
+
+}  // namespace game
