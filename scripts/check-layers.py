@@ -11,7 +11,7 @@ ALLOWED = {
     "platform": set(),
     "data": {"platform"},
     "rules": {"data", "platform"},
-    "feedback": {"platform"},
+    "feedback": {"rules", "data", "platform"},
     "battle": {"units", "rules", "data", "feedback", "platform"},
     "units": {"battle", "rules", "data", "feedback", "platform"},
     "lobby": {"online", "rules", "data", "feedback", "platform"},

@@ -84,6 +84,27 @@ def ui_call(method, argument=None):
     return bind("Canvas", "UIManager", method, argument)
 
 
+def tutorial_panel():
+    """The tutorial panel of the battle screen: the same controller as the lobby's, starting at step 6."""
+    base = "Canvas/TutorialView"
+
+    def dutorial(method):
+        return bind(base, "DutorialCtrl", method)
+
+    content = {"name": "Content", "components": [{"type": "Text", "fields": {"text": "", "richText": False}}]}
+    dont_show = {"name": "DontShowAgain",
+                 "components": [{"type": "Toggle", "fields": {"onValueChanged": [dutorial("Off_Tutorial")]}}]}
+    return {"name": "TutorialView",
+            "components": [{"type": "RectTransform", "fields": {"sizeDelta": [400, 300, 0]}},
+                           {"type": "DutorialCtrl", "fields": {
+                               "stepCount_Text": ref(base + "/Step", "Text"),
+                               "content_Text": ref(base + "/Content", "Text"),
+                               "btnImage": ref(base + "/Next")}}],
+            "children": [text("Step"), content, button("Next", dutorial("AddCount")), dont_show,
+                         button("Close", dutorial("ClosedView")),
+                         button("Toggle", gm_call("Show_TutorialViewOn_Off"))]}
+
+
 def canvas():
     children = [
         text("KillCount", "0"), text("Gold", "0"), text("Gem", "0"), text("Win", "0"), text("Level", "1"),
@@ -128,8 +149,7 @@ def canvas():
         panel("InMyTeam"),
         panel("MessageText", [text("CharacterName"), text("ChatText"), button("Next", ui_call("BtnClicked"))]),
         panel("UserInfo"),
-        {"name": "TutorialView", "components": [{"type": "RectTransform", "fields": {"sizeDelta": [400, 300, 0]}}],
-         "children": [button("Toggle", gm_call("Show_TutorialViewOn_Off"))]},
+        tutorial_panel(),
         {"name": "Joystick", "tag": "Joystick", "components": [{"type": "Joystick"}]},
     ]
     fields = {

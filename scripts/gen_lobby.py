@@ -476,11 +476,132 @@ def reward_controller(base):
 
 
 def tutorial_view():
-    return obj("TutorialView", (500, 0, 700, 900), [{"type": "Image", "fields": {"sprite": "tutorial"}}], [
+    """The tutorial panel: the narration typed out, the step counter, next, close and don't-show-again."""
+    base = "Canvas/TutorialView"
+
+    def dutorial(method, argument=None):
+        return bind(base, "DutorialCtrl", method, argument)
+
+    content = obj("Content", (0, 60, 600, 600),
+                  [{"type": "Text", "fields": {"text": "", "fontSize": 30, "richText": False}}])
+    return obj("TutorialView", (500, 0, 700, 900), [
+        {"type": "Image", "fields": {"sprite": "tutorial"}},
+        {"type": "DutorialCtrl", "fields": {
+            "stepCount_Text": ref(base + "/Step", "Text"),
+            "content_Text": ref(base + "/Content", "Text"),
+            "btnImage": ref(base + "/Next")}},
+    ], [
+        image("Narrator", (0, 340, 160, 160), "narrator_jegal"),
         text("Step", (0, 400, 200, 50), ""),
+        content,
+        button("Next", (200, -380, 200, 80), dutorial("AddCount"), label="NEXT"),
+        obj("DontShowAgain", (-170, -380, 300, 80), [
+            {"type": "Toggle", "fields": {"onValueChanged": [dutorial("Off_Tutorial")]}}],
+            [text("Label", (40, 0, 240, 60), "Don't show again", 22)]),
         button("Toggle", (-380, 0, 60, 160), lm("Show_TutorialViewOn_Off"), label="<"),
-        button("Close", (300, 400, 80, 80), lm("Show_TutorialView", False), label="X"),
+        button("Close", (300, 400, 80, 80), dutorial("ClosedView"), label="X"),
     ], active=False)
+
+
+def ranking_view():
+    """The leaderboard: the own line, the gold, silver and bronze sections and the rows from fourth on."""
+    base = "Canvas/Ranking"
+
+    def section(name, y, medal):
+        return obj(name, (0, y, 900, 90), [{"type": "Image", "fields": {"sprite": medal}}], [
+            text("Name", (-200, 0, 400, 60), "", 28), text("Level", (120, 0, 160, 60), "", 26),
+            text("Exp", (320, 0, 200, 60), "", 26)], active=False)
+
+    row = obj("List_Normal", (0, 0, 900, 70), [{"type": "Image", "fields": {"sprite": "ranking_row"}}], [
+        text("Text_4", (-400, 0, 80, 60), "", 26), text("Text_UserID", (-200, 0, 400, 60), "", 26),
+        text("Text_Level_Value_Lv", (120, 0, 160, 60), "", 24), text("Text_Level_Value_Exp", (320, 0, 200, 60), "", 24)],
+        active=False)
+    fields = {
+        "lobbyManager": ref(LM, "LobbyManager"),
+        "parent": ref(base + "/Rows"),
+        "List_Gold": ref(base + "/Gold"), "List_Silver": ref(base + "/Silver"), "List_Bronze": ref(base + "/Bronze"),
+        "List_Normal": ref(base + "/List_Normal"),
+        "rankingNo": ref(base + "/Me/Rank", "Text"),
+        "text_userID_me": ref(base + "/Me/Name", "Text"),
+        "level_me": ref(base + "/Me/Level", "Text"), "exp_me": ref(base + "/Me/Exp", "Text"),
+    }
+    for place in ("gold", "silver", "bronze"):
+        section_path = base + "/" + place.capitalize()
+        fields["text_userID_" + place] = ref(section_path + "/Name", "Text")
+        fields["level_" + place] = ref(section_path + "/Level", "Text")
+        fields["exp_" + place] = ref(section_path + "/Exp", "Text")
+    return panel("Ranking", DIALOG, [
+        text("Title", (0, 310, 600, 60), "RANKING", 40),
+        obj("Me", (0, 220, 900, 90), [{"type": "Image", "fields": {"sprite": "ranking_me"}}], [
+            text("Rank", (-380, 0, 140, 80), "999th", 26), text("Name", (-120, 0, 340, 60), "", 28),
+            text("Level", (160, 0, 160, 60), "", 26), text("Exp", (350, 0, 200, 60), "", 26)]),
+        section("Gold", 120, "medal_gold"), section("Silver", 30, "medal_silver"),
+        section("Bronze", -60, "medal_bronze"),
+        obj("Rows", (0, -220, 900, 220)),
+        row,
+        close(base, lm("Show_RankingView", False)),
+    ], [{"type": "LeaderboardCtrl", "fields": fields}])
+
+
+def chat_popup():
+    """The chat: the public channel's log and input line, the friend list and search, the received and
+    send-message panels. Everything players typed is shown as plain text."""
+    base = "Canvas/Popup_Messages_Chat"
+
+    def chat(method, argument=None):
+        return bind(base, "ChatCtrl", method, argument)
+
+    def plain(name, at, size=26):
+        return obj(name, at, [{"type": "Text", "fields": {"text": "", "fontSize": size, "richText": False}}])
+
+    def field(name, at, limit, *on_end):
+        return obj(name, at, [{"type": "Image", "fields": {"sprite": "input"}},
+                              {"type": "InputField", "fields": {"characterLimit": limit, "onEndEdit": list(on_end)}}])
+
+    entry = button("FriendEntry", (0, 0, 300, 60), bind(base + "/Friends/FriendEntry", "FriendsListCtrl", "Select_Btn"),
+                   children=[plain("FriendName", (0, 0, 280, 50), 24)], active=False,
+                   extra=[{"type": "FriendsListCtrl",
+                           "fields": {"friend_text": ref(base + "/Friends/FriendEntry/FriendName", "Text")}}])
+    send = panel("SendMessage", SMALL, [
+        plain("Title", (0, 140, 700, 60), 30),
+        field("PrivateInput", (0, 20, 700, 120), 500),
+        button("Send", (0, -130, 240, 80), chat("Send_to_Private_Message"), label="SEND"),
+        button("Close", (340, 150, 80, 80), chat("Send_MessageUI", False), label="X"),
+    ], [{"type": "SendMessagePrivateCtrl", "fields": {"title_text": ref(base + "/SendMessage/Title", "Text")}}])
+    received = panel("GetMessage", SMALL, [
+        plain("Sender", (0, 140, 700, 60), 30),
+        plain("Message", (0, 20, 700, 160), 26),
+        button("Reply", (0, -130, 240, 80), chat("Reply_Message"), label="REPLY"),
+        button("Close", (340, 150, 80, 80), chat("Get_MessageUI", False), label="X"),
+    ])
+    alarm = simple_dialog("FriendSearchAlarm", "The friend search could not be sent. Try again later.",
+                          chat("Show_ErrorFriendFinds", False))
+    return panel("Popup_Messages_Chat", DIALOG, [
+        plain("UserName", (-300, 310, 360, 50), 24),
+        text("ChannelName", (100, 310, 300, 50), "", 24),
+        plain("Output", (-150, 20, 640, 500), 22),
+        field("Input", (-150, -280, 640, 70), 500, chat("Input_OnEndEdit")),
+        field("Search", (330, 230, 260, 60), 128),
+        button("AddFriend", (330, 160, 200, 60), chat("FriendsAdd"), label="ADD"),
+        obj("Friends", (330, -100, 300, 420), children=[entry]),
+        send, received, alarm,
+        close(base, lm("Show_ChatView", False)),
+    ], [{"type": "ChatCtrl", "fields": {
+        "username_text": ref(base + "/UserName", "Text"),
+        "channel_Name_text": ref(base + "/ChannelName", "Text"),
+        "inputField": ref(base + "/Input", "InputField"),
+        "select_friend_inputField": ref(base + "/SendMessage/PrivateInput", "InputField"),
+        "outputText": ref(base + "/Output", "Text"),
+        "inputField_search": ref(base + "/Search", "InputField"),
+        "friendsListTemplate": ref(base + "/Friends/FriendEntry"),
+        "listParentTr": ref(base + "/Friends"),
+        "alramUI": ref(base + "/FriendSearchAlarm"),
+        "get_message_UI": ref(base + "/GetMessage"),
+        "send_message_UI": ref(base + "/SendMessage"),
+        "message_text": ref(base + "/GetMessage/Message", "Text"),
+        "get_message_sender": ref(base + "/GetMessage/Sender", "Text"),
+        "send_message_getter": ref(base + "/SendMessage/Title", "Text"),
+    }}])
 
 
 def language_panel():
@@ -679,8 +800,8 @@ def main_canvas():
                       lm("ShowItem_DetailView", False)),
         ads_choice(),
         reward_after_ads(),
-        panel("Ranking", DIALOG, [close("Canvas/Ranking", lm("Show_RankingView", False))]),
-        panel("Popup_Messages_Chat", DIALOG, [close("Canvas/Popup_Messages_Chat", lm("Show_ChatView", False))]),
+        ranking_view(),
+        chat_popup(),
         settings_panel(),
         language_panel(),
         panel("FaceBookChoice", SMALL, [

@@ -6,6 +6,7 @@
 #include "feedback/BlinkingCtrl.h"
 #include "feedback/BounceEffect.h"
 #include "feedback/CountDownCtrl.h"
+#include "feedback/DutorialCtrl.h"
 #include "feedback/FadeOutEffect.h"
 #include "feedback/HpMove.h"
 #include "feedback/ImageTextCtrl.h"
@@ -26,6 +27,7 @@ void registerFeedbackTypes(hv::Registry& registry) {
     registry.add<SlidingTextEffect, hv::Behaviour>("SlidingTextEffect");
     registry.add<HpMove, hv::Behaviour>("HpMove");
     registry.add<CountDownCtrl, hv::Behaviour>("CountDownCtrl");
+    registry.add<DutorialCtrl, hv::Behaviour>("DutorialCtrl");
     registry.add<ImageTextCtrl, hv::Behaviour>("ImageTextCtrl");
     registry.add<AutoActiveFalse, hv::Behaviour>("AutoActiveFalse");
     registry.add<AnotherController, hv::Behaviour>("AnotherController");

@@ -1,4 +1,4 @@
-// Registers the reflected classes of the start-up and account screens.
+// Registers the reflected classes of the start-up and account screens, the leaderboard view and the chat.
 #pragma once
 
 namespace hv {
@@ -6,5 +6,7 @@ class Registry;
 }
 
 namespace game {
+
 void registerOnlineTypes(hv::Registry& registry);
-}
+
+}  // namespace game

@@ -58,6 +58,9 @@ inline constexpr std::string_view LobbyManager = "Lobby Manager";
 // The item shop, which carries ItemViewCtrl.
 inline constexpr std::string_view Popup_ShopSoulGem = "Popup_ShopSoulGem";
 inline constexpr std::string_view LoginObj = "LoginObj";
+inline constexpr std::string_view PopupMessagesChat = "Popup_Messages_Chat";
+// Present only in a battle scene: the tutorial panel starts at the battle's steps when it finds it.
+inline constexpr std::string_view GameManager = "GameManager";
 }  // namespace object
 
 // Keys of the remote configuration.

@@ -7,7 +7,8 @@ namespace hv {
 void Text::reflect(ClassBuilder<Text>& c) {
     c.property("text", &Text::text, &Text::setText)
         .property("color", &Text::color, &Text::setColor)
-        .property("fontSize", &Text::fontSize, &Text::setFontSize);
+        .property("fontSize", &Text::fontSize, &Text::setFontSize)
+        .property("richText", &Text::richText, &Text::setRichText);
 }
 
 }  // namespace hv
