@@ -50,6 +50,8 @@ private:
     hv::IoStatus usable(const std::filesystem::path& file);
     // Moves an unusable file aside and logs it; false when it could not be moved.
     bool setAside(const std::filesystem::path& file, const std::string& fault);
+    // A record read from `file` with every number clamped into its range (each change logged).
+    GameData keptInRange(GameData data, const std::filesystem::path& file);
 
     std::unique_ptr<SaveCodec> codec_;
 };

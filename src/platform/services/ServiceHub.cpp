@@ -34,7 +34,8 @@ void ServiceHub::attach(World& world) {
     world.addSystem(
         std::make_unique<Network>(world, std::make_unique<InProcessMultiplayerClient>(multiplayer_)));
     World* device = &world;
-    world.addSystem(std::make_unique<Services>(backend(world)->newClient(), world.systemLanguage(),
+    world.addSystem(std::make_unique<Services>(backend(world)->newClient(),
+                                               Localization(world.config().product, world.systemLanguage()),
                                                [device] { return device->time().time; }));
     world.addSystem(std::make_unique<Chat>(std::make_shared<InProcessChatService>(chat_)));
 }

@@ -18,12 +18,12 @@ namespace hv {
 class Services final : public WorldSystem {
 public:
     // `gameClock` gives the device's game time, on which the in-process videos play.
-    Services(std::unique_ptr<GameBackend> backend, std::string_view systemLanguage,
+    Services(std::unique_ptr<GameBackend> backend, Localization localization,
              std::function<double()> gameClock)
         : backend_(std::move(backend)),
           authentication_(std::make_unique<InProcessAuthentication>()),
           rewardedVideo_(std::make_unique<InProcessRewardedVideo>(std::move(gameClock))),
-          localization_(systemLanguage) {}
+          localization_(std::move(localization)) {}
 
     static Services* of(World& world) { return world.system<Services>(); }
 
