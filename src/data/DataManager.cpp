@@ -96,7 +96,14 @@ void DataManager::Save(const GameData& gameData) {
     hv::AtomicWriteOptions options;
     options.keepBackup = true;
     options.beforeRename = beforeReplace;
-    hv::IoStatus status = hv::writeFileAtomically(path, c->encode(gameData), options);
+    // What is saved is held to the same ranges as what is loaded, so no screen's arithmetic can
+    // leave a number in the file that the next load would have to correct.
+    GameData bounded = gameData;
+    std::vector<std::string> notes;
+    if (const hv::TypeInfo* type = world().registry().find<GameData>()) bounded.keepInRange(*type, notes);
+    for (const std::string& note : notes)
+        world().log().warning("Saving to " + path.string() + ": " + note);
+    hv::IoStatus status = hv::writeFileAtomically(path, c->encode(bounded), options);
     if (!status) {
         world().log().error("Progress not saved to " + path.string() + ": " + status.error +
                             "; the previous save file is unchanged");

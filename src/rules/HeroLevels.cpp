@@ -30,7 +30,7 @@ int32_t levelSteps(int32_t level) {
 }  // namespace
 
 float levelDamage(float baseDamage, int32_t level) {
-    const float growth = 1 + 0.1f * static_cast<float>(level - 1);
+    const float growth = 1 + 0.1f * static_cast<float>(int64_t{level} - 1);
     return baseDamage * growth + static_cast<float>(2 * int64_t{level} - 2);
 }
 
@@ -38,7 +38,7 @@ float levelHealth(float h, int32_t level) {
     // Each step rounds to single precision, so the order is part of the result.
     float sum = 1.5f * h + static_cast<float>(squared(level));
     sum = sum - 1;
-    const float growth = 1 + 0.5f * static_cast<float>(level - 1);
+    const float growth = 1 + 0.5f * static_cast<float>(int64_t{level} - 1);
     return sum + growth * h;
 }
 

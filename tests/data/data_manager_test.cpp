@@ -151,7 +151,8 @@ TEST_F(DataManagerTest, SaveAndLoadKeepEveryFieldAndTheListIsWrittenEmpty) {
 }
 
 // Every number of the record has a range, and a file holding numbers outside it loads with each one
-// clamped to the nearest end and named in a warning; the file itself is left as it is.
+// clamped to the nearest end and named in a warning; the file itself is left as it is. A record
+// holding such numbers is saved with them clamped.
 TEST_F(DataManagerTest, NumbersOutsideTheirRangesAreClampedWhenLoaded) {
     std::vector<const hv::FieldInfo*> fields;
     testing::gameDataType().allFields(fields);
@@ -177,6 +178,16 @@ TEST_F(DataManagerTest, NumbersOutsideTheirRangesAreClampedWhenLoaded) {
                       extreme < range->lo || extreme > range->hi);
         }
         EXPECT_EQ(readFile(savePath()), bytes) << "loading never writes";
+
+        // Saving holds the numbers to the same ranges.
+        manager_->Save(hostile);
+        const GameData saved = decodeFile(savePath());
+        for (const hv::FieldInfo* f : fields) {
+            if (f->valueType != hv::ValueType::Int || f->isList()) continue;
+            const auto range = GameData::rangeOf(f->name);
+            EXPECT_EQ(f->get(&saved).asInt(), std::clamp(extreme, range->lo, range->hi)) << f->name;
+        }
+        fs::remove(bakPath());
     }
 }
 

@@ -257,3 +257,60 @@ TEST_F(OnlineBattle, EveryNumericArgumentOfEveryRemoteCallAtItsExtremes) {
 
 }  // namespace
 }  // namespace game
+
+namespace game {
+namespace {
+
+// Every number field of every component of a battle scene at an extreme, as a scene file or a
+// console line could set it: the battle runs on and saves numbers in range.
+TEST(HostileNumbers, SceneNumbersAtTheirExtremes) {
+    struct Case {
+        int32_t whole;
+        float real;
+    };
+    for (const Case k : {Case{INT32_MAX, NAN}, Case{INT32_MIN, INFINITY}, Case{-1, -3.4e38f}}) {
+        SCOPED_TRACE(k.whole);
+        hv::test::TempFolder folder;
+        hv::WorldConfig cfg = hv::test::quietConfig();
+        cfg.assetsDir = HALVICOR_SOURCE_DIR "/assets";
+        cfg.dataDir = folder.path();
+        cfg.product = gameProduct();
+        hv::World w(gameRegistry(), cfg);
+        hv::attachPlatformSystems(w);
+        pref::IsSinglePlay.write(w.prefs(), true);
+        pref::Selected_PlayerCharacter_Name.write(w.prefs(), "GaunYu");
+        ASSERT_TRUE(w.loadSceneNow(scene::stage(1)));
+        int changed = 0;
+        w.forEachSceneObject([&](hv::GameObject& o) {
+            for (auto& c : o.components()) {
+                const hv::TypeInfo* type = c->typeInfo();
+                if (!type) continue;
+                std::vector<const hv::FieldInfo*> fields;
+                type->allFields(fields);
+                for (const hv::FieldInfo* f : fields) {
+                    if (f->kind != hv::FieldKind::Value || f->isEnum || f->readOnly) continue;
+                    void* self = static_cast<hv::Object*>(c.get());
+                    if (f->valueType == hv::ValueType::Int && f->set(self, hv::Value(k.whole))) ++changed;
+                    if (f->valueType == hv::ValueType::Float && f->set(self, hv::Value(k.real))) ++changed;
+                }
+            }
+        });
+        EXPECT_GT(changed, 0);
+        auto gm = GameManager::instance(w);
+        ASSERT_TRUE(gm);
+        for (int frame = 0; frame < 120; ++frame) {
+            if (frame % 30 == 5) gm->Push_A_Btn();
+            if (frame == 20) gm->Push_B_Btn();
+            if (frame == 40) gm->Push_C_Btn();
+            w.tick(1.0f / 60);
+        }
+        gm->Win_VictoryDisplyed(true);
+        for (int frame = 0; frame < 150; ++frame)
+            w.tick(1.0f / 60);
+        gm->SaveData();
+        expectSavedNumbersInRange(folder.path());
+    }
+}
+
+}  // namespace
+}  // namespace game
