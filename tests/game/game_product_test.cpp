@@ -5,6 +5,8 @@
 #include <string>
 
 #include "game/GameProduct.h"
+#include "lobby/LobbyManager.h"
+#include "lobby/LobbyText.h"
 #include "platform/services/Localization.h"
 #include "rules/Languages.h"
 
@@ -47,11 +49,14 @@ TEST(GameProduct, ShipsTheElevenLanguagesInTheOrderOfTheirCodes) {
     EXPECT_FALSE(l.hasLanguage("Spanish"));
 }
 
-TEST(GameProduct, NamesTheDataFolderAndTheRoomServiceVersion) {
+// The console's "net connect" and the lobby must reach the same rooms; a changed folder name would
+// leave the players' saves behind.
+TEST(GameProduct, MeetsTheLobbysRoomsAndKeepsTheDataFolder) {
     const hv::ProductInfo product = gameProduct();
     EXPECT_EQ(product.folderName, "halvicor");
-    EXPECT_EQ(product.gameVersion, "1");
-    EXPECT_FALSE(product.applicationId.empty());
+    EXPECT_EQ(product.applicationId, lobbysettings::kConnection.appId);
+    EXPECT_EQ(product.region, lobbysettings::kConnection.region);
+    EXPECT_EQ(product.gameVersion, LobbyManager().gameVersion);
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ namespace hv {
 struct ProductInfo {
     // The data folder's name under the user's data home, and the install's share folder.
     std::string folderName = "hv";
-    // The multiplayer service's application id and the version clients must share to meet.
+    // The multiplayer service's application id, region and the version clients must share to meet.
     std::string applicationId;
+    std::string region;
     std::string gameVersion;
     // The localisation's languages, by the names the game compares.
     std::vector<std::string> languages;

@@ -69,7 +69,8 @@ void installNetConsole(Console& console) {
         std::string error;
         if (verb == "connect" && a.size() == 1) {
             const ProductInfo& product = c.world().config().product;
-            if (!client.connect(ConnectionSettings{product.applicationId, "local"}, product.gameVersion))
+            if (!client.connect(ConnectionSettings{product.applicationId, product.region},
+                                product.gameVersion))
                 return c.failure("cannot connect while in a room");
             return CommandResult::ok("connecting");
         }
