@@ -1,7 +1,7 @@
 // Numbers from outside at their worst: every stored key the game reads, every number of the save
 // file and every numeric argument of every remote-callable method, set to the extremes of their
-// types. The battles run on (under the sanitizers, an overflow aborts the test), and what the game
-// keeps and saves stays inside the documented ranges.
+// types. The battles and the lobby run on (under the sanitizers an overflow aborts the test), and
+// what the game keeps and saves stays inside the documented ranges.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -152,6 +152,20 @@ TEST(HostileNumbers, StoredKeysAndSaveFileAtTheirExtremes) {
         expectTotalsInRange(*gm);
         expectHealthFinite(w);
         gm->SaveData();
+        expectSavedNumbersInRange(folder.path());
+
+        // The lobby reads the same keys and the same file.
+        writeHostileSave(folder.path(), c.saved);
+        for (std::string_view key : pref::kAllKeys)
+            ASSERT_TRUE(w.prefs().set(key, c.stored));
+        ASSERT_TRUE(w.loadSceneNow(scene::Lobby));
+        for (int frame = 0; frame < 120; ++frame)
+            w.tick(1.0f / 60);
+        hv::GameObject* lobby = w.find(object::LobbyManager);
+        ASSERT_NE(lobby, nullptr);
+        auto* data = lobby->getComponent<DataManager>();
+        ASSERT_NE(data, nullptr);
+        data->Save(data->Load());
         expectSavedNumbersInRange(folder.path());
         w.quit();
     }
