@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "data/PrefKeys.h"
 #include "game/GameProduct.h"
 #include "lobby/LobbyManager.h"
 #include "lobby/LobbyText.h"
@@ -43,6 +44,10 @@ TEST(GameProduct, ShipsTheElevenLanguagesInTheOrderOfTheirCodes) {
     EXPECT_EQ(language::kAll[3], language::Korean);
     EXPECT_EQ(language::kAll[4], language::Chinese);
     EXPECT_EQ(language::kAll[5], language::Japanese);
+    // The stored code runs over the list and one past it ("no choice made yet").
+    EXPECT_EQ(static_cast<size_t>(language::kNoChoiceCode), language::kAll.size());
+    EXPECT_EQ(pref::kMaxLanguagecode, language::kNoChoiceCode);
+    EXPECT_EQ(pref::Languagecode.fallback, language::kNoChoiceCode);
     for (std::string_view text : language::kText)
         EXPECT_TRUE(l.hasLanguage(text)) << text;
     EXPECT_TRUE(l.hasLanguage("Portuguese (Brazil)"));
