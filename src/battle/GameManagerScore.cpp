@@ -16,6 +16,7 @@
 #include "platform/ui/Text.h"
 #include "rules/HeroLevels.h"
 #include "rules/HeroRoster.h"
+#include "rules/Ranking.h"
 #include "rules/Rewards.h"
 
 namespace game {
@@ -166,7 +167,7 @@ void GameManager::TransferToLeaderboard() {
     w.log().info(logline::Leaderboard);
     auto* services = hv::Services::of(w);
     if (!services) return;
-    const int32_t score = rewards::leaderboardScore(level_Count, exp_Count);
+    const int32_t score = ranking::encodeScore(level_Count, exp_Count);
     std::string heroId = pref::Selected_PlayerCharacter_Name_BattleSave.read(w.prefs());
     hv::World* where = &w;
     services->backend().recordScore(

@@ -65,8 +65,4 @@ int32_t goldAfterEarlyLeave(int32_t gold) {
     return gold < kEarlyLeaveFine ? 0 : gold - kEarlyLeaveFine;
 }
 
-int32_t leaderboardScore(int32_t level, int32_t experience) {
-    return hv::sat::narrow(int64_t{level} * 1000000 + experience);
-}
-
 }  // namespace game::rewards

@@ -1,6 +1,6 @@
 // What a battle pays and charges: the experience of one scoring event, the gold of the result
 // popups (the online wager, the practice bounty, the single-player reward and charge), the gems of
-// a first clear, the fine for leaving a running online battle and the leaderboard score. Pure
+// a first clear and the fine for leaving a running online battle. Pure
 // functions of their arguments; every sum and product stays inside int32 whatever it is given.
 #pragma once
 
@@ -51,8 +51,5 @@ LossCharge lossCharge(BattleMode mode, int32_t wager, int32_t gold, int32_t leve
 
 // Gold kept after leaving a running online battle: 500 less, or nothing when below 500.
 int32_t goldAfterEarlyLeave(int32_t gold);
-
-// The leaderboard's score of a commander: level x 1,000,000 + experience, saturated.
-int32_t leaderboardScore(int32_t level, int32_t experience);
 
 }  // namespace game::rewards

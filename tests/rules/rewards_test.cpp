@@ -142,17 +142,5 @@ TEST(Rewards, EarlyLeaveFine) {
         EXPECT_EQ(goldAfterEarlyLeave(gold), expected) << gold;
 }
 
-TEST(Rewards, LeaderboardScore) {
-    struct Case {
-        int32_t level, experience, expected;
-    };
-    const Case cases[] = {
-        {1, 0, 1000000},    {3, 1799, 3001799},          {2147, 483647, INT_MAX},
-        {2148, 0, INT_MAX}, {INT_MAX, INT_MAX, INT_MAX}, {INT_MIN, INT_MIN, INT_MIN},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(leaderboardScore(c.level, c.experience), c.expected) << c.level << " / " << c.experience;
-}
-
 }  // namespace
 }  // namespace game::rewards
