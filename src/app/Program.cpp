@@ -9,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/GameTypes.h"
+#include "game/GameProduct.h"
 #include "game/GameTypes.h"
 #include "platform/console/Console.h"
 #include "platform/core/DataFolderLock.h"
@@ -62,13 +63,15 @@ int runProgram(std::span<const std::string> args, std::istream& in, std::ostream
     if (assetsArg.empty()) {
         if (const char* env = std::getenv("HALVICOR_ASSETS")) assetsArg = env;
     }
-    FolderResult assets = resolveAssetsFolder(assetsArg, currentExecutable(), builtIn);
+    const ProductInfo product = game::gameProduct();
+    FolderResult assets = resolveAssetsFolder(assetsArg, product.folderName, currentExecutable(), builtIn);
     if (!assets.ok()) return commandLineFault(err, assets.error);
     LanguageResult lang = systemLanguage(o.language);
     if (!lang.ok()) return commandLineFault(err, lang.error);
 
     const Registry& registry = game::gameRegistry();
     WorldConfig cfg;
+    cfg.product = product;
     cfg.assetsDir = assets.folder;
     cfg.systemLanguage = lang.language;
     if (o.seed) cfg.seed = *o.seed;
@@ -95,7 +98,7 @@ int runProgram(std::span<const std::string> args, std::istream& in, std::ostream
     // Held until the program ends: a second game process on the same folder stops here.
     DataFolderLock dataLock;
     if (!o.dataDir.empty() || !scripted) {
-        FolderResult data = resolveDataFolder(o.dataDir);
+        FolderResult data = resolveDataFolder(o.dataDir, product.folderName);
         if (!data.ok()) return commandLineFault(err, data.error);
         DataFolderLock::Result claimed = DataFolderLock::claim(data.folder);
         if (!claimed.ok()) {

@@ -8,11 +8,13 @@
 #include "battle/Reload.h"
 #include "data/GameData.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Saturating.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 #include "platform/services/Network.h"
 #include "platform/services/NetworkView.h"
 #include "rules/GameNames.h"
+#include "rules/HeroLevels.h"
 #include "units/ArrowShootMulti.h"
 #include "units/SideSpawn.h"
 
@@ -48,7 +50,8 @@ void Attack::start() {
     if (isDongtak) world().log().info("이캐릭터 동탁이네 ");
     if (swordObj) swordObj->setActive(false);
     if (GameManager::instance(world())) {
-        magCapacity = static_cast<int32_t>(Level_Pilsal_Setup(static_cast<float>(magCapacity)));
+        // The capacity comes from the hero's template: a huge one saturates instead of wrapping.
+        magCapacity = hv::sat::truncate(Level_Pilsal_Setup(static_cast<float>(magCapacity)));
         damage = Level_Damage_Setup(damage);
     }
 }
@@ -60,8 +63,7 @@ float Attack::Level_Pilsal_Setup(float start_pilsal) {
 
 float Attack::Level_Damage_Setup(float start_damage) {
     const int32_t level = commander::battleLevel(world());
-    float result =
-        (1 + 0.1f * static_cast<float>(level - 1)) * start_damage + static_cast<float>(2 * level - 2);
+    float result = levels::levelDamage(start_damage, level);
     if (gameObject().compareTag(tag::Player)) {
         if (const GameData* data = commander::localGameData(world())) {
             if (data->ishavingChungGang)

@@ -30,9 +30,6 @@ namespace game {
 
 namespace {
 
-// Restart reads the stage number with 0 when none is stored.
-constexpr pref::IntRead PlayingStageNo_Restart{pref::key::PlayingStageNo, 0};
-
 void setText(const hv::Ref<hv::Text>& text, int32_t n) {
     if (text) text->setText(std::to_string(n));
 }
@@ -272,7 +269,7 @@ void GameManager::onLeftRoom() {
     } else {
         world().log().info(logline::LeftBeforeOver);
         win_score = 0;
-        gold = gold < 500 ? 0 : gold - 500;
+        gold = rewards::goldAfterEarlyLeave(gold);
         gameData.win_Count_Start = 0;
         gameData.gold = gold;
         if (dataManager) dataManager->Save(gameData);
@@ -283,7 +280,7 @@ void GameManager::onLeftRoom() {
 
 void GameManager::Restart() {
     auto& prefs = world().prefs();
-    const int32_t stage = PlayingStageNo_Restart.read(prefs);
+    const int32_t stage = pref::PlayingStageNo_Restart.read(prefs);
     pref::nowLevel.write(prefs, level_Count);
     pref::nowExp.write(prefs, exp_Count);
     SaveData();
@@ -441,7 +438,7 @@ void GameManager::reflect(hv::ClassBuilder<GameManager>& c) {
         .method("PauseOn", &GameManager::PauseOn)
         .method("PartialPause", &GameManager::PartialPause)
         .method("TransferToLeaderboard", &GameManager::TransferToLeaderboard)
-        .remote(std::string(rpc::AddScore), &GameManager::AddScore)
+        .remote(std::string(rpc::AddScore), &GameManager::remoteAddScore)
         .remote(std::string(rpc::AddKill_Count), &GameManager::remoteAddKill_Count)
         .method("AddMyoungsung", &GameManager::AddMyoungsung)
         .remote(std::string(rpc::Add_Gold), &GameManager::remoteAdd_Gold)

@@ -15,6 +15,7 @@
 #include "platform/core/Ref.h"
 #include "platform/services/Network.h"
 #include "platform/services/NetworkView.h"
+#include "rules/Rewards.h"
 
 namespace hv {
 class GameObject;
@@ -203,11 +204,15 @@ private:
     float normalInterval() const;
     // Remote calls that only the master client sends; a local call (no sender) always runs.
     bool acceptFromMasterOnly(std::string_view method);
+    // A remote call's number outside its range is refused (logged and counted as a bad message).
+    bool acceptInRange(std::string_view method, int32_t value, int32_t lo, int32_t hi);
+    void remoteAddScore(int32_t newScore);
     void remoteAddKill_Count(int32_t newScore);
     void remoteAdd_Gold(int32_t newScore);
     // The outcome is the master client's decision: from another device it is refused.
     bool remoteWin_VictoryDisplyed(bool isWin);
     bool hasDoubleExp() const;
+    rewards::BattleMode battleMode() const;
     // The experience line of both popups: "LEVEL UP!!" or the experience gained in this battle.
     std::string experienceLine() const;
     bool isOnlineNotMaster() const;

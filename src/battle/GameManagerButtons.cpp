@@ -7,6 +7,7 @@
 #include "battle/UIManager.h"
 #include "feedback/Shake.h"
 #include "platform/camera/FollowCamera.h"
+#include "platform/core/Saturating.h"
 #include "platform/core/World.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
@@ -80,7 +81,7 @@ void GameManager::Push_C_Btn() {
     startCoroutine(ShowAttackeImage());
     if (shake) shake->ShakeCamera(1.4f, 4.4f, 14.0f);
     hideAttackButtons();
-    remainPilsalCount -= 1;
+    remainPilsalCount = hv::sat::sub(remainPilsalCount, 1);
     if (remainPilsalCountText) remainPilsalCountText->setText(std::to_string(remainPilsalCount));
     nowPilsalCoolTime = 0;
     const float normal = normalInterval();
@@ -135,9 +136,10 @@ void GameManager::CalculatorByLevel(float levelCount, bool isHaveItem) {
         extra = 2;
     else if (levelCount < 20)
         extra = 3;
-    remainPilsalCount = baseSpecials + extra;
+    // The base count is the hero template's: saturated, like every number from a data file.
+    remainPilsalCount = hv::sat::add(baseSpecials, extra);
     if (gameData.ishavingClover) {
-        remainPilsalCount += 2;
+        remainPilsalCount = hv::sat::add(remainPilsalCount, 2);
         world().log().info(logline::CloverItem);
     }
     if (remainPilsalCountText) remainPilsalCountText->setText(std::to_string(remainPilsalCount));

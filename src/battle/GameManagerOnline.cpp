@@ -1,6 +1,7 @@
 // The battle controller's rules of online battles: waiting for the opponent, practice, the
 // master's decision at a commander's death, the order to fall back, the opponent panel, the
 // controller's state stream, and the remote calls it receives.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "battle/GameManager.h"
 #include "battle/UIManager.h"
 #include "data/DataManager.h"
+#include "data/GameData.h"
 #include "platform/core/World.h"
 #include "platform/services/Network.h"
 #include "platform/ui/Text.h"
@@ -18,6 +20,12 @@ namespace game {
 namespace {
 
 constexpr int32_t kPracticeOpponents = 6;
+
+// What the remote calls for points may carry. A hit or a death is worth 1 to 20 experience (twice
+// that in the special stage) and a kill is always 1; a cost is a few hundred gold at most.
+constexpr int32_t kMaxRemotePoints = 1000;
+constexpr int32_t kMaxRemoteKills = 1000;
+constexpr int32_t kMaxRemoteGold = 100000;
 
 void showObject(const hv::Ref<hv::GameObject>& o, bool on) {
     if (o) o->setActive(on);
@@ -148,7 +156,7 @@ void GameManager::onStreamWrite(hv::StreamWriter& out) {
 }
 
 void GameManager::onStreamRead(hv::StreamReader& in) {
-    other_Level = in.nextInt(other_Level);
+    other_Level = std::clamp(in.nextInt(other_Level), bounds::kMinLevel, bounds::kMaxLevel);
 }
 
 bool GameManager::acceptFromMasterOnly(std::string_view method) {
@@ -158,12 +166,31 @@ bool GameManager::acceptFromMasterOnly(std::string_view method) {
     return false;
 }
 
-void GameManager::remoteAddKill_Count(int32_t newScore) {
-    if (acceptFromMasterOnly(rpc::AddKill_Count)) AddKill_Count(newScore);
+bool GameManager::acceptInRange(std::string_view method, int32_t value, int32_t lo, int32_t hi) {
+    auto* net = hv::Network::of(world());
+    if (!net || net->currentSender() == 0 || (value >= lo && value <= hi)) return true;
+    net->refuseBadArguments(method, "its argument " + std::to_string(value) + " is outside " +
+                                        std::to_string(lo) + " to " + std::to_string(hi));
+    return false;
 }
 
+// "AddScore" (points): 0 to kMaxRemotePoints.
+void GameManager::remoteAddScore(int32_t newScore) {
+    if (acceptInRange(rpc::AddScore, newScore, 0, kMaxRemotePoints)) AddScore(newScore);
+}
+
+// "AddKill_Count" (kills): 0 to kMaxRemoteKills; from the master only.
+void GameManager::remoteAddKill_Count(int32_t newScore) {
+    if (acceptFromMasterOnly(rpc::AddKill_Count) &&
+        acceptInRange(rpc::AddKill_Count, newScore, 0, kMaxRemoteKills))
+        AddKill_Count(newScore);
+}
+
+// "Add_Gold" (amount, negative for a cost): -kMaxRemoteGold to kMaxRemoteGold; from the master only.
 void GameManager::remoteAdd_Gold(int32_t newScore) {
-    if (acceptFromMasterOnly(rpc::Add_Gold)) Add_Gold(newScore);
+    if (acceptFromMasterOnly(rpc::Add_Gold) &&
+        acceptInRange(rpc::Add_Gold, newScore, -kMaxRemoteGold, kMaxRemoteGold))
+        Add_Gold(newScore);
 }
 
 bool GameManager::remoteWin_VictoryDisplyed(bool isWin) {

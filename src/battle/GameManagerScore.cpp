@@ -9,19 +9,19 @@
 #include "battle/GameManager.h"
 #include "battle/UIManager.h"
 #include "data/PrefKeys.h"
+#include "platform/core/Saturating.h"
 #include "platform/core/World.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "rules/HeroLevels.h"
+#include "rules/HeroRoster.h"
+#include "rules/Ranking.h"
+#include "rules/Rewards.h"
 
 namespace game {
 
 namespace {
-
-constexpr int32_t kMaxOnlineWinGold = 50000;
-constexpr int32_t kSinglePlayWinGold = 100;
-constexpr int32_t kSinglePlayLossGold = 100;
 
 void show(const hv::Ref<hv::Text>& text, const std::string& s) {
     if (text) text->setText(s);
@@ -33,15 +33,17 @@ bool GameManager::hasDoubleExp() const {
     return gameData.ishavingGiftBox || pref::double_exp.read(world().prefs());
 }
 
+rewards::BattleMode GameManager::battleMode() const {
+    if (isSinglePlay) return rewards::BattleMode::SinglePlay;
+    return isExcercisePlay ? rewards::BattleMode::Practice : rewards::BattleMode::Online;
+}
+
 void GameManager::AddScore(int32_t newScore) {
     if (isGameOver_) return;
     const bool doubled = hasDoubleExp();
-    if (other_Level >= level_Count) {
-        exp_Count += doubled ? 2 * newScore : newScore;
-        if (doubled) world().log().info(logline::DoubleExp);
-    } else if (newScore != 0) {
-        exp_Count += doubled ? 2 : 1;
-    }
+    exp_Count =
+        hv::sat::add(exp_Count, rewards::experienceGained(newScore, level_Count, other_Level, doubled));
+    if (doubled && other_Level >= level_Count) world().log().info(logline::DoubleExp);
     auto ui = UIManager::instance(world());
     if (exp_Count >= levels::experienceToLevelUp(level_Count)) {
         AddLevel(1);
@@ -52,28 +54,29 @@ void GameManager::AddScore(int32_t newScore) {
 }
 
 void GameManager::AddKill_Count(int32_t newScore) {
-    kill_Count += newScore;
+    kill_Count = hv::sat::add(kill_Count, newScore);
     if (auto ui = UIManager::instance(world())) ui->UpdateKill_CountText(kill_Count);
 }
 
 void GameManager::AddMyoungsung(int32_t newScore) {
-    myoungsung += newScore;
+    myoungsung = hv::sat::add(myoungsung, newScore);
     if (auto ui = UIManager::instance(world())) ui->UpdateGemText(myoungsung);
 }
 
 void GameManager::Add_Gold(int32_t newScore) {
-    gold = std::max(0, gold + newScore);
+    gold = rewards::addGold(gold, newScore);
     if (auto ui = UIManager::instance(world())) ui->UpdateGoldText(gold);
 }
 
 void GameManager::AddLevel(int32_t newScore) {
-    level_Count += newScore;
+    // Held to the levels there are, so that nothing computed from the level can overflow.
+    level_Count = std::clamp(hv::sat::add(level_Count, newScore), bounds::kMinLevel, bounds::kMaxLevel);
     if (auto ui = UIManager::instance(world())) ui->levelText(level_Count);
 }
 
 void GameManager::AddWin(int32_t newScore) {
     if (!isGameOver_) return;
-    win_score += newScore;
+    win_score = hv::sat::add(win_score, newScore);
     if (auto ui = UIManager::instance(world())) ui->winText(win_score);
 }
 
@@ -85,10 +88,10 @@ bool GameManager::Can_Pass_with_This_Level_and_Gem(int32_t levelCount, int32_t g
     const int32_t required = SetRequired_Level_count(stageCount);
     if (gem / 15 >= stageCount && levelCount >= required) return true;
     if (stageCount == 1 || stageCount == 100) return true;
-    const std::string gems = std::to_string(15 * stageCount);
+    const std::string gems = std::to_string(int64_t{15} * stageCount);
     const std::string level = std::to_string(required);
     std::string message;
-    if (currentLanguage(world()) == "Korean")
+    if (currentLanguage(world()) == language::Korean)
         message =
             "보석이 부족하거나 레벨이 모자랍니다.보석 " + gems + "와, Lv " + level + "이상이 필요합니다.";
     else
@@ -100,7 +103,7 @@ bool GameManager::Can_Pass_with_This_Level_and_Gem(int32_t levelCount, int32_t g
 std::string GameManager::experienceLine() const {
     auto& prefs = world().prefs();
     if (level_Count > pref::nowLevel.read(prefs)) return "LEVEL UP!!";
-    return std::to_string(exp_Count - pref::nowExp.read(prefs));
+    return std::to_string(hv::sat::sub(exp_Count, pref::nowExp.read(prefs)));
 }
 
 void GameManager::Win_PopUP() {
@@ -109,34 +112,25 @@ void GameManager::Win_PopUP() {
     auto ui = UIManager::instance(world());
     if (ui && ui->winPOP) ui->winPOP->setActive(true);
 
-    int32_t paid = 0;
-    if (isSinglePlay) {
-        paid = kSinglePlayWinGold;
-    } else if (isExcercisePlay) {
-        paid = wantedMoney;
-    } else {
-        AddWin(1);
-        const int64_t bet = pref::Bet_Money_Win.read(world().prefs());
-        int64_t reward = kMaxOnlineWinGold;
-        if (win_score < 31) reward = std::min<int64_t>(bet * (int64_t{1} << win_score), kMaxOnlineWinGold);
-        paid = static_cast<int32_t>(std::max<int64_t>(reward, 0));
-    }
-    Add_Gold(paid);
-    const bool onlineWin = !isSinglePlay && !isExcercisePlay;
-    if (onlineWin) AddMyoungsung(1);
+    const rewards::BattleMode mode = battleMode();
+    if (mode == rewards::BattleMode::Online) AddWin(1);
+    const rewards::WinReward reward =
+        rewards::winReward(mode, pref::Bet_Money_Win.read(world().prefs()), win_score, wantedMoney);
+    Add_Gold(reward.gold);
+    if (reward.gems) AddMyoungsung(reward.gems);
     if (ui) {
-        show(ui->gold_Text_POP, std::to_string(paid));
+        show(ui->gold_Text_POP, std::to_string(reward.gold));
         show(ui->expt_Text_POP, experienceLine());
-        show(ui->myoungsung_Text_POP, onlineWin ? "1" : "0");
+        show(ui->myoungsung_Text_POP, std::to_string(reward.gems));
         show(ui->win_Text_POP, std::to_string(win_score));
     }
     if (isSinglePlay) {
         isGameOver_ = true;
         const int32_t stage = pref::PlayingStageNo.read(world().prefs());
-        if (gameData.clearedStageCount + 1 == stage) {
+        if (const int32_t gems = rewards::firstClearGems(gameData.clearedStageCount, stage)) {
             gameData.clearedStageCount += 1;
-            AddMyoungsung(stage);
-            if (ui) show(ui->myoungsung_Text_POP, std::to_string(stage));
+            AddMyoungsung(gems);
+            if (ui) show(ui->myoungsung_Text_POP, std::to_string(gems));
         }
     }
     TransferToLeaderboard();
@@ -150,33 +144,21 @@ void GameManager::Lose_PopUP() {
     if (ui && ui->losePop) ui->losePop->setActive(true);
     if (!isSinglePlay && ui && ui->restartBtn) ui->restartBtn->gameObject().setActive(false);
 
-    if (isSinglePlay || isExcercisePlay) {
-        if (gold >= kSinglePlayLossGold + 1) {
-            Add_Gold(-kSinglePlayLossGold);
-        } else {
-            gold = 0;
-            if (ui) ui->UpdateGoldText(gold);
-        }
-        if (ui) show(ui->gold_Text_POP_defeat, "-100");
-    } else {
-        int32_t charge = 2 * pref::Bet_Money_Loss.read(world().prefs()) + 100;
-        auto* net = hv::Network::of(world());
-        const bool onMaster = !net || !net->inRoom() || net->isMasterClient();
-        const int32_t opponentLevel = onMaster ? other_Level_Client : other_Level_Master;
-        if (level_Count > opponentLevel) {
-            charge = static_cast<int32_t>(static_cast<float>(charge) * 1.5f);
-            if (ui) show(ui->text_loosePenalty, "Lose to a low-level opponent: 50% penalty");
-            world().log().info(logline::LostToLowerLevel);
-        }
-        if (gold > charge) {
-            Add_Gold(-charge);
-        } else {
-            gold = 0;
-            if (ui) ui->UpdateGoldText(gold);
-        }
-        if (ui) show(ui->gold_Text_POP_defeat, "-" + std::to_string(charge));
+    auto* net = hv::Network::of(world());
+    const bool onMaster = !net || !net->inRoom() || net->isMasterClient();
+    const rewards::LossCharge loss =
+        rewards::lossCharge(battleMode(), pref::Bet_Money_Loss.read(world().prefs()), gold, level_Count,
+                            onMaster ? other_Level_Client : other_Level_Master);
+    if (loss.lowLevelPenalty) {
+        if (ui) show(ui->text_loosePenalty, "Lose to a low-level opponent: 50% penalty");
+        world().log().info(logline::LostToLowerLevel);
     }
-    if (ui) show(ui->expt_Text_POP_defeat, experienceLine());
+    gold = loss.goldAfter;
+    if (ui) {
+        ui->UpdateGoldText(gold);
+        show(ui->gold_Text_POP_defeat, "-" + std::to_string(loss.charge));
+        show(ui->expt_Text_POP_defeat, experienceLine());
+    }
     TransferToLeaderboard();
 }
 
@@ -185,7 +167,7 @@ void GameManager::TransferToLeaderboard() {
     w.log().info(logline::Leaderboard);
     auto* services = hv::Services::of(w);
     if (!services) return;
-    const int32_t score = level_Count * 1000000 + exp_Count;
+    const int32_t score = ranking::encodeScore(level_Count, exp_Count);
     std::string heroId = pref::Selected_PlayerCharacter_Name_BattleSave.read(w.prefs());
     hv::World* where = &w;
     services->backend().recordScore(

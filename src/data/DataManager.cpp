@@ -62,6 +62,14 @@ bool DataManager::setAside(const fs::path& file, const std::string& fault) {
     return true;
 }
 
+GameData DataManager::keptInRange(GameData data, const fs::path& file) {
+    std::vector<std::string> notes;
+    if (const hv::TypeInfo* type = world().registry().find<GameData>()) data.keepInRange(*type, notes);
+    for (const std::string& note : notes)
+        world().log().warning("Save file " + file.string() + ": " + note);
+    return data;
+}
+
 void DataManager::Save(const GameData& gameData) {
     if (!ensurePath("Save")) return;
     const SaveCodec* c = codec();
@@ -88,7 +96,14 @@ void DataManager::Save(const GameData& gameData) {
     hv::AtomicWriteOptions options;
     options.keepBackup = true;
     options.beforeRename = beforeReplace;
-    hv::IoStatus status = hv::writeFileAtomically(path, c->encode(gameData), options);
+    // What is saved is held to the same ranges as what is loaded, so no screen's arithmetic can
+    // leave a number in the file that the next load would have to correct.
+    GameData bounded = gameData;
+    std::vector<std::string> notes;
+    if (const hv::TypeInfo* type = world().registry().find<GameData>()) bounded.keepInRange(*type, notes);
+    for (const std::string& note : notes)
+        world().log().warning("Saving to " + path.string() + ": " + note);
+    hv::IoStatus status = hv::writeFileAtomically(path, c->encode(bounded), options);
     if (!status) {
         world().log().error("Progress not saved to " + path.string() + ": " + status.error +
                             "; the previous save file is unchanged");
@@ -113,7 +128,7 @@ GameData DataManager::Load() {
     if (main.state == SaveFileState::Loaded) {
         for (const std::string& note : main.notes)
             world().log().warning("Save file " + path.string() + ": " + note);
-        return std::move(main.data);
+        return keptInRange(std::move(main.data), path);
     }
     if (main.state == SaveFileState::Unreadable) {
         if (main.notRegular)
@@ -138,7 +153,7 @@ GameData DataManager::Load() {
                               ")");
         for (const std::string& note : previous.notes)
             world().log().warning("Save file " + backup.string() + ": " + note);
-        return std::move(previous.data);
+        return keptInRange(std::move(previous.data), backup);
     }
     if (previous.state == SaveFileState::Unreadable) {
         if (previous.notRegular)

@@ -5,7 +5,8 @@
 // the old one, then the folder flushed) and keeps the replaced file as "gameData0019.dat.bak", so a
 // crash or a full disk during a save never costs the player's progress. A file that exists but
 // cannot be read is never overwritten: it is moved aside to a name with the date and time, and
-// Load falls back to the backup generation, else to the defaults.
+// Load falls back to the backup generation, else to the defaults. Every number of the record is
+// held to its range (GameData::rangeOf) on the way in and on the way out, each correction logged.
 //
 // `dataPath` can be set from a scene or the console, so only a regular file (or nothing) in the
 // device's data folder is ever read, moved aside or replaced: a path outside it (also through a
@@ -50,6 +51,8 @@ private:
     hv::IoStatus usable(const std::filesystem::path& file);
     // Moves an unusable file aside and logs it; false when it could not be moved.
     bool setAside(const std::filesystem::path& file, const std::string& fault);
+    // A record read from `file` with every number clamped into its range (each change logged).
+    GameData keptInRange(GameData data, const std::filesystem::path& file);
 
     std::unique_ptr<SaveCodec> codec_;
 };

@@ -1,8 +1,35 @@
 #include "data/GameData.h"
 
+#include <algorithm>
+
 #include "platform/reflect/Registry.h"
 
 namespace game {
+
+std::optional<IntRange> GameData::rangeOf(std::string_view field) {
+    if (field.starts_with("expPoint_")) return IntRange{0, bounds::kMaxExperience};
+    if (field.starts_with("level_count_")) return IntRange{bounds::kMinLevel, bounds::kMaxLevel};
+    if (field == "clearedStageCount") return IntRange{0, bounds::kScenarioStages};
+    if (field == "gold" || field == "myoung_sung" || field == "kill_Count" || field == "win_Count_Start")
+        return IntRange{0, bounds::kMaxCount};
+    return std::nullopt;
+}
+
+void GameData::keepInRange(const hv::TypeInfo& type, std::vector<std::string>& notes) {
+    std::vector<const hv::FieldInfo*> fields;
+    type.allFields(fields);
+    for (const hv::FieldInfo* f : fields) {
+        if (f->kind != hv::FieldKind::Value || f->valueType != hv::ValueType::Int || f->isEnum) continue;
+        const std::optional<IntRange> range = rangeOf(f->name);
+        if (!range) continue;
+        const int32_t found = f->get(this).asInt();
+        const int32_t kept = std::clamp(found, range->lo, range->hi);
+        if (kept == found) continue;
+        f->set(this, hv::Value(kept));
+        notes.push_back(f->name + " is " + std::to_string(found) + ", outside " + std::to_string(range->lo) +
+                        " to " + std::to_string(range->hi) + "; " + std::to_string(kept) + " is used");
+    }
+}
 
 void GameData::reflect(hv::ClassBuilder<GameData>& c) {
     c.field("have_ZhoWoon", &GameData::have_ZhoWoon)

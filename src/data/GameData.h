@@ -4,11 +4,37 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/Item.h"
 
+namespace hv {
+class TypeInfo;
+}
+
 namespace game {
+
+// The ranges the record's numbers are held to where they come in from outside (the save file, the
+// stored preferences). A level of 999 is far beyond any reachable one and keeps everything computed
+// from a level inside int32: its experience threshold (999 x 999 x 200) and the leaderboard score
+// (level x 1,000,000 + experience).
+namespace bounds {
+inline constexpr int32_t kMinLevel = 1;
+inline constexpr int32_t kMaxLevel = 999;
+// The experience needed to leave the highest level; experience inside a level never reaches it.
+inline constexpr int32_t kMaxExperience = kMaxLevel * kMaxLevel * 200;
+inline constexpr int32_t kScenarioStages = 10;
+inline constexpr int32_t kMaxCount = std::numeric_limits<int32_t>::max();
+}  // namespace bounds
+
+struct IntRange {
+    int32_t lo;
+    int32_t hi;
+};
 
 struct GameData {
     // Heroes unlocked; GaunYu, RyuBi and ZhangBi are always available and have no flag.
@@ -27,7 +53,7 @@ struct GameData {
     bool have_SonGuan = false;
     bool have_BangTong = false;
     bool have_SaMaYi = false;
-    // Experience inside the current level.
+    // Experience inside the current level: 0 to bounds::kMaxExperience.
     int32_t expPoint_GaunYu = 0;
     int32_t expPoint_RyuBi = 0;
     int32_t expPoint_ZhangBi = 0;
@@ -46,7 +72,7 @@ struct GameData {
     int32_t expPoint_SonGuan = 0;
     int32_t expPoint_BangTong = 0;
     int32_t expPoint_SaMaYi = 0;
-    // Levels; the defaults are the levels heroes have when first played.
+    // Levels, 1 to bounds::kMaxLevel; the defaults are the levels heroes have when first played.
     int32_t level_count_GaunYu = 1;
     int32_t level_count_RyuBi = 1;
     int32_t level_count_ZhangBi = 1;
@@ -65,10 +91,12 @@ struct GameData {
     int32_t level_count_SonGuan = 15;
     int32_t level_count_BangTong = 18;
     int32_t level_count_SaMaYi = 18;
+    // Gold, gems, kills and the streak of online wins: 0 to the int32 maximum.
     int32_t gold = 2000;
     int32_t myoung_sung = 0;  // gems
     int32_t kill_Count = 0;
     int32_t win_Count_Start = 0;  // current streak of online wins
+    // Scenario stages cleared in order: 0 to bounds::kScenarioStages.
     int32_t clearedStageCount = 0;
     // Reserved: nothing adds to it, so it is always saved empty.
     std::vector<Item> equipItem;
@@ -90,6 +118,12 @@ struct GameData {
     static constexpr int kFieldCount = 70;
 
     bool operator==(const GameData&) const = default;
+
+    // The range of an int32 field, by its name; nullopt for any other name.
+    static std::optional<IntRange> rangeOf(std::string_view field);
+    // Clamps every int32 field (walked through `type`, the record's reflected description) into its
+    // range, with one note per field changed naming the value found and the value kept.
+    void keepInRange(const hv::TypeInfo& type, std::vector<std::string>& notes);
 
     static void reflect(hv::ClassBuilder<GameData>& c);
 };

@@ -1,13 +1,20 @@
 // Every stored preference the game uses: the key names, declared once, and each read with its
 // type and the default it passes. Flags are stored as the strings "true" and "false" and compared
 // with "true". Keys read with different defaults in different places have one read per place.
+//
+// A stored number is outside the game's control (a console line, an edited file), so every numeric
+// read states its range and clamps into it; a float read also turns NaN into its default. Each
+// range is given beside its read below.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "data/GameData.h"
 #include "platform/prefs/Preferences.h"
 
 namespace game::pref {
@@ -96,40 +103,59 @@ struct StringRead {
     void write(hv::Preferences& p, std::string_view v) const { p.setString(key, v); }
 };
 
+// An int32 read, clamped to [lo, hi] (which holds the fallback).
 struct IntRead {
     std::string_view key;
     int32_t fallback;
-    int32_t read(const hv::Preferences& p) const { return p.getInt(key, fallback); }
+    int32_t lo;
+    int32_t hi;
+    int32_t read(const hv::Preferences& p) const { return std::clamp(p.getInt(key, fallback), lo, hi); }
     void write(hv::Preferences& p, int32_t v) const { p.setInt(key, v); }
 };
 
+// A float32 read, clamped to [lo, hi] (which holds the fallback); NaN reads as the fallback.
 struct FloatRead {
     std::string_view key;
     float fallback;
-    float read(const hv::Preferences& p) const { return p.getFloat(key, fallback); }
+    float lo;
+    float hi;
+    float read(const hv::Preferences& p) const {
+        const float v = p.getFloat(key, fallback);
+        return std::isnan(v) ? fallback : std::clamp(v, lo, hi);
+    }
     void write(hv::Preferences& p, float v) const { p.setFloat(key, v); }
 };
+
+// Stage numbers: 1 to 10 the scenario stages, 100 the special stage, 0 "none" for the retry.
+inline constexpr int32_t kMinStageNo = 0;
+inline constexpr int32_t kMaxStageNo = 100;
+// No online win pays more than 50000 gold, so no wager above it means anything.
+inline constexpr int32_t kMaxWager = 50000;
+// Language codes 0 to 10, and 11 for "no choice made yet".
+inline constexpr int32_t kMaxLanguagecode = 11;
 
 // The battle about to load is single-player.
 inline constexpr FlagRead IsSinglePlay{key::IsSinglePlay, false};
 // Stage number: 1 to 10 the scenario stages, 100 the special stage.
-inline constexpr IntRead PlayingStageNo{key::PlayingStageNo, 1};
+inline constexpr IntRead PlayingStageNo{key::PlayingStageNo, 1, kMinStageNo, kMaxStageNo};
 // The lobby's scene loader reads the stage with 100.
-inline constexpr IntRead PlayingStageNo_SceneLoader{key::PlayingStageNo, 100};
+inline constexpr IntRead PlayingStageNo_SceneLoader{key::PlayingStageNo, 100, kMinStageNo, kMaxStageNo};
+// The battle's retry reads the stage with 0.
+inline constexpr IntRead PlayingStageNo_Restart{key::PlayingStageNo, 0, kMinStageNo, kMaxStageNo};
 // Hero id of the commander.
 inline constexpr StringRead Selected_PlayerCharacter_Name{key::Selected_PlayerCharacter_Name, "RyuBi"};
 // The battle's save step and its leaderboard report read the hero with "GaunYu".
 inline constexpr StringRead Selected_PlayerCharacter_Name_BattleSave{key::Selected_PlayerCharacter_Name,
                                                                      "GaunYu"};
-// The commander's level at the start of the battle.
-inline constexpr IntRead nowLevel{key::nowLevel, 1};
-// The commander's experience at the start of the battle.
-inline constexpr IntRead nowExp{key::nowExp, 0};
+// The commander's level at the start of the battle: 1 to bounds::kMaxLevel.
+inline constexpr IntRead nowLevel{key::nowLevel, 1, bounds::kMinLevel, bounds::kMaxLevel};
+// The commander's experience at the start of the battle: 0 to bounds::kMaxExperience.
+inline constexpr IntRead nowExp{key::nowExp, 0, 0, bounds::kMaxExperience};
 // The wager of online battles: read with 100 when a win is paid, 500 when a loss is charged
-// and 300 in the settings screen.
-inline constexpr IntRead Bet_Money_Win{key::Bet_Money, 100};
-inline constexpr IntRead Bet_Money_Loss{key::Bet_Money, 500};
-inline constexpr IntRead Bet_Money_Settings{key::Bet_Money, 300};
+// and 300 in the settings screen. 0 to kMaxWager.
+inline constexpr IntRead Bet_Money_Win{key::Bet_Money, 100, 0, kMaxWager};
+inline constexpr IntRead Bet_Money_Loss{key::Bet_Money, 500, 0, kMaxWager};
+inline constexpr IntRead Bet_Money_Settings{key::Bet_Money, 300, 0, kMaxWager};
 // Double experience until the player returns to the lobby.
 inline constexpr FlagRead double_exp{key::double_exp, false};
 // Open the leaderboard view when the lobby starts.
@@ -138,26 +164,26 @@ inline constexpr FlagRead OnRanking{key::OnRanking, false};
 inline constexpr FlagRead OnStore{key::OnStore, false};
 // Open the rewarded-video offer when the lobby starts.
 inline constexpr FlagRead OnEvent{key::OnEvent, false};
-// Count of healing items.
-inline constexpr IntRead drug{key::drug, 0};
-// Count of arrow-rain items.
-inline constexpr IntRead arrow{key::arrow, 0};
-// Count of bomb items.
-inline constexpr IntRead bomb{key::bomb, 0};
-// Count of headquarters-repair items.
-inline constexpr IntRead repair{key::repair, 0};
-// Count of horn items (extra allies).
-inline constexpr IntRead godong{key::godong, 0};
+// Item counts, 0 to the int32 maximum: healing items,
+inline constexpr IntRead drug{key::drug, 0, 0, bounds::kMaxCount};
+// arrow-rain items,
+inline constexpr IntRead arrow{key::arrow, 0, 0, bounds::kMaxCount};
+// bomb items,
+inline constexpr IntRead bomb{key::bomb, 0, 0, bounds::kMaxCount};
+// headquarters-repair items,
+inline constexpr IntRead repair{key::repair, 0, 0, bounds::kMaxCount};
+// and horn items (extra allies).
+inline constexpr IntRead godong{key::godong, 0, 0, bounds::kMaxCount};
 // Use items without the confirmation view.
 inline constexpr FlagRead dontAskAgain{key::dontAskAgain, false};
 // Background music volume, 0 to 1.
-inline constexpr FloatRead backVol{key::backVol, 0.3f};
+inline constexpr FloatRead backVol{key::backVol, 0.3f, 0.0f, 1.0f};
 // The lobby start reads the music volume with 1.
-inline constexpr FloatRead backVol_LobbyStart{key::backVol, 1.0f};
+inline constexpr FloatRead backVol_LobbyStart{key::backVol, 1.0f, 0.0f, 1.0f};
 // Sound-effect volume, 0 to 1.
-inline constexpr FloatRead sfxVol{key::sfxVol, 1.0f};
-// Index of the chosen language in the language list.
-inline constexpr IntRead Languagecode{key::Languagecode, 11};
+inline constexpr FloatRead sfxVol{key::sfxVol, 1.0f, 0.0f, 1.0f};
+// Index of the chosen language in the language list: 0 to kMaxLanguagecode.
+inline constexpr IntRead Languagecode{key::Languagecode, 11, 0, kMaxLanguagecode};
 // Notices switched on.
 inline constexpr FlagRead OnNotice{key::OnNotice, false};
 // Show the lobby tutorial.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/core/Saturating.h"
 #include "platform/reflect/Registry.h"
 
 namespace game {
@@ -11,7 +12,7 @@ void CountDownCtrl::start() {
 }
 
 void CountDownCtrl::CountDownTimer() {
-    --countDownTime;
+    countDownTime = hv::sat::sub(countDownTime, 1);  // the start is scene data
     if (countDown_text) countDown_text->setText(std::to_string(countDownTime));
     if (countDownTime == 0) cancelInvoke("CountDownTimer");
 }

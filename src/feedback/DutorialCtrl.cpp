@@ -59,7 +59,7 @@ void DutorialCtrl::Step(int32_t k) {
 
 hv::Routine DutorialCtrl::NormalChat(std::string narration) {
     if (btnImage) btnImage->setActive(false);
-    if (stepCount_Text) stepCount_Text->setText(std::to_string(tutorialStep + 1) + "/11");
+    if (stepCount_Text) stepCount_Text->setText(std::to_string(int64_t{tutorialStep} + 1) + "/11");
     if (btnImage && tutorialStep != 10) btnImage->setActive(true);
     // One user-perceived character per frame, so a mark never shows apart from its letter.
     for (std::string_view character : hv::graphemes(narration)) {

@@ -16,6 +16,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/services/Network.h"
+#include "rules/GameNames.h"
 
 namespace hv {
 class Animator;
@@ -43,7 +44,7 @@ public:
     // The controller on the scene object "Lobby Manager", or the first one in the scene.
     static LobbyManager* find(hv::World& world);
 
-    std::string gameVersion = "1";
+    std::string gameVersion = std::string(build::GameVersion);
     std::shared_ptr<hv::RewardedAd> rewardedAd;
     hv::Ref<hv::Canvas> mainCanvas;
     hv::Ref<hv::GameObject> loadingCircleBlue;

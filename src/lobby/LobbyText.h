@@ -6,6 +6,7 @@
 #include "platform/core/World.h"
 #include "platform/services/MultiplayerService.h"
 #include "platform/services/Services.h"
+#include "rules/GameNames.h"
 
 namespace game {
 
@@ -44,8 +45,8 @@ inline float storedVolume(float stored, float fallback) {
 
 // Build settings of the lobby's services.
 namespace lobbysettings {
-inline const hv::ConnectionSettings kConnection{"halvicor", "local"};
-inline constexpr std::string_view kGameVersion = "1";
+inline const hv::ConnectionSettings kConnection{std::string(build::ApplicationId),
+                                                std::string(build::Region)};
 inline constexpr std::string_view kRewardedUnitId = "halvicor-lobby-rewarded-0001";
 // The help video for the current language: Korean, Chinese, Japanese, and every other language.
 inline constexpr std::string_view kHelpVideoKorean = "https://video.halvicor.example/help/ko";

@@ -4,6 +4,7 @@
 
 #include "data/PrefKeys.h"
 #include "lobby/LobbyManager.h"
+#include "platform/core/Saturating.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 #include "platform/ui/Slider.h"
@@ -25,7 +26,7 @@ void copyText(const hv::Ref<hv::Text>& to, const hv::Ref<hv::Text>& from) {
 
 // The next stage after `cleared`; the count comes from the save file, so it is held in range.
 int32_t nextStage(int32_t cleared) {
-    return cleared < INT32_MAX ? cleared + 1 : INT32_MAX;
+    return hv::sat::add(cleared, 1);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "rules/Languages.h"
+
 namespace game {
 
 const std::string DescriptionMessage::stage_mission_Title1 = "도원결의: 유비, 관우, 장비 의형제를 맺다.";
@@ -147,9 +149,9 @@ const Table& titles(std::string_view language) {
                                    &D::stage_mission_Title5_Japanese, &D::stage_mission_Title6_Japanese,
                                    &D::stage_mission_Title7_Japanese, &D::stage_mission_Title8_Japanese,
                                    &D::stage_mission_Title9_Japanese, &D::stage_mission_Title10_Japanese};
-    if (language == "Korean") return korean;
-    if (language == "Chinese") return chinese;
-    if (language == "Japanese") return japanese;
+    if (language == language::Korean) return korean;
+    if (language == language::Chinese) return chinese;
+    if (language == language::Japanese) return japanese;
     return english;
 }
 
@@ -175,9 +177,9 @@ const Table& details(std::string_view language) {
                                    &D::stage_mission_Detail5_Japanese, &D::stage_mission_Detail6_Japanese,
                                    &D::stage_mission_Detail7_Japanese, &D::stage_mission_Detail8_Japanese,
                                    &D::stage_mission_Detail9_Japanese, &D::stage_mission_Detail10_Japanese};
-    if (language == "Korean") return korean;
-    if (language == "Chinese") return chinese;
-    if (language == "Japanese") return japanese;
+    if (language == language::Korean) return korean;
+    if (language == language::Chinese) return chinese;
+    if (language == language::Japanese) return japanese;
     return english;
 }
 

@@ -108,4 +108,13 @@ inline constexpr std::array<Receiver, 12> all = {{
 }};
 }  // namespace rpc
 
+// The game's own names in the hosted services and on disk: the room service meets only clients with
+// the same application id, region and game version; the data folder carries the game's name.
+namespace build {
+inline constexpr std::string_view ApplicationId = "halvicor";
+inline constexpr std::string_view Region = "local";
+inline constexpr std::string_view GameVersion = "1";
+inline constexpr std::string_view DataFolder = "halvicor";
+}  // namespace build
+
 }  // namespace game

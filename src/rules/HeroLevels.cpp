@@ -4,14 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "data/GameData.h"
+#include "platform/core/Saturating.h"
+
 namespace game::levels {
 
 int32_t truncate(float value) {
-    if (std::isnan(value)) return 0;
-    constexpr float kMax = 2147483520.0f;  // the largest float below 2^31
-    if (value >= kMax) return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
+    return hv::sat::truncate(value);
 }
 
 namespace {
@@ -22,18 +21,24 @@ int32_t squared(int32_t level) {
     return static_cast<int32_t>(u * u);
 }
 
+// How often a per-level factor applies: once per level up to the highest level there is, so a
+// level from outside cannot make the loop run for billions of steps.
+int32_t levelSteps(int32_t level) {
+    return std::min(level, bounds::kMaxLevel);
+}
+
 }  // namespace
 
 float levelDamage(float baseDamage, int32_t level) {
-    const float growth = 1 + 0.1f * static_cast<float>(level - 1);
-    return baseDamage * growth + static_cast<float>(2 * level - 2);
+    const float growth = 1 + 0.1f * static_cast<float>(int64_t{level} - 1);
+    return baseDamage * growth + static_cast<float>(2 * int64_t{level} - 2);
 }
 
 float levelHealth(float h, int32_t level) {
     // Each step rounds to single precision, so the order is part of the result.
     float sum = 1.5f * h + static_cast<float>(squared(level));
     sum = sum - 1;
-    const float growth = 1 + 0.5f * static_cast<float>(level - 1);
+    const float growth = 1 + 0.5f * static_cast<float>(int64_t{level} - 1);
     return sum + growth * h;
 }
 
@@ -42,12 +47,12 @@ int32_t capacityBonus(int32_t level) {
 }
 
 int32_t levelCapacity(int32_t baseCapacity, int32_t level) {
-    return baseCapacity + capacityBonus(level);
+    return hv::sat::add(baseCapacity, capacityBonus(level));
 }
 
 float lobbySpeedValue(float baseSpeed, int32_t level) {
     float s = baseSpeed;
-    for (int32_t i = 1; i <= level; ++i)
+    for (int32_t i = 1, n = levelSteps(level); i <= n; ++i)
         s *= 1.02f;
     return s / 1.02f;
 }
@@ -76,12 +81,12 @@ int32_t specialCountBand(int32_t level) {
 }
 
 int32_t battleSpecialCount(int32_t baseCapacity, int32_t level, bool hasClover) {
-    return baseCapacity + specialCountBand(level) + (hasClover ? 2 : 0);
+    return hv::sat::add(baseCapacity, specialCountBand(level) + (hasClover ? 2 : 0));
 }
 
 float battleSpeed(float movespeed, int32_t level) {
     float s = movespeed * (1.1f + 0.0001f * static_cast<float>(level));
-    for (int32_t i = 1; i <= level; ++i)
+    for (int32_t i = 1, n = levelSteps(level); i <= n; ++i)
         s *= 1.005f;
     return s / 1.005f;
 }
@@ -93,8 +98,10 @@ int32_t requiredLevelForStage(int32_t stage) {
 }
 
 int32_t experienceToLevelUp(int32_t level) {
-    const int64_t l = std::max<int64_t>(level, 1);
-    return static_cast<int32_t>(std::min<int64_t>(l * l * 200, std::numeric_limits<int32_t>::max()));
+    // Any level above 2^20 is past the int32 range already; holding it there keeps l x l x 200 in
+    // 64 bits.
+    const int64_t l = std::clamp<int64_t>(level, 1, int64_t{1} << 20);
+    return hv::sat::narrow(l * l * 200);
 }
 
 }  // namespace game::levels

@@ -19,7 +19,8 @@ float levelHealth(float baseHealth, int32_t level);
 int32_t capacityBonus(int32_t level);
 // base capacity + capacityBonus: the lobby's special-attack count and the attack's kept capacity.
 int32_t levelCapacity(int32_t baseCapacity, int32_t level);
-// base x 1.02 once per level from 1 to L, then / 1.02 (display only).
+// base x 1.02 once per level from 1 to L (at most bounds::kMaxLevel times), then / 1.02 (display
+// only).
 float lobbySpeedValue(float baseSpeed, int32_t level);
 
 // The lobby's shown numbers (truncated).
@@ -35,7 +36,7 @@ int32_t specialCountBand(int32_t level);
 // plus 2 with the Clover item.
 int32_t battleSpecialCount(int32_t baseCapacity, int32_t level, bool hasClover);
 // The controller's movement speed at the start of a battle: x (1.1 + 0.0001L), then x 1.005 once per
-// level from 1 to L and / 1.005.
+// level from 1 to L (at most bounds::kMaxLevel times) and / 1.005.
 float battleSpeed(float movespeed, int32_t level);
 
 // Level needed to win neutral heroes over in a stage: stages 1 to 10 need 0, 5, 9, 12, 15, 18, 21,

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "data/GameData.h"
+#include "rules/Languages.h"
 
 namespace game {
 
@@ -25,14 +26,6 @@ struct HeroInfo {
     int32_t GameData::*exp = nullptr;
     bool GameData::*have = nullptr;  // null for the free heroes, which are always owned
 };
-
-// Language names as the localisation reports them.
-namespace language {
-inline constexpr std::string_view Korean = "Korean";
-inline constexpr std::string_view Chinese = "Chinese";
-inline constexpr std::string_view Japanese = "Japanese";
-inline constexpr std::string_view English = "English";
-}  // namespace language
 
 class HeroRoster {
 public:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/core/Saturating.h"
+
 namespace game::ranking {
 
 namespace {
@@ -11,7 +13,7 @@ constexpr int64_t kLevelFactor = 1'000'000;
 
 int32_t encodeScore(int32_t level, int32_t experience) {
     const int64_t score = std::max<int64_t>(level, 0) * kLevelFactor + std::max<int64_t>(experience, 0);
-    return static_cast<int32_t>(std::min<int64_t>(score, std::numeric_limits<int32_t>::max()));
+    return hv::sat::narrow(score);
 }
 
 LevelAndExperience decodeScore(int32_t score) {

@@ -102,12 +102,27 @@ bool insideRemoteCall(hv::Network* net) {
     return net && net->currentSender() != 0;
 }
 
+// What the health calls may carry: finite numbers, and amounts of damage or healing from 0 to
+// kMaxRemoteAmount (far above any hit or heal of the game).
+constexpr float kMaxRemoteAmount = 1e9f;
+
+bool finiteVector(hv::Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool amountInRange(float amount) {
+    return std::isfinite(amount) && amount >= 0 && amount <= kMaxRemoteAmount;
+}
+
 }  // namespace
 
 void LivingEntity::remoteApplyUpdatedHealth(float newHealth, bool newDead) {
     hv::Network* net = hv::Network::of(world());
     if (insideRemoteCall(net) && !fromMasterOrSelf(*net))
         return net->refuseNotFromMaster(rpc::ApplyUpdatedHealth);
+    // "ApplyUpdatedHealth" (health, dead): a finite health.
+    if (insideRemoteCall(net) && !std::isfinite(newHealth))
+        return net->refuseBadArguments(rpc::ApplyUpdatedHealth, "the health is not a finite number");
     ApplyUpdatedHealth(newHealth, newDead);
 }
 
@@ -117,12 +132,19 @@ void LivingEntity::remoteOnDamage(float damage, hv::Vec3 hitPoint, hv::Vec3 hitN
     // the master's forwarded hits.
     if (insideRemoteCall(net) && !net->isMasterClient() && !fromMasterOrSelf(*net))
         return net->refuseNotFromMaster(rpc::OnDamage);
+    // "OnDamage" (damage, point, normal): damage from 0 to kMaxRemoteAmount, finite vectors.
+    if (insideRemoteCall(net) &&
+        (!amountInRange(damage) || !finiteVector(hitPoint) || !finiteVector(hitNormal)))
+        return net->refuseBadArguments(rpc::OnDamage, "the damage or the hit's place is out of range");
     OnDamage(damage, hitPoint, hitNormal);
 }
 
 void LivingEntity::remoteRestoreHealth(float newHealth) {
     hv::Network* net = hv::Network::of(world());
     if (insideRemoteCall(net) && !fromMasterOrSelf(*net)) return net->refuseNotFromMaster(rpc::RestoreHealth);
+    // "RestoreHealth" (amount): 0 to kMaxRemoteAmount.
+    if (insideRemoteCall(net) && !amountInRange(newHealth))
+        return net->refuseBadArguments(rpc::RestoreHealth, "the amount is out of range");
     RestoreHealth(newHealth);
 }
 

@@ -9,6 +9,7 @@
 #include "data/PrefKeys.h"
 #include "feedback/Shake.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Saturating.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/services/Network.h"
@@ -167,8 +168,9 @@ void PlayerHealth::onStreamWrite(hv::StreamWriter& out) {
 }
 
 void PlayerHealth::onStreamRead(hv::StreamReader& in) {
-    setHealth(in.nextFloat(health()));
-    startingHealth = in.nextFloat(startingHealth);
+    // The stream is outside input: a health that is not finite keeps the value before it.
+    setHealth(hv::sat::finite(in.nextFloat(health()), health()));
+    startingHealth = hv::sat::finite(in.nextFloat(startingHealth), startingHealth);
     const int32_t gold = in.nextInt();
     const int32_t winCount = in.nextInt();
     const int32_t level = in.nextInt();

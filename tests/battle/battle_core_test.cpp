@@ -9,6 +9,7 @@
 
 #include "battle/GameManager.h"
 #include "data/DataManager.h"
+#include "data/PrefKeys.h"
 #include "game/GameTypes.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
@@ -42,7 +43,7 @@ protected:
     // otherwise remove itself).
     GameManager& controller(bool single) {
         world_->setInstance<GameManager>(nullptr);
-        world_->prefs().setString("IsSinglePlay", single ? "true" : "false");
+        pref::IsSinglePlay.write(world_->prefs(), single);
         hv::GameObject* o = world_->createObject("GameManager");
         o->addComponent<DataManager>();
         return *o->addComponent<GameManager>();
@@ -116,7 +117,7 @@ TEST_F(Battle, OnlineWinPaysTheWagerDoubledPerStreak) {
     const Case cases[] = {{100, 0, 200}, {100, 4, 3200}, {1000, 5, 50000}, {100, 40, 50000}};
     for (const Case& c : cases) {
         GameManager& gm = controller(false);
-        world_->prefs().setInt("Bet_Money", c.bet);
+        pref::Bet_Money_Settings.write(world_->prefs(), c.bet);
         gm.gold = 0;
         gm.myoungsung = 0;
         gm.win_score = c.streakBefore;
@@ -143,7 +144,7 @@ TEST_F(Battle, LossCharges) {
     };
     for (const Case& c : cases) {
         GameManager& gm = controller(c.single);
-        world_->prefs().setInt("Bet_Money", c.bet);
+        pref::Bet_Money_Settings.write(world_->prefs(), c.bet);
         gm.gold = c.gold;
         gm.level_Count = c.level;
         gm.other_Level_Client = c.otherLevel;
@@ -181,13 +182,13 @@ TEST_F(Battle, SaveWritesTheStoredHeroOnly) {
     gm.level_Count = 7;
     gm.exp_Count = 42;
     gm.gold = 1234;
-    world_->prefs().setString("Selected_PlayerCharacter_Name", "SuSu");
+    pref::Selected_PlayerCharacter_Name.write(world_->prefs(), "SuSu");
     gm.SaveData();
     EXPECT_EQ(gm.gameData.level_count_SuSu, 7);
     EXPECT_EQ(gm.gameData.expPoint_SuSu, 42);
     EXPECT_EQ(gm.gameData.gold, 1234);
     const GameData fresh;
-    world_->prefs().setString("Selected_PlayerCharacter_Name", "Nobody");
+    pref::Selected_PlayerCharacter_Name.write(world_->prefs(), "Nobody");
     gm.level_Count = 9;
     gm.SaveData();
     EXPECT_EQ(gm.gameData.level_count_SuSu, 7);

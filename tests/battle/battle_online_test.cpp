@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "battle/GameManager.h"
+#include "data/PrefKeys.h"
 #include "game/GameTypes.h"
+#include "rules/GameNames.h"
 #include "support/Devices.h"
 
 namespace game {
@@ -16,7 +18,7 @@ struct OnlineBattle : hv::test::Devices {
         master = &addDevice(gameRegistry(), "M", HALVICOR_SOURCE_DIR "/assets");
         guest = &addDevice(gameRegistry(), "G", HALVICOR_SOURCE_DIR "/assets");
         for (hv::World* w : {master, guest})
-            w->prefs().setString("IsSinglePlay", "false");
+            pref::IsSinglePlay.write(w->prefs(), false);
         joinRoom(*master, *guest);
         for (hv::World* w : {master, guest})
             ASSERT_TRUE(w->loadSceneNow("battlefield_original_2"));
@@ -28,13 +30,13 @@ struct OnlineBattle : hv::test::Devices {
 
 TEST_F(OnlineBattle, OnlyTheMasterDeclaresTheOutcome) {
     // A guest announcing its own victory to the master is refused there.
-    view(*guest).rpc("Win_VictoryDisplyed", hv::RpcTarget::MasterClient, {hv::Value(false)});
+    view(*guest).rpc(rpc::Win_VictoryDisplyed, hv::RpcTarget::MasterClient, {hv::Value(false)});
     frames(2);
     EXPECT_FALSE(gm(*master).isGameOver());
     EXPECT_EQ(net(*master).drops().notFromMaster, 1u);
 
     // The master's decision reaches both devices.
-    view(*master).rpc("Win_VictoryDisplyed", hv::RpcTarget::All, {hv::Value(true)});
+    view(*master).rpc(rpc::Win_VictoryDisplyed, hv::RpcTarget::All, {hv::Value(true)});
     EXPECT_TRUE(gm(*master).isGameOver());
     frames(2);
     EXPECT_TRUE(gm(*guest).isGameOver());
@@ -42,11 +44,11 @@ TEST_F(OnlineBattle, OnlyTheMasterDeclaresTheOutcome) {
 
 TEST_F(OnlineBattle, GoldChargesComeFromTheMasterOnly) {
     const int32_t before = gm(*master).gold;
-    view(*guest).rpc("Add_Gold", hv::RpcTarget::MasterClient, {hv::Value(5000)});
+    view(*guest).rpc(rpc::Add_Gold, hv::RpcTarget::MasterClient, {hv::Value(5000)});
     frames(2);
     EXPECT_EQ(gm(*master).gold, before);
     const int32_t guestBefore = gm(*guest).gold;
-    view(*master).rpc("Add_Gold", hv::RpcTarget::Others, {hv::Value(-300)});
+    view(*master).rpc(rpc::Add_Gold, hv::RpcTarget::Others, {hv::Value(-300)});
     frames(2);
     EXPECT_EQ(gm(*guest).gold, guestBefore - 300);
 }

@@ -10,6 +10,7 @@
 #include "battle/Attack.h"
 #include "battle/NormalAttackCtrl.h"
 #include "battle/PlayerControllerTotal.h"
+#include "data/PrefKeys.h"
 #include "game/GameTypes.h"
 #include "platform/services/Network.h"
 #include "platform/ui/Image.h"
@@ -26,8 +27,8 @@ const hv::Registry& registry() {
 struct Devices : hv::test::Devices {
     hv::World& device(const std::string& name, bool singlePlay) {
         hv::World& w = addDevice(registry(), name, HALVICOR_SOURCE_DIR "/assets");
-        w.prefs().setString("IsSinglePlay", singlePlay ? "true" : "false");
-        w.prefs().setString("Selected_PlayerCharacter_Name", "GaunYu");
+        pref::IsSinglePlay.write(w.prefs(), singlePlay);
+        pref::Selected_PlayerCharacter_Name.write(w.prefs(), "GaunYu");
         return w;
     }
     void frames(int n = 1, float dt = 0.01f) { hv::test::Devices::frames(n, dt); }

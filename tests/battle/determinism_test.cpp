@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "battle/GameManager.h"
+#include "data/PrefKeys.h"
 #include "game/GameTypes.h"
 #include "platform/PlatformTypes.h"
 #include "platform/TestSupport.h"
@@ -46,9 +47,9 @@ uint64_t runBattle(uint64_t seed) {
     c.seed = seed;
     hv::World w(gameRegistry(), c);
     hv::attachPlatformSystems(w);
-    w.prefs().setString("IsSinglePlay", "true");
-    w.prefs().setInt("PlayingStageNo", 3);
-    w.prefs().setString("Selected_PlayerCharacter_Name", "ZhoWoon");
+    pref::IsSinglePlay.write(w.prefs(), true);
+    pref::PlayingStageNo.write(w.prefs(), 3);
+    pref::Selected_PlayerCharacter_Name.write(w.prefs(), "ZhoWoon");
     EXPECT_TRUE(w.loadSceneNow("battlefield_Stage3"));
     auto* stick =
         w.findWithTag("Joystick") ? w.findWithTag("Joystick")->getComponent<hv::Joystick>() : nullptr;

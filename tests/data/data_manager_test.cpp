@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -129,7 +131,7 @@ TEST_F(DataManagerTest, LoadingWithNoFileGivesTheDefaultsAndWritesNothing) {
 }
 
 TEST_F(DataManagerTest, SaveAndLoadKeepEveryFieldAndTheListIsWrittenEmpty) {
-    const GameData changed = testing::everyFieldChanged();
+    const GameData changed = testing::everyFieldChangedInRange();
     manager_->Save(changed);
     EXPECT_EQ(testing::dump(manager_->Load()), testing::dump(changed));
 
@@ -146,6 +148,47 @@ TEST_F(DataManagerTest, SaveAndLoadKeepEveryFieldAndTheListIsWrittenEmpty) {
     ASSERT_NE(items, nullptr);
     EXPECT_EQ(items->slotCount, 0u);
     EXPECT_EQ(log().countErrors(), 0u);
+}
+
+// Every number of the record has a range, and a file holding numbers outside it loads with each one
+// clamped to the nearest end and named in a warning; the file itself is left as it is. A record
+// holding such numbers is saved with them clamped.
+TEST_F(DataManagerTest, NumbersOutsideTheirRangesAreClampedWhenLoaded) {
+    std::vector<const hv::FieldInfo*> fields;
+    testing::gameDataType().allFields(fields);
+    const int32_t extremes[] = {INT32_MAX, INT32_MIN, -1, 0, 1000000};
+    for (int32_t extreme : extremes) {
+        SCOPED_TRACE(extreme);
+        GameData hostile;
+        for (const hv::FieldInfo* f : fields)
+            if (f->valueType == hv::ValueType::Int && !f->isList()) f->set(&hostile, hv::Value(extreme));
+        const std::string bytes = SaveCodec(testing::dataRegistry()).encode(hostile);
+        writeFile(savePath(), bytes);
+        log().clear();
+
+        const GameData loaded = manager_->Load();
+        for (const hv::FieldInfo* f : fields) {
+            if (f->valueType != hv::ValueType::Int || f->isList()) continue;
+            SCOPED_TRACE(f->name);
+            const auto range = GameData::rangeOf(f->name);
+            ASSERT_TRUE(range) << "a number of the save file without a range";
+            const int32_t got = f->get(&loaded).asInt();
+            EXPECT_EQ(got, std::clamp(extreme, range->lo, range->hi));
+            EXPECT_EQ(log().contains(f->name + " is " + std::to_string(extreme)),
+                      extreme < range->lo || extreme > range->hi);
+        }
+        EXPECT_EQ(readFile(savePath()), bytes) << "loading never writes";
+
+        // Saving holds the numbers to the same ranges.
+        manager_->Save(hostile);
+        const GameData saved = decodeFile(savePath());
+        for (const hv::FieldInfo* f : fields) {
+            if (f->valueType != hv::ValueType::Int || f->isList()) continue;
+            const auto range = GameData::rangeOf(f->name);
+            EXPECT_EQ(f->get(&saved).asInt(), std::clamp(extreme, range->lo, range->hi)) << f->name;
+        }
+        fs::remove(bakPath());
+    }
 }
 
 TEST_F(DataManagerTest, EachSaveKeepsThePreviousFileAsTheBackup) {

@@ -104,6 +104,20 @@ inline GameData everyFieldChanged() {
     return g;
 }
 
+// As everyFieldChanged, with every number moved inside its field's range (as loading keeps it).
+inline GameData everyFieldChangedInRange() {
+    GameData g = everyFieldChanged();
+    std::vector<const hv::FieldInfo*> fields;
+    gameDataType().allFields(fields);
+    for (const hv::FieldInfo* f : fields) {
+        auto range = GameData::rangeOf(f->name);
+        if (!range || f->valueType != hv::ValueType::Int || f->isList()) continue;
+        const int64_t v = f->get(&g).asInt();
+        f->set(&g, hv::Value(static_cast<int32_t>(range->lo + v % (int64_t{range->hi} - range->lo + 1))));
+    }
+    return g;
+}
+
 inline Item sampleItem(int k) {
     Item it;
     it.itemType = static_cast<Item::ItemType>(k % 4);

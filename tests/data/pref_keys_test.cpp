@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <set>
 #include <variant>
 
@@ -28,6 +30,7 @@ const ReadCase kReads[] = {
     {"IsSinglePlay", IsSinglePlay, false},
     {"PlayingStageNo", PlayingStageNo, 1},
     {"PlayingStageNo by the lobby's scene loader", PlayingStageNo_SceneLoader, 100},
+    {"PlayingStageNo by the battle's retry", PlayingStageNo_Restart, 0},
     {"Selected_PlayerCharacter_Name", Selected_PlayerCharacter_Name, "RyuBi"},
     {"Selected_PlayerCharacter_Name by the battle's save step", Selected_PlayerCharacter_Name_BattleSave,
      "GaunYu"},
@@ -98,10 +101,10 @@ TEST(PrefKeys, WrittenValuesReadBackWhateverTheDefault) {
 TEST(PrefKeys, FlagsAreStoredAsTextAndComparedWithTrue) {
     hv::Preferences p;
     OnTutorial.write(p, false);
-    EXPECT_EQ(p.get("OnTutorial"), hv::Value("false"));
+    EXPECT_EQ(p.get(key::OnTutorial), hv::Value("false"));
     EXPECT_FALSE(OnTutorial.read(p));
     IsSinglePlay.write(p, true);
-    EXPECT_EQ(p.get("IsSinglePlay"), hv::Value("true"));
+    EXPECT_EQ(p.get(key::IsSinglePlay), hv::Value("true"));
     EXPECT_TRUE(IsSinglePlay.read(p));
 
     const struct {
@@ -110,9 +113,75 @@ TEST(PrefKeys, FlagsAreStoredAsTextAndComparedWithTrue) {
     } cases[] = {{"true", true}, {"True", false}, {"1", false}, {"", false}, {1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toLiteral());
-        p.set("isFirstOpen", c.stored);
+        p.set(key::isFirstOpen, c.stored);
         // A value of another type than a string reads as the default, which is true for this key.
         EXPECT_EQ(isFirstOpen.read(p), c.expected);
+    }
+}
+
+// Whatever a stored number holds, a read gives a value inside its stated range, and the default lies
+// inside that range too.
+TEST(PrefKeys, NumericReadsStayInTheirRanges) {
+    const int32_t ints[] = {INT32_MIN, -1, 0, 1, 5000, INT32_MAX};
+    const float floats[] = {-INFINITY, -3.4e38f, -1.0f, -0.0f, 0.5f, 2.0f, 3.4e38f, INFINITY, NAN};
+    for (const ReadCase& c : kReads) {
+        SCOPED_TRACE(c.name);
+        if (const auto* r = std::get_if<IntRead>(&c.read)) {
+            EXPECT_LE(r->lo, r->fallback);
+            EXPECT_LE(r->fallback, r->hi);
+            for (int32_t v : ints) {
+                hv::Preferences p;
+                p.setInt(r->key, v);
+                const int32_t got = r->read(p);
+                EXPECT_GE(got, r->lo) << v;
+                EXPECT_LE(got, r->hi) << v;
+                if (v >= r->lo && v <= r->hi) {
+                    EXPECT_EQ(got, v) << "a value in range reads unchanged";
+                }
+            }
+        } else if (const auto* f = std::get_if<FloatRead>(&c.read)) {
+            EXPECT_LE(f->lo, f->fallback);
+            EXPECT_LE(f->fallback, f->hi);
+            for (float v : floats) {
+                hv::Preferences p;
+                p.setFloat(f->key, v);
+                const float got = f->read(p);
+                EXPECT_FALSE(std::isnan(got)) << v;
+                EXPECT_GE(got, f->lo) << v;
+                EXPECT_LE(got, f->hi) << v;
+                if (std::isnan(v)) {
+                    EXPECT_EQ(got, f->fallback);
+                }
+            }
+        }
+    }
+}
+
+TEST(PrefKeys, OutOfRangeNumbersAreClampedToTheNearestEnd) {
+    struct Case {
+        const char* what;
+        AnyRead read;
+        hv::Value stored;
+        hv::Value expected;
+    };
+    const Case cases[] = {
+        {"a level far above any", nowLevel, 5000, bounds::kMaxLevel},
+        {"a level below 1", nowLevel, -3, 1},
+        {"negative experience", nowExp, -1, 0},
+        {"a negative wager", Bet_Money_Win, -1000, 0},
+        {"a wager above any payment", Bet_Money_Loss, INT32_MAX, kMaxWager},
+        {"a stage past the special stage", PlayingStageNo, 101, kMaxStageNo},
+        {"a negative item count", drug, -2, 0},
+        {"a language code past the list", Languagecode, 57, kMaxLanguagecode},
+        {"a volume above full", sfxVol, 2.0f, 1.0f},
+        {"a negative volume", backVol, -0.5f, 0.0f},
+        {"a NaN volume", backVol_LobbyStart, NAN, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hv::Preferences p;
+        ASSERT_TRUE(p.set(keyOf(c.read), c.stored));
+        EXPECT_EQ(readValue(c.read, p), c.expected);
     }
 }
 

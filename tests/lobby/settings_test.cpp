@@ -1,6 +1,7 @@
 // The settings' tables (wager options, language codes) and the help-video link per language.
 #include <gtest/gtest.h>
 
+#include "game/GameProduct.h"
 #include "game/GameTypes.h"
 #include "lobby/LobbyManager.h"
 #include "lobby/LobbyText.h"
@@ -49,7 +50,7 @@ TEST(LobbyManager, TheLanguageCodeOfEachSystemLanguage) {
 }
 
 struct HelpVideo : hv::test::Devices {
-    hv::World& device = addDevice(gameRegistry(), "A", HALVICOR_TEST_FIXTURES);
+    hv::World& device = addDevice(gameRegistry(), "A", HALVICOR_TEST_FIXTURES, gameProduct());
     hv::RecordingBrowser* browser = nullptr;
     SettingCtrl* settings = nullptr;
 

@@ -136,6 +136,9 @@ TEST(SystemLanguage, ExplicitValueIsANameOrALocale) {
     }
 }
 
+// The product's folder name, which the app passes in.
+constexpr std::string_view kFolder = "some-game";
+
 class DataLocationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -163,20 +166,20 @@ TEST_F(DataLocationsTest, DataFolderIsChosenAndCreated) {
         {"XDG_DATA_HOME",
          {},
          {{"XDG_DATA_HOME", (root / "xdg").string()}, {"HOME", home}},
-         root / "xdg" / "halvicor"},
+         root / "xdg" / kFolder},
         {"relative XDG_DATA_HOME is ignored",
          {},
          {{"XDG_DATA_HOME", "relative/xdg"}, {"HOME", home}},
-         root / "home" / ".local" / "share" / "halvicor"},
+         root / "home" / ".local" / "share" / kFolder},
         {"empty XDG_DATA_HOME is ignored",
          {},
          {{"XDG_DATA_HOME", ""}, {"HOME", home}},
-         root / "home" / ".local" / "share" / "halvicor"},
-        {"HOME only", {}, {{"HOME", home}}, root / "home" / ".local" / "share" / "halvicor"},
+         root / "home" / ".local" / "share" / kFolder},
+        {"HOME only", {}, {{"HOME", home}}, root / "home" / ".local" / "share" / kFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FolderResult r = resolveDataFolder(c.explicitFolder, fakeEnvironment(c.env));
+        FolderResult r = resolveDataFolder(c.explicitFolder, kFolder, fakeEnvironment(c.env));
         ASSERT_TRUE(r.ok()) << r.error;
         EXPECT_EQ(r.folder, c.expected);
         EXPECT_TRUE(fs::is_directory(c.expected));
@@ -186,7 +189,7 @@ TEST_F(DataLocationsTest, DataFolderIsChosenAndCreated) {
 TEST_F(DataLocationsTest, ExplicitRelativeDataFolderBecomesAbsolute) {
     fs::path before = fs::current_path();
     fs::current_path(root);
-    FolderResult r = resolveDataFolder("rel", fakeEnvironment({}));
+    FolderResult r = resolveDataFolder("rel", kFolder, fakeEnvironment({}));
     fs::current_path(before);
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.folder, root / "rel");
@@ -207,11 +210,11 @@ TEST_F(DataLocationsTest, DataFolderThatCannotBeMadeIsAClearError) {
         {"XDG_DATA_HOME is a file",
          {},
          {{"XDG_DATA_HOME", (root / "occupied").string()}},
-         root / "occupied" / "halvicor"},
+         root / "occupied" / kFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FolderResult r = resolveDataFolder(c.explicitFolder, fakeEnvironment(c.env));
+        FolderResult r = resolveDataFolder(c.explicitFolder, kFolder, fakeEnvironment(c.env));
         ASSERT_FALSE(r.ok());
         EXPECT_NE(r.error.find(c.named.string()), std::string::npos) << r.error;
     }
@@ -220,9 +223,9 @@ TEST_F(DataLocationsTest, DataFolderThatCannotBeMadeIsAClearError) {
 
 TEST_F(DataLocationsTest, AssetsFolderIsFoundInOrder) {
     const fs::path bin = root / "prefix" / "bin";
-    const fs::path exe = bin / "halvicor";
+    const fs::path exe = bin / kFolder;
     const fs::path besideExe = bin / "assets";
-    const fs::path shared = root / "prefix" / "share" / "halvicor" / "assets";
+    const fs::path shared = root / "prefix" / "share" / kFolder / "assets";
     const fs::path source = root / "source" / "assets";
     const fs::path install = root / "install" / "assets";
     const fs::path given = root / "given";
@@ -251,7 +254,7 @@ TEST_F(DataLocationsTest, AssetsFolderIsFoundInOrder) {
         for (const fs::path& p : c.existing)
             fs::create_directories(p);
 
-        FolderResult r = resolveAssetsFolder(c.explicitFolder, exe, builtIn);
+        FolderResult r = resolveAssetsFolder(c.explicitFolder, kFolder, exe, builtIn);
         if (c.expected.empty()) {
             ASSERT_FALSE(r.ok());
             fs::path named = c.explicitFolder.empty() ? besideExe : c.explicitFolder;

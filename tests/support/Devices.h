@@ -23,8 +23,11 @@ protected:
     std::vector<std::unique_ptr<World>> worlds;
 
     // A new device with its own data folder under the test's folder.
-    World& addDevice(const Registry& registry, const std::string& name, const std::filesystem::path& assets) {
+    // `product` is what the app would tell the engine about the game (languages, names).
+    World& addDevice(const Registry& registry, const std::string& name, const std::filesystem::path& assets,
+                     const ProductInfo& product = {}) {
         WorldConfig c = quietConfig(name);
+        c.product = product;
         c.assetsDir = assets;
         c.dataDir = folder.path() / name;
         std::filesystem::create_directories(c.dataDir);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "health_test_support.h"
+#include "rules/GameNames.h"
 #include "rules/HeroLevels.h"
 
 namespace game::test {
@@ -69,14 +70,14 @@ TEST_F(OnlineHealthTest, TheGuestChangesHealthOnlyThroughTheMaster) {
     auto* guestView = there->getComponent<hv::NetworkView>();
 
     // Decisions sent by a device that is not the master are refused.
-    guestView->rpc("ApplyUpdatedHealth", hv::RpcTarget::Others, {hv::Value(1.0f), hv::Value(false)});
-    guestView->rpc("RestoreHealth", hv::RpcTarget::Others, {hv::Value(5.0f)});
+    guestView->rpc(rpc::ApplyUpdatedHealth, hv::RpcTarget::Others, {hv::Value(1.0f), hv::Value(false)});
+    guestView->rpc(rpc::RestoreHealth, hv::RpcTarget::Others, {hv::Value(5.0f)});
     frames(2);
     EXPECT_FLOAT_EQ(here->health(), 30);
     EXPECT_EQ(net(*master).drops().notFromMaster, 2u);
 
     // A hit addressed to the master is taken from any device, decided there and sent back.
-    guestView->rpc("OnDamage", hv::RpcTarget::MasterClient,
+    guestView->rpc(rpc::OnDamage, hv::RpcTarget::MasterClient,
                    {hv::Value(12.0f), hv::Value(hv::Vec3{}), hv::Value(hv::Vec3{})});
     frames(3);
     EXPECT_FLOAT_EQ(here->health(), 18);

@@ -11,6 +11,7 @@
 
 #include "battle/GameManager.h"
 #include "battle/UIManager.h"
+#include "data/PrefKeys.h"
 #include "feedback/SlidingTextEffect.h"
 #include "game/GameTypes.h"
 #include "platform/services/Network.h"
@@ -31,7 +32,7 @@ struct HealthDevices : hv::test::Devices {
     // A device with the field loaded; `singlePlay` is the lobby's stored choice.
     hv::World& device(const std::string& name, bool singlePlay) {
         hv::World& w = addDevice(gameTestRegistry(), name, kHealthAssets);
-        w.prefs().setString("IsSinglePlay", singlePlay ? "true" : "false");
+        pref::IsSinglePlay.write(w.prefs(), singlePlay);
         EXPECT_TRUE(w.loadSceneNow("HealthField"));
         return w;
     }

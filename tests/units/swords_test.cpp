@@ -4,6 +4,7 @@
 
 #include "battle/Attack.h"
 #include "data/DataTypes.h"
+#include "data/PrefKeys.h"
 #include "platform/PlatformTypes.h"
 #include "platform/audio/AudioSource.h"
 #include "rules/GameNames.h"
@@ -215,7 +216,7 @@ struct SoldierSwords : WeaponDevices {
 
 TEST_F(SoldierSwords, ASoldiersSwordDealsTheSoldiersDamage) {
     hv::World& w = addDevice(soldierRegistry(), "A", HALVICOR_SOURCE_DIR "/assets");
-    w.prefs().setString("IsSinglePlay", "true");
+    pref::IsSinglePlay.write(w.prefs(), true);
     ASSERT_TRUE(w.loadSceneNow(kWeaponsField));
     GameManager::instance(w)->isExcercisePlay = true;
 

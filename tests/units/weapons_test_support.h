@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/GameManager.h"
+#include "data/PrefKeys.h"
 #include "game/GameTypes.h"
 #include "health_test_support.h"
 #include "platform/core/World.h"
@@ -26,7 +27,7 @@ struct WeaponDevices : hv::test::Devices {
     // A device with the field loaded; `singlePlay` is the lobby's stored choice.
     hv::World& device(const std::string& name, bool singlePlay) {
         hv::World& w = addDevice(gameRegistry(), name, HALVICOR_SOURCE_DIR "/assets");
-        w.prefs().setString("IsSinglePlay", singlePlay ? "true" : "false");
+        pref::IsSinglePlay.write(w.prefs(), singlePlay);
         EXPECT_TRUE(w.loadSceneNow(kWeaponsField));
         return w;
     }

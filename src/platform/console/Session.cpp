@@ -23,7 +23,7 @@ std::filesystem::path Session::makeTempFolder(const std::string& device) {
     std::error_code ec;
     std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
     if (ec) tmp = "/tmp";
-    std::string pattern = (tmp / ("halvicor-" + device + "-XXXXXX")).string();
+    std::string pattern = (tmp / (base_.product.folderName + "-" + device + "-XXXXXX")).string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) return {};

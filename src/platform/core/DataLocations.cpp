@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kAppFolder = "halvicor";
-
 constexpr std::array<std::string_view, 44> kLanguageNames = {
     "Afrikaans",
     "Arabic",
@@ -122,7 +120,8 @@ std::optional<std::string> processEnvironment(std::string_view name) {
     return std::string(v);
 }
 
-FolderResult resolveDataFolder(const fs::path& explicitFolder, const EnvironmentLookup& env) {
+FolderResult resolveDataFolder(const fs::path& explicitFolder, std::string_view folderName,
+                               const EnvironmentLookup& env) {
     FolderResult r;
     std::error_code ec;
     if (!explicitFolder.empty()) {
@@ -130,9 +129,9 @@ FolderResult resolveDataFolder(const fs::path& explicitFolder, const Environment
         if (ec) r.folder = explicitFolder;
     } else if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty() && fs::path(*xdg).is_absolute()) {
         // A relative XDG_DATA_HOME is to be ignored, as the base-directory convention says.
-        r.folder = fs::path(*xdg) / kAppFolder;
+        r.folder = fs::path(*xdg) / folderName;
     } else if (auto home = homeFolder(env)) {
-        r.folder = *home / ".local" / "share" / kAppFolder;
+        r.folder = *home / ".local" / "share" / folderName;
     } else {
         r.error = "no data folder: XDG_DATA_HOME and HOME are unset and the account has no home folder";
         return r;
@@ -176,8 +175,8 @@ std::filesystem::path currentExecutable() {
     return ec ? fs::path() : p;
 }
 
-FolderResult resolveAssetsFolder(const fs::path& explicitFolder, const fs::path& executable,
-                                 std::span<const fs::path> builtIn) {
+FolderResult resolveAssetsFolder(const fs::path& explicitFolder, std::string_view folderName,
+                                 const fs::path& executable, std::span<const fs::path> builtIn) {
     FolderResult r;
     if (!explicitFolder.empty()) {
         if (isFolder(explicitFolder)) {
@@ -191,7 +190,7 @@ FolderResult resolveAssetsFolder(const fs::path& explicitFolder, const fs::path&
     if (!executable.empty()) {
         fs::path dir = executable.parent_path();
         candidates.push_back(dir / "assets");
-        candidates.push_back((dir / ".." / "share" / kAppFolder / "assets").lexically_normal());
+        candidates.push_back((dir / ".." / "share" / folderName / "assets").lexically_normal());
     }
     candidates.insert(candidates.end(), builtIn.begin(), builtIn.end());
     for (const fs::path& c : candidates) {

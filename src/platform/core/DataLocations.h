@@ -23,10 +23,11 @@ struct FolderResult : IoStatus {
     std::filesystem::path folder;
 };
 
-// The data folder: `explicitFolder` when given, else $XDG_DATA_HOME/halvicor (when absolute),
-// else $HOME/.local/share/halvicor (the account's home folder when HOME is unset). Created with
-// its parents when missing; an error names the folder and the reason when that is impossible.
-FolderResult resolveDataFolder(const std::filesystem::path& explicitFolder,
+// The data folder: `explicitFolder` when given, else $XDG_DATA_HOME/<folderName> (when absolute),
+// else $HOME/.local/share/<folderName> (the account's home folder when HOME is unset). Created
+// with its parents when missing; an error names the folder and the reason when that is impossible.
+// `folderName` is the product's (ProductInfo::folderName).
+FolderResult resolveDataFolder(const std::filesystem::path& explicitFolder, std::string_view folderName,
                                const EnvironmentLookup& env = processEnvironment);
 
 // Whether `path` may be read, moved aside or replaced as a file of the data folder `dataFolder`: its
@@ -36,9 +37,9 @@ FolderResult resolveDataFolder(const std::filesystem::path& explicitFolder,
 IoStatus checkDataFile(const std::filesystem::path& dataFolder, const std::filesystem::path& path);
 
 // The assets folder: `explicitFolder` when given (it must exist), else "<exe dir>/assets", else
-// "<exe dir>/../share/halvicor/assets", else the first existing folder of `builtIn` (paths the
+// "<exe dir>/../share/<folderName>/assets", else the first existing folder of `builtIn` (paths the
 // build knows: the source tree, the install prefix). An error lists every place tried.
-FolderResult resolveAssetsFolder(const std::filesystem::path& explicitFolder,
+FolderResult resolveAssetsFolder(const std::filesystem::path& explicitFolder, std::string_view folderName,
                                  const std::filesystem::path& executable,
                                  std::span<const std::filesystem::path> builtIn = {});
 // The running program's own path (empty when the system does not say).

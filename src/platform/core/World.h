@@ -34,6 +34,7 @@
 #include "platform/core/DataFolderLock.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/ProductInfo.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/time/Scheduler.h"
@@ -64,6 +65,7 @@ struct WorldConfig {
     std::string systemLanguage = "English";
     uint64_t seed = 1;
     bool echoLog = true;
+    ProductInfo product;  // names, ids and languages of the product this world runs
 };
 
 // A subsystem plugged into a world (physics, navigation, a service client). Hooks run at fixed

@@ -1,15 +1,10 @@
 #include "platform/services/Localization.h"
 
 #include <algorithm>
-#include <array>
 
 namespace hv {
 
 namespace {
-
-constexpr std::array<std::string_view, 11> kLanguages = {"English", "Dutch",      "French",     "Korean",
-                                                         "Chinese", "Japanese",   "Portuguese", "Thai",
-                                                         "Russian", "Vietnamese", "Arabic"};
 
 std::string_view withoutRegion(std::string_view name) {
     size_t bracket = name.find('(');
@@ -21,21 +16,19 @@ std::string_view withoutRegion(std::string_view name) {
 
 }  // namespace
 
-std::span<const std::string_view> Localization::languages() {
-    return kLanguages;
+Localization::Localization(const ProductInfo& product, std::string_view systemLanguage)
+    : languages_(product.languages) {
+    if (product.startUpLanguage)
+        current_ = product.startUpLanguage(systemLanguage);
+    else if (hasLanguage(systemLanguage) || languages_.empty())
+        current_ = std::string(withoutRegion(systemLanguage));
+    else
+        current_ = languages_.front();
 }
-
-std::string_view Localization::startUpLanguage(std::string_view systemLanguage) {
-    for (std::string_view own : {"Korean", "Chinese", "Japanese"})
-        if (systemLanguage == own) return own;
-    return "English";
-}
-
-Localization::Localization(std::string_view systemLanguage) : current_(startUpLanguage(systemLanguage)) {}
 
 bool Localization::hasLanguage(std::string_view name) const {
     std::string_view plain = withoutRegion(name);
-    return std::find(kLanguages.begin(), kLanguages.end(), plain) != kLanguages.end();
+    return std::find(languages_.begin(), languages_.end(), plain) != languages_.end();
 }
 
 bool Localization::setCurrentLanguage(std::string_view name) {

@@ -1,23 +1,22 @@
-// The localisation terms manager of one device: the languages the game ships, and the current one,
-// which every screen compares by name when it picks a text.
+// The localisation terms manager of one device: the languages the product ships, and the current
+// one, which every screen compares by name when it picks a text. The languages and the start-up
+// rule are the product's (ProductInfo), passed in by the app.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/core/ProductInfo.h"
 
 namespace hv {
 
 class Localization {
 public:
-    // The languages the game ships, by the names the rest of the game compares with.
-    static std::span<const std::string_view> languages();
-    // The language a device starts in: its system language when the game has texts in it (Korean,
-    // Chinese, Japanese), English otherwise. Variants such as "ChineseSimplified" are other languages.
-    static std::string_view startUpLanguage(std::string_view systemLanguage);
+    Localization(const ProductInfo& product, std::string_view systemLanguage);
 
-    explicit Localization(std::string_view systemLanguage);
-
+    // The languages shipped, by the names the rest of the game compares with.
+    const std::vector<std::string>& languages() const { return languages_; }
     const std::string& currentLanguage() const { return current_; }
     // Whether a language of this name is shipped; a region in brackets ("Portuguese (Brazil)") is ignored.
     bool hasLanguage(std::string_view name) const;
@@ -26,6 +25,7 @@ public:
     bool setCurrentLanguage(std::string_view name);
 
 private:
+    std::vector<std::string> languages_;
     std::string current_;
 };
 

@@ -12,8 +12,6 @@ namespace {
 using console::CommandResult;
 using console::Console;
 
-constexpr const char* kGameVersion = "1";
-
 // Reads "max=N" and "visible=BOOL" options.
 bool readRoomOptions(std::span<const std::string> opts, RoomOptions& o, std::string& error) {
     for (const std::string& opt : opts) {
@@ -70,7 +68,9 @@ void installNetConsole(Console& console) {
         const std::string& verb = a[0];
         std::string error;
         if (verb == "connect" && a.size() == 1) {
-            if (!client.connect(ConnectionSettings{"halvicor", "local"}, kGameVersion))
+            const ProductInfo& product = c.world().config().product;
+            if (!client.connect(ConnectionSettings{product.applicationId, product.region},
+                                product.gameVersion))
                 return c.failure("cannot connect while in a room");
             return CommandResult::ok("connecting");
         }
@@ -133,7 +133,7 @@ void installNetConsole(Console& console) {
                 out.get = [n] {
                     const NetworkDrops& d = n->drops();
                     return Value(static_cast<int32_t>(d.unknownView + d.unknownMethod + d.shortStreams +
-                                                      d.badSpawns + d.notFromMaster));
+                                                      d.badSpawns + d.notFromMaster + d.badArguments));
                 };
             else {
                 error =

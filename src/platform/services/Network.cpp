@@ -194,6 +194,12 @@ void Network::refuseNotFromMaster(std::string_view method) {
                          std::to_string(currentSender_) + " refused: only the master client sends it.");
 }
 
+void Network::refuseBadArguments(std::string_view method, std::string_view what) {
+    ++drops_.badArguments;
+    world_.log().warning("Remote call '" + std::string(method) + "' from device " +
+                         std::to_string(currentSender_) + " refused: " + std::string(what) + ".");
+}
+
 void Network::loadLevel(std::string_view sceneName) {
     if (client_->inRoom())
         client_->loadLevel(sceneName);

@@ -40,6 +40,7 @@ struct NetworkDrops {
     uint64_t shortStreams = 0;   // an observer read past the end of a packet, or read a wrong type
     uint64_t badSpawns = 0;      // no template of that name
     uint64_t notFromMaster = 0;  // refused by a receiver that accepts the call from the master only
+    uint64_t badArguments = 0;   // refused by a receiver: an argument outside the range it accepts
 };
 
 class Network final : public WorldSystem, private MultiplayerListener {
@@ -73,6 +74,9 @@ public:
     bool currentCallFromMaster() const;
     // Receivers that accept a call from the master only call this to refuse (logged, counted).
     void refuseNotFromMaster(std::string_view method);
+    // Receivers call this to refuse a call whose argument is outside the range they accept (logged,
+    // counted); `what` names the argument and the range.
+    void refuseBadArguments(std::string_view method, std::string_view what);
 
     NetworkView* view(ViewId id) const;
     const NetworkDrops& drops() const { return drops_; }

@@ -52,8 +52,8 @@ void ServiceHub::attach(World& world) {
         std::make_unique<Network>(world, std::make_unique<InProcessMultiplayerClient>(multiplayer_)));
     World* device = &world;
     auto& services = world.addSystem(std::make_unique<Services>(
-        backend(world)->newClient(), world.systemLanguage(), [device] { return device->time().time; },
-        &world.log()));
+        backend(world)->newClient(), Localization(world.config().product, world.systemLanguage()),
+        [device] { return device->time().time; }, &world.log()));
     if (auto store = accounts(world))
         services.setAuthentication(std::make_unique<InProcessAuthentication>(store, world.dataDir()));
     std::filesystem::path folder = databaseFolder_.empty() ? world.dataDir() : databaseFolder_;

@@ -22,14 +22,14 @@ class Services final : public WorldSystem {
 public:
     // `gameClock` gives the device's game time, on which the in-process videos play; `log` (optional)
     // receives the services' notes about their own sources.
-    Services(std::unique_ptr<GameBackend> backend, std::string_view systemLanguage,
+    Services(std::unique_ptr<GameBackend> backend, Localization localization,
              std::function<double()> gameClock, Log* log = nullptr)
         : backend_(std::move(backend)),
           authentication_(std::make_unique<InProcessAuthentication>()),
           remoteConfig_(std::make_unique<FileRemoteConfig>(std::filesystem::path(), std::filesystem::path())),
           secretStore_(std::make_unique<MemorySecretStore>(false)),
           rewardedVideo_(std::make_unique<InProcessRewardedVideo>(std::move(gameClock))),
-          localization_(systemLanguage),
+          localization_(std::move(localization)),
           log_(log) {}
 
     static Services* of(World& world) { return world.system<Services>(); }
