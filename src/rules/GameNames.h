@@ -57,6 +57,10 @@ inline constexpr std::string_view EnemySpawner = "Enemy Spawner";
 inline constexpr std::string_view LobbyManager = "Lobby Manager";
 // The item shop, which carries ItemViewCtrl.
 inline constexpr std::string_view Popup_ShopSoulGem = "Popup_ShopSoulGem";
+// Parts of object names that the soldiers look for (they are not tags).
+inline constexpr std::string_view CastlePart = "Castle";
+inline constexpr std::string_view BaricadePart = "Baricade";
+inline constexpr std::string_view BoChoPart = "BoCho";
 }  // namespace object
 
 // Remote calls between the devices of a room, by the component that receives them. A name added here
@@ -77,13 +81,19 @@ inline constexpr std::string_view ShotEffect_C_ProcessOnClients = "ShotEffect_C_
 inline constexpr std::string_view OnDamage = "OnDamage";
 inline constexpr std::string_view RestoreHealth = "RestoreHealth";
 inline constexpr std::string_view ApplyUpdatedHealth = "ApplyUpdatedHealth";
+// spawned soldier or building
+inline constexpr std::string_view Setup = "Setup";
+inline constexpr std::string_view SetupLayer = "SetupLayer";
+// spawner
+inline constexpr std::string_view DisplayUI_SpwanCenter = "DisplayUI_SpwanCenter";
+inline constexpr std::string_view DisplayUI_SpwanFail = "DisplayUI_SpwanFail";
 
 // Every name above with the class that receives it.
 struct Receiver {
     std::string_view method;
     std::string_view receiver;
 };
-inline constexpr std::array<Receiver, 12> all = {{
+inline constexpr std::array<Receiver, 16> all = {{
     {AddScore, "GameManager"},
     {AddKill_Count, "GameManager"},
     {Add_Gold, "GameManager"},
@@ -96,6 +106,10 @@ inline constexpr std::array<Receiver, 12> all = {{
     {OnDamage, "LivingEntity"},
     {RestoreHealth, "LivingEntity"},
     {ApplyUpdatedHealth, "LivingEntity"},
+    {Setup, "EnemyMulti"},
+    {SetupLayer, "EnemyMulti"},
+    {DisplayUI_SpwanCenter, "EnemySpawner"},
+    {DisplayUI_SpwanFail, "EnemySpawner"},
 }};
 }  // namespace rpc
 

@@ -179,13 +179,19 @@ void Physics::deliver(const TriggerEvent& e) {
 // ---- queries ----
 
 std::vector<Collider*> Physics::overlapSphere(Vec3 center, float radius, uint32_t layerMask) const {
-    const_cast<Physics*>(this)->syncIfStale();
     std::vector<Collider*> out;
+    overlapSphere(center, radius, layerMask, out);
+    return out;
+}
+
+void Physics::overlapSphere(Vec3 center, float radius, uint32_t layerMask,
+                            std::vector<Collider*>& out) const {
+    const_cast<Physics*>(this)->syncIfStale();
+    out.clear();
     engine_.overlapSphere(center, radius, layerMask, queryBuffer_);
     for (VolumeId v : queryBuffer_)
         if (const VolumeDesc* d = engine_.volumeDesc(v))
             if (Collider* c = colliderOf(d->owner)) out.push_back(c);
-    return out;
 }
 
 std::vector<ColliderHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,

@@ -30,6 +30,8 @@ public:
     // Colliders of active objects on `layerMask` touching the sphere, in the order they were
     // created (an object with two colliders appears twice). Nothing for a negative radius.
     std::vector<Collider*> overlapSphere(Vec3 center, float radius, uint32_t layerMask) const;
+    // The same into `out` (cleared first), so that a caller keeping its buffer allocates nothing.
+    void overlapSphere(Vec3 center, float radius, uint32_t layerMask, std::vector<Collider*>& out) const;
     // Every collider the ray enters, nearest first. Nothing for a zero-length direction.
     std::vector<ColliderHit> raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
                                         uint32_t layerMask) const;
