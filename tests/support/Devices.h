@@ -23,8 +23,10 @@ protected:
     std::vector<std::unique_ptr<World>> worlds;
 
     // A new device with its own data folder under the test's folder.
-    World& addDevice(const Registry& registry, const std::string& name, const std::filesystem::path& assets) {
+    World& addDevice(const Registry& registry, const std::string& name, const std::filesystem::path& assets,
+                     const std::string& systemLanguage = "English") {
         WorldConfig c = quietConfig(name);
+        c.systemLanguage = systemLanguage;
         c.assetsDir = assets;
         c.dataDir = folder.path() / name;
         std::filesystem::create_directories(c.dataDir);
