@@ -235,6 +235,8 @@ struct InProcessMultiplayerHub::State {
                 for (Peer* m : room.members)
                     m->inbox.push_back(EvDestroy{o.id, leaver});
         std::erase_if(room.objects, [leaver](const Room::LiveObject& o) { return o.owner == leaver; });
+        // Calls kept on scene objects speak for a device that is gone.
+        std::erase_if(room.keptSceneCalls, [leaver](const auto& call) { return call->sender == leaver; });
 
         for (Peer* m : room.members)
             m->inbox.push_back(EvPlayerLeft{left});
