@@ -60,7 +60,9 @@ TEST_F(EnemyMultiTest, TheSearchRadiusHalvesEveryOtherHalfSecond) {
     for (int i = 0; i < 4; ++i) {
         seconds(0.25f);
         radii.push_back(ally.targetTrackingDistance);
-        if (i == 0) EXPECT_NE(ally.targetEntity.get(), &enemy) << "not found in a half phase";
+        if (i == 0) {
+            EXPECT_NE(ally.targetEntity.get(), &enemy) << "not found in a half phase";
+        }
     }
     EXPECT_EQ(radii, (std::vector<float>{5, 10, 10, 5}));
     EXPECT_EQ(ally.targetEntity.get(), &enemy) << "found in the full phase";

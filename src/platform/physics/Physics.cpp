@@ -1,5 +1,7 @@
 #include "platform/physics/Physics.h"
 
+#include <chrono>
+
 #include <algorithm>
 
 #include "platform/reflect/Registry.h"
@@ -135,8 +137,13 @@ void Physics::fixedStep(float dt) {
     }
     // Contacts are handed out after the step; what they change shows at the next one.
     events_.assign(engine_.triggerEvents().begin(), engine_.triggerEvents().end());
+    const bool timing = world_.timingEnabled();
+    const auto start = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     for (const TriggerEvent& e : events_)
         deliver(e);
+    if (timing)
+        timings_.contactSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 Collider* Physics::colliderOf(ObjectId owner) const {
@@ -186,12 +193,19 @@ std::vector<Collider*> Physics::overlapSphere(Vec3 center, float radius, uint32_
 
 void Physics::overlapSphere(Vec3 center, float radius, uint32_t layerMask,
                             std::vector<Collider*>& out) const {
+    const bool timing = world_.timingEnabled();
+    const auto start = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     const_cast<Physics*>(this)->syncIfStale();
     out.clear();
     engine_.overlapSphere(center, radius, layerMask, queryBuffer_);
     for (VolumeId v : queryBuffer_)
         if (const VolumeDesc* d = engine_.volumeDesc(v))
             if (Collider* c = colliderOf(d->owner)) out.push_back(c);
+    if (timing) {
+        ++timings_.queries;
+        timings_.querySeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 }
 
 std::vector<ColliderHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,

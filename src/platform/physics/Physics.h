@@ -41,6 +41,16 @@ public:
     // The same, skipped when nothing in the scene moved or changed since the last time (queries).
     void syncIfStale();
 
+    // While the world's timing is on: how many queries were asked and how long they and the contact
+    // deliveries (the behaviours' trigger steps) took, in seconds of real time.
+    struct QueryTimings {
+        uint64_t queries = 0;
+        double querySeconds = 0;
+        double contactSeconds = 0;
+    };
+    const QueryTimings& timings() const { return timings_; }
+    void resetTimings() { timings_ = {}; }
+
     // WorldSystem
     void fixedStep(float dt) override;
 
@@ -64,6 +74,7 @@ private:
     mutable std::vector<RaycastHit> hitBuffer_;
     std::vector<TriggerEvent> events_;
     uint64_t syncedVersion_ = ~uint64_t{0};
+    mutable QueryTimings timings_;
 };
 
 }  // namespace hv
