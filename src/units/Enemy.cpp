@@ -219,15 +219,16 @@ void Enemy::recruit(hv::Collider& other) {
 
 void Enemy::onTriggerStay(hv::Collider& other) {
     hv::GameObject& o = other.gameObject();
-    if (singlePlay() && !isActing && gameObject().layer() == layer::Default) {
+    if (!isActing && gameObject().layer() == layer::Default && singlePlay()) {
         const std::string hero = pref::Selected_PlayerCharacter_Name.read(world().prefs());
         if (o.name().find(hero) != std::string::npos) recruit(other);
     }
-    if (dead()) return;
-    if (now() < lastAttackTime + modifiedTimeBetAttack) return;
+    if (dead() || now() < lastAttackTime + modifiedTimeBetAttack) return;
+    const bool onTargetLayer = ((1u << o.layer()) & static_cast<uint32_t>(whatIsTarget)) != 0;
+    if (!onTargetLayer && (!targetEntity || &targetEntity->gameObject() != &o))
+        return;  // an own-side neighbour
     auto* entity = o.getComponent<LivingEntity>();
-    if (entity && !entity->dead() && ((1u << o.layer()) & static_cast<uint32_t>(whatIsTarget)) != 0)
-        targetEntity = entity;
+    if (entity && !entity->dead() && onTargetLayer) targetEntity = entity;
     if (!entity || entity != targetEntity.get() || entity->dead()) return;
     lastAttackTime = now();
     if (gameObject().compareTag(tag::Magic) || gameObject().compareTag(tag::Boss))

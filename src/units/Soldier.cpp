@@ -139,9 +139,19 @@ void Soldier::becomeCorpse() {
     }
 }
 
+GameManager* Soldier::controller() {
+    if (!controller_) controller_ = GameManager::instance(world());
+    return controller_.get();
+}
+
+UIManager* Soldier::screen() {
+    if (!screen_) screen_ = UIManager::instance(world());
+    return screen_.get();
+}
+
 bool Soldier::battlePaused() {
-    hv::Ref<GameManager> gm = GameManager::instance(world());
-    hv::Ref<UIManager> ui = UIManager::instance(world());
+    GameManager* gm = controller();
+    UIManager* ui = screen();
     const bool over = gm && gm->isGameOver();
     const bool message = ui && ui->messageTextUI && ui->messageTextUI->activeInHierarchy();
     const bool mission = ui && ui->missionUI && ui->missionUI->activeInHierarchy();
@@ -149,7 +159,7 @@ bool Soldier::battlePaused() {
 }
 
 bool Soldier::singlePlay() {
-    hv::Ref<GameManager> gm = GameManager::instance(world());
+    GameManager* gm = controller();
     return gm ? gm->isSinglePlay : pref::IsSinglePlay.read(world().prefs());
 }
 

@@ -83,6 +83,9 @@ protected:
     void swingSword(float offAfter);
     // Hides the bar, disables every collision volume, stops and disables the agent.
     void becomeCorpse();
+    // The battle controller and screen of this soldier's scene, looked up once.
+    GameManager* controller();
+    UIManager* screen();
     // The battle is over, or the message or mission panel is showing: the soldier stands still.
     bool battlePaused();
     bool singlePlay();
@@ -91,6 +94,10 @@ protected:
     // The device's stored stage number (1 when none is stored).
     int32_t stageNumber();
     std::vector<hv::GameObject*> commanders_;
+
+private:
+    hv::Ref<GameManager> controller_;
+    hv::Ref<UIManager> screen_;
 };
 
 }  // namespace game

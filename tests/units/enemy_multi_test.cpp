@@ -140,6 +140,19 @@ TEST_F(EnemyMultiTest, AFallingEnemyCountsAKillAndAHeadquartersOrBossWins) {
     }
 }
 
+TEST_F(EnemyMultiTest, APracticeBossRaisesTheBountyByTheFactorOfItsHealth) {
+    gm(*w).isExcercisePlay = true;
+    gm(*w).wantedMoney = 500;
+    // Before it first becomes active: its health is factor x template x 1.5.
+    EnemyMulti& boss = get<EnemyMulti>(place(*w, "T_Boss", {0, 0, 10}, layer::Enemy));
+    const float factor = boss.startingHealth / (50 * 1.5f);
+    EXPECT_GE(factor, 1.0f);
+    EXPECT_LE(factor, 2.8f);
+    EXPECT_EQ(gm(*w).wantedMoney, static_cast<int32_t>(factor * 500));
+    EXPECT_EQ(w->find("Wanted")->getComponent<hv::Text>()->text(), "Wanted: " + std::to_string(gm(*w).wantedMoney));
+    EXPECT_NEAR(boss.damage, factor * 20, 1e-3) << "its own attack component's damage, scaled";
+}
+
 TEST_F(EnemyMultiTest, TheOwnSideFallsBackOnTheOrderAndEnemiesWaitInSinglePlay) {
     commander(*w).setPosition({-10, 0, 0});
     EnemyMulti& ally = spawned("T_Sword", {0, 0, 0}, layer::Player);

@@ -220,6 +220,18 @@ TEST_F(OnlineSoldierTest, TheFallOfTheGuestsHeadquartersWinsForTheMaster) {
     EXPECT_FALSE(gm(*guest).winPopUp);
 }
 
+TEST_F(OnlineSoldierTest, APracticeEnemyIsStrongerNeverRunsOutOfGoldAndHuntsTheCommander) {
+    gm(*master).isExcercisePlay = true;
+    gm(*master).other_Gold_Client = 0;
+    EnemyMulti& enemy = theirs(2);
+    EXPECT_EQ(gm(*master).other_Gold_Client, 100000);
+    EXPECT_EQ(logCount(*master, soldierlog::PracticeEnemy), 1);
+    EXPECT_NEAR(enemy.startingHealth, 1.1f * kSentHealth, 1e-3);
+    EXPECT_NEAR(enemy.damage, 1.1f * kSentDamage, 1e-4);
+    EXPECT_EQ(enemy.targetEntity.get(), gm(*master).playerCharacter->getComponent<LivingEntity>());
+    EXPECT_EQ(enemy.gameObject().layer(), layer::Enemy);
+}
+
 TEST_F(OnlineSoldierTest, NoWaveComesUntilBothPlayersAreInTheRoom) {
     gm(*master).isAllPlayerHere = false;
     EnemySpawner& s = spawner(*master);

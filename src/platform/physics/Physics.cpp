@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/reflect/Registry.h"
 
@@ -137,6 +138,9 @@ void Physics::fixedStep(float dt) {
     }
     // Contacts are handed out after the step; what they change shows at the next one.
     events_.assign(engine_.triggerEvents().begin(), engine_.triggerEvents().end());
+    bodyOwners_.clear();
+    for (auto& r : bodies_)
+        if (Rigidbody* b = r.get()) bodyOwners_.push_back(&b->gameObject());
     const bool timing = world_.timingEnabled();
     const auto start = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     for (const TriggerEvent& e : events_)
@@ -155,16 +159,27 @@ void Physics::deliver(const TriggerEvent& e) {
     Ref<Collider> b(colliderOf(e.ownerB));
     if (!a || !b) return;  // a side that is gone hears nothing and says nothing
     auto tell = [&](Collider& self, Collider& other) {
-        std::vector<GameObject*> receivers{&self.gameObject()};
-        if (Rigidbody* rb = self.attachedRigidbody(); rb && &rb->gameObject() != &self.gameObject())
-            receivers.push_back(&rb->gameObject());
+        // The object of the body this volume moves with (Collider::attachedRigidbody), found among
+        // this step's body owners without asking every component of every parent.
+        GameObject* bodyOwner = nullptr;
+        for (GameObject* o = &self.gameObject(); o && !bodyOwner; o = o->parent())
+            if (std::find(bodyOwners_.begin(), bodyOwners_.end(), o) != bodyOwners_.end()) bodyOwner = o;
+        std::array<GameObject*, 2> receivers{&self.gameObject(), nullptr};
+        if (bodyOwner && bodyOwner != &self.gameObject()) receivers[1] = bodyOwner;
         for (GameObject* o : receivers) {
-            std::vector<Ref<Behaviour>> behaviours;
+            if (!o) continue;
+            // Kept between contacts so that delivering allocates nothing; contacts are not delivered
+            // from inside a contact, so the buffer is never in use twice. A behaviour or volume that is
+            // destroyed meanwhile no longer resolves to itself and is skipped.
+            auto& behaviours = contactReceivers_;
+            behaviours.clear();
             for (auto& c : o->components())
-                if (Behaviour* bh = c->asBehaviour()) behaviours.emplace_back(bh);
-            for (auto& r : behaviours) {
-                Behaviour* bh = r.get();
-                if (!bh || !Ref<Collider>(&other)) continue;
+                if (Behaviour* bh = c->asBehaviour()) behaviours.emplace_back(bh, bh->id());
+            const ObjectId otherId = other.id();
+            for (auto& [bh, id] : behaviours) {
+                if (world_.resolve(id) != static_cast<Object*>(bh) ||
+                    world_.resolve(otherId) != static_cast<Object*>(&other))
+                    continue;
                 switch (e.phase) {
                     case TriggerPhase::Enter:
                         bh->onTriggerEnter(other);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "platform/core/Behaviour.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -73,6 +75,8 @@ private:
     mutable std::vector<VolumeId> queryBuffer_;
     mutable std::vector<RaycastHit> hitBuffer_;
     std::vector<TriggerEvent> events_;
+    std::vector<std::pair<Behaviour*, ObjectId>> contactReceivers_;
+    std::vector<GameObject*> bodyOwners_;
     uint64_t syncedVersion_ = ~uint64_t{0};
     mutable QueryTimings timings_;
 };
