@@ -506,8 +506,8 @@ void EnemyMulti::Die() {
 }
 
 void EnemyMulti::onStreamWrite(hv::StreamWriter& out) {
-    out.send(hv::Value(health()));
-    out.send(hv::Value(startingHealth));
+    out.send(health());
+    out.send(startingHealth);
 }
 
 void EnemyMulti::onStreamRead(hv::StreamReader& in) {

@@ -299,7 +299,7 @@ void EnemySpawner::remoteDisplayUI_SpwanFail() {
 
 void EnemySpawner::onStreamWrite(hv::StreamWriter& out) {
     hv::Ref<GameManager> gm = GameManager::instance(world());
-    out.send(hv::Value(gm ? gm->nowReturnSoldierTime : 0.0f));
+    out.send(gm ? gm->nowReturnSoldierTime : 0.0f);
 }
 
 void EnemySpawner::onStreamRead(hv::StreamReader& in) {

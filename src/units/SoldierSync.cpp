@@ -56,11 +56,11 @@ void SoldierSync::update() {
 }
 
 void SoldierSync::onStreamWrite(hv::StreamWriter& out) {
-    out.send(hv::Value(gameObject().position()));
-    out.send(hv::Value(gameObject().eulerAngles().y));
-    out.send(hv::Value(animator_ && animator_->getBool("HasTarget")));
+    out.send(gameObject().position());
+    out.send(gameObject().eulerAngles().y);
+    out.send(animator_ && animator_->getBool("HasTarget"));
     for (const char* name : kTriggers)
-        out.send(hv::Value(animator_ ? animator_->triggerCount(name) : 0));
+        out.send(animator_ ? animator_->triggerCount(name) : 0);
 }
 
 void SoldierSync::onStreamRead(hv::StreamReader& in) {

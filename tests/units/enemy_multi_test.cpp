@@ -149,7 +149,8 @@ TEST_F(EnemyMultiTest, APracticeBossRaisesTheBountyByTheFactorOfItsHealth) {
     EXPECT_GE(factor, 1.0f);
     EXPECT_LE(factor, 2.8f);
     EXPECT_EQ(gm(*w).wantedMoney, static_cast<int32_t>(factor * 500));
-    EXPECT_EQ(w->find("Wanted")->getComponent<hv::Text>()->text(), "Wanted: " + std::to_string(gm(*w).wantedMoney));
+    EXPECT_EQ(w->find("Wanted")->getComponent<hv::Text>()->text(),
+              "Wanted: " + std::to_string(gm(*w).wantedMoney));
     EXPECT_NEAR(boss.damage, factor * 20, 1e-3) << "its own attack component's damage, scaled";
 }
 

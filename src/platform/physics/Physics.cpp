@@ -155,9 +155,10 @@ Collider* Physics::colliderOf(ObjectId owner) const {
 }
 
 void Physics::deliver(const TriggerEvent& e) {
-    Ref<Collider> a(colliderOf(e.ownerA));
-    Ref<Collider> b(colliderOf(e.ownerB));
+    Collider* a = colliderOf(e.ownerA);
+    Collider* b = colliderOf(e.ownerB);
     if (!a || !b) return;  // a side that is gone hears nothing and says nothing
+    const ObjectId idA = a->id(), idB = b->id();
     auto tell = [&](Collider& self, Collider& other) {
         // The object of the body this volume moves with (Collider::attachedRigidbody), found among
         // this step's body owners without asking every component of every parent.
@@ -195,7 +196,9 @@ void Physics::deliver(const TriggerEvent& e) {
         }
     };
     tell(*a, *b);
-    if (a && b) tell(*b, *a);
+    // Either side may have gone while the first was told.
+    if (world_.resolve(idA) == static_cast<Object*>(a) && world_.resolve(idB) == static_cast<Object*>(b))
+        tell(*b, *a);
 }
 
 // ---- queries ----
