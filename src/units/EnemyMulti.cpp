@@ -403,9 +403,8 @@ void EnemyMulti::ArrowMan_AttackCtrl(hv::Vec3) {
     const int32_t r = random.range(1, 5);
     const bool single = singlePlay();
     const bool center = gameObject().compareTag(tag::Center);
-    const std::string_view arrowName = single && nameHas(object::BoChoPart)
-                                           ? templates::CrossBowArrowGravity
-                                           : templates::CrossBowArrow;
+    const std::string_view arrowName =
+        single && nameHas(object::BoChoPart) ? templates::CrossBowArrowGravity : templates::CrossBowArrow;
     const hv::Quat facing = gameObject().rotation();
     if (r <= 2 || center) {
         trigger("Skill");

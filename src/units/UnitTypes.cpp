@@ -22,10 +22,10 @@
 #include "units/LivingEntity.h"
 #include "units/ObjectMoveUsedForEnemy.h"
 #include "units/PlayerHealth.h"
-#include "units/SwordDamage.h"
-#include "units/SwordDamageMulti.h"
 #include "units/Soldier.h"
 #include "units/SoldierSync.h"
+#include "units/SwordDamage.h"
+#include "units/SwordDamageMulti.h"
 
 namespace game {
 
