@@ -266,13 +266,49 @@ def scene(key):
              [box("Obstacle" + str(i + 1), x, z, w, d, False) for i, (x, z, w, d) in enumerate(obstacles)]}
     return {"objects": [
         field,
-        {"name": "SpawnPointPlayer", "tag": "SpawnPointsPlayer", "position": [-28, 0, 0]},
-        {"name": "SpawnPointEnemy", "tag": "SpawnPointsEnemy", "position": [28, 0, 0]},
+        {"name": "SpawnPointPlayer", "tag": "SpawnPointsPlayer", "position": [-28, 0, 0], "rotation": [0, 90, 0]},
+        {"name": "SpawnPointEnemy", "tag": "SpawnPointsEnemy", "position": [28, 0, 0], "rotation": [0, -90, 0]},
         {"name": "FollowCam", "components": [{"type": "FollowCamera"}]},
         controller(),
         canvas(),
-        {"name": "Enemy Spawner", "tag": "Enemy_Spawner"},
-    ] + pickups()}
+        spawner(),
+    ] + pickups() + defenders(key)}
+
+
+# The spawner: the same five soldier kinds for both sides (0 hammer, 1 headquarters, 2 sword,
+# 3 archer, 4 nurse), so the waves go sword, archer, nurse, hammer; stat ranges in docs/soldiers.md.
+SOLDIER_KINDS = ["Multi_Hammer", "Multi_Center", "Multi_Sword", "Multi_ArrowMan", "Multi_Nurse"]
+
+
+def spawner():
+    fields = {
+        "enemyTemplates": [{"template": t} for t in SOLDIER_KINDS],
+        "ourTemplates": [{"template": t} for t in SOLDIER_KINDS],
+        "spawnPoints": [ref("SpawnPointPlayer"), ref("SpawnPointEnemy")],
+        "damageMin": 6.0, "damageMax": 4.0, "healthMin": 60.0, "healthMax": 40.0,
+        "speedMin": 1.0, "speedMax": 1.5,
+    }
+    return {"name": "Enemy Spawner", "tag": "Enemy_Spawner",
+            "components": [{"type": "NetworkView"}, {"type": "EnemySpawner", "fields": fields}]}
+
+
+# The army a single-player stage places until the stages get their own layouts: the enemy
+# headquarters behind a few defenders, a neutral soldier to win over in the middle, and from some
+# stages on a wizard, a boss or a princess to protect. (template, x, z, from stage)
+DEFENDERS = [("Multi_Center", 34, 0, 1), ("Enemy_Sword", 22, 4, 1), ("Enemy_Sword", 22, -4, 1),
+             ("Enemy_ArrowMan", 27, 0, 1), ("Enemy_Nurse", 26, 5, 3), ("Enemy_Sword", 18, 0, 5),
+             ("Enemy_Magic", 29, -5, 6), ("Multi_Boss", 30, 0, 10), ("Neutral_Soldier", 0, 6, 2),
+             ("Princess", -25, 3, 4)]
+
+
+def defenders(key):
+    if key == "default":
+        return []  # online: both sides come from the spawner
+    stage = key if key != 100 else 11
+    placed = [d for d in DEFENDERS if stage >= d[3] and not (d[0] == "Princess" and key not in (4, 8))]
+    return [{"template": t, "name": f"{t} ({i + 1})", "position": [x, 0, z],
+             "rotation": [0, -90 if t != "Princess" else 90, 0]}
+            for i, (t, x, z, _) in enumerate(placed)]
 
 
 def floating_text():

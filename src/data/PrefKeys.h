@@ -104,7 +104,10 @@ struct StringRead {
 };
 
 // An int32 read, clamped to [lo, hi] (which holds the fallback).
+// Every read names its range: a read written without one does not compile.
 struct IntRead {
+    constexpr IntRead(std::string_view k, int32_t f, int32_t l, int32_t h)
+        : key(k), fallback(f), lo(l), hi(h) {}
     std::string_view key;
     int32_t fallback;
     int32_t lo;
@@ -115,6 +118,7 @@ struct IntRead {
 
 // A float32 read, clamped to [lo, hi] (which holds the fallback); NaN reads as the fallback.
 struct FloatRead {
+    constexpr FloatRead(std::string_view k, float f, float l, float h) : key(k), fallback(f), lo(l), hi(h) {}
     std::string_view key;
     float fallback;
     float lo;

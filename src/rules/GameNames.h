@@ -61,6 +61,10 @@ inline constexpr std::string_view LoginObj = "LoginObj";
 inline constexpr std::string_view PopupMessagesChat = "Popup_Messages_Chat";
 // Present only in a battle scene: the tutorial panel starts at the battle's steps when it finds it.
 inline constexpr std::string_view GameManager = "GameManager";
+// Parts of object names that the soldiers look for (they are not tags).
+inline constexpr std::string_view CastlePart = "Castle";
+inline constexpr std::string_view BaricadePart = "Baricade";
+inline constexpr std::string_view BoChoPart = "BoCho";
 }  // namespace object
 
 // Keys of the remote configuration.
@@ -86,13 +90,19 @@ inline constexpr std::string_view ShotEffect_C_ProcessOnClients = "ShotEffect_C_
 inline constexpr std::string_view OnDamage = "OnDamage";
 inline constexpr std::string_view RestoreHealth = "RestoreHealth";
 inline constexpr std::string_view ApplyUpdatedHealth = "ApplyUpdatedHealth";
+// spawned soldier or building
+inline constexpr std::string_view Setup = "Setup";
+inline constexpr std::string_view SetupLayer = "SetupLayer";
+// spawner
+inline constexpr std::string_view DisplayUI_SpwanCenter = "DisplayUI_SpwanCenter";
+inline constexpr std::string_view DisplayUI_SpwanFail = "DisplayUI_SpwanFail";
 
 // Every name above with the class that receives it.
 struct Receiver {
     std::string_view method;
     std::string_view receiver;
 };
-inline constexpr std::array<Receiver, 12> all = {{
+inline constexpr std::array<Receiver, 16> all = {{
     {AddScore, "GameManager"},
     {AddKill_Count, "GameManager"},
     {Add_Gold, "GameManager"},
@@ -105,6 +115,10 @@ inline constexpr std::array<Receiver, 12> all = {{
     {OnDamage, "LivingEntity"},
     {RestoreHealth, "LivingEntity"},
     {ApplyUpdatedHealth, "LivingEntity"},
+    {Setup, "EnemyMulti"},
+    {SetupLayer, "EnemyMulti"},
+    {DisplayUI_SpwanCenter, "EnemySpawner"},
+    {DisplayUI_SpwanFail, "EnemySpawner"},
 }};
 }  // namespace rpc
 

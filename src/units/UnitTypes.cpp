@@ -1,4 +1,5 @@
-// Registers the reflected classes of the health model and battlefield pick-ups.
+// Registers the reflected classes of the health model, the soldiers, the spawner and the
+// battlefield pick-ups.
 #include "units/UnitTypes.h"
 #include "platform/reflect/Registry.h"
 #include "units/AfterDestroyCtrl.h"
@@ -13,11 +14,16 @@
 #include "units/Coin.h"
 #include "units/DeleteObj.h"
 #include "units/DeleteObj_Multi.h"
+#include "units/Enemy.h"
+#include "units/EnemyMulti.h"
+#include "units/EnemySpawner.h"
 #include "units/FasterCoolTime.h"
 #include "units/Item_Health.h"
 #include "units/LivingEntity.h"
 #include "units/ObjectMoveUsedForEnemy.h"
 #include "units/PlayerHealth.h"
+#include "units/Soldier.h"
+#include "units/SoldierSync.h"
 #include "units/SwordDamage.h"
 #include "units/SwordDamageMulti.h"
 
@@ -26,6 +32,11 @@ namespace game {
 void registerUnitTypes(hv::Registry& registry) {
     registry.add<LivingEntity, hv::Behaviour>("LivingEntity");
     registry.add<PlayerHealth, LivingEntity>("PlayerHealth");
+    registry.add<Soldier, LivingEntity>("Soldier");
+    registry.add<Enemy, Soldier>("Enemy");
+    registry.add<EnemyMulti, Soldier>("EnemyMulti");
+    registry.add<EnemySpawner, hv::Behaviour>("EnemySpawner");
+    registry.add<SoldierSync, hv::Behaviour>("SoldierSync");
     registry.add<Coin, hv::Behaviour>("Coin");
     registry.add<FasterCoolTime, hv::Behaviour>("FasterCoolTime");
     registry.add<Item_Health, hv::Behaviour>("Item_Health");

@@ -184,6 +184,9 @@ struct OnlineBattle : hv::test::Devices {
         for (hv::World* w : {master, guest})
             ASSERT_TRUE(w->loadSceneNow(scene::Online));
         frames(5);
+        // A spawned soldier, so the soldiers' own remote calls have a receiver on both devices.
+        ASSERT_TRUE(hv::Network::of(*master)->instantiate("Multi_Sword", {0, 0, 0}, hv::Quat{}));
+        frames(2);
     }
 };
 

@@ -297,6 +297,52 @@ TEST_F(MultiplayerObjects, LateJoinerHearsLiveObjectsBeforeAnyCall) {
                         }));
 }
 
+TEST_F(MultiplayerObjects, BufferedCallsAreKeptWithTheirObjectForLaterDevices) {
+    c->leaveRoom();
+    pumpAll();
+    const ViewId x1 = spawnBy(a, "Soldier");
+    const ViewId x2 = spawnBy(a, "Soldier");
+    const ViewId gone = spawnBy(a, "Soldier");
+    const ViewId placed = a->allocateSceneViewId();
+    const RemoteCallResult setup = a->rpc(x1, "Setup", RpcTarget::AllBuffered, {Value(1.0f)});
+    EXPECT_TRUE(setup.runLocally);
+    EXPECT_EQ(setup.recipients, 1);
+    EXPECT_FALSE(a->rpc(x1, "SetupLayer", RpcTarget::OthersBuffered, {Value("Enemy")}).runLocally);
+    a->rpc(x1, "OnDamage", RpcTarget::Others, {Value(2.0f)});  // not kept
+    a->rpc(x2, "Setup", RpcTarget::AllBuffered, {Value(5.0f)});
+    a->rpc(gone, "Setup", RpcTarget::AllBuffered, {Value(6.0f)});
+    a->rpc(placed, "SetupLayer", RpcTarget::OthersBuffered, {Value("Player")});
+    a->destroy(gone);
+    const auto s = [](ViewId v) { return std::to_string(v); };
+    // b was there: it hears each call once, as sent.
+    const Lines present = b.pump();
+    EXPECT_EQ(std::count(present.begin(), present.end(), "call " + s(x1) + " Setup from 1 1.0"), 1);
+    EXPECT_EQ(std::count(present.begin(), present.end(), "destroy " + s(gone) + " by 1"), 1);
+    c->joinRoom("battle");
+    EXPECT_EQ(c.pump(), (Lines{
+                            "joined",
+                            "spawn " + s(x1) + " Soldier by 1",
+                            "call " + s(x1) + " Setup from 1 1.0",
+                            "call " + s(x1) + " SetupLayer from 1 \"Enemy\"",
+                            "spawn " + s(x2) + " Soldier by 1",
+                            "call " + s(x2) + " Setup from 1 5.0",
+                            "call " + s(placed) + " SetupLayer from 1 \"Player\"",
+                        }));
+
+    // A device that leaves and comes back hears them again; an owner's leaving takes them away.
+    c->leaveRoom();
+    pumpAll();
+    c->joinRoom("battle");
+    const Lines again = c.pump();
+    EXPECT_EQ(std::count(again.begin(), again.end(), "call " + s(x1) + " Setup from 1 1.0"), 1);
+    a->disconnect();
+    pumpAll();
+    Device d = makeDevice("dana");
+    connect(d);
+    d->joinRoom("battle");
+    EXPECT_EQ(d.pump(), Lines{"joined"});
+}
+
 TEST_F(MultiplayerObjects, LateJoinerHearsSceneObjectsDestroyedInTheCurrentScene) {
     c->leaveRoom();
     pumpAll();

@@ -25,9 +25,10 @@ protected:
     // A new device with its own data folder under the test's folder.
     // `product` is what the app would tell the engine about the game (languages, names).
     World& addDevice(const Registry& registry, const std::string& name, const std::filesystem::path& assets,
-                     const ProductInfo& product = {}) {
+                     const ProductInfo& product = {}, const std::string& systemLanguage = "English") {
         WorldConfig c = quietConfig(name);
         c.product = product;
+        c.systemLanguage = systemLanguage;
         c.assetsDir = assets;
         c.dataDir = folder.path() / name;
         std::filesystem::create_directories(c.dataDir);

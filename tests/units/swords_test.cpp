@@ -228,11 +228,18 @@ TEST_F(SoldierSwords, ASoldiersSwordDealsTheSoldiersDamage) {
     auto& spawnedSingle = swordOf<SwordDamage>(w, spawned);
     auto& bossSword = swordOf<SwordDamageMulti>(w, boss);
     frames(2);
-    EXPECT_FLOAT_EQ(multi.swordDamage, 33);
-    EXPECT_FLOAT_EQ(single.swordDamage, 21) << "a placed soldier";
-    EXPECT_FLOAT_EQ(spawnedSingle.swordDamage, 33) << "a spawned soldier";
-    EXPECT_GE(bossSword.swordDamage, 0.3f * 40) << "a boss of a practice battle hits for 0.3 to 1 times";
-    EXPECT_LE(bossSword.swordDamage, 40);
+    // The soldiers scale their own damage when they first become active; the sword reads it after.
+    const auto damageOf = [&](hv::GameObject& o, std::string_view type) {
+        const hv::TypeInfo* info = w.registry().find(type);
+        return info->findField("damage")->get(static_cast<hv::Object*>(o.getComponent(info))).asFloat();
+    };
+    EXPECT_FLOAT_EQ(multi.swordDamage, damageOf(spawned, "EnemyMulti"));
+    EXPECT_FLOAT_EQ(single.swordDamage, damageOf(placed, "Enemy")) << "a placed soldier";
+    EXPECT_FLOAT_EQ(spawnedSingle.swordDamage, damageOf(spawned, "EnemyMulti")) << "a spawned soldier";
+    const float bossDamage = damageOf(boss, "EnemyMulti");
+    EXPECT_GE(bossSword.swordDamage, 0.3f * bossDamage)
+        << "a boss of a practice battle hits for 0.3 to 1 times";
+    EXPECT_LE(bossSword.swordDamage, bossDamage);
 }
 
 }  // namespace

@@ -24,7 +24,14 @@ public:
 
     T* get() const {
         Object* o = resolveObject(world_, id_);
-        return o ? dynamic_cast<T*>(o) : nullptr;
+        if (!o) return nullptr;
+        // Ids are generation-checked, so the same object resolved again is the same target: the
+        // type check is made once per object, not on every read.
+        if (o != seen_) {
+            seen_ = o;
+            seenAs_ = dynamic_cast<T*>(o);
+        }
+        return seenAs_;
     }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
@@ -43,6 +50,8 @@ public:
 private:
     World* world_ = nullptr;
     ObjectId id_;
+    mutable Object* seen_ = nullptr;
+    mutable T* seenAs_ = nullptr;
 };
 
 }  // namespace hv

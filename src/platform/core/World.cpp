@@ -1,5 +1,7 @@
 #include "platform/core/World.h"
 
+#include <chrono>
+
 #include <algorithm>
 #include <cmath>
 
@@ -618,6 +620,17 @@ void World::tick(float realDelta) {
     if (quit_) return;
     Lock lock(*this);
     if (!(realDelta > 0) || !std::isfinite(realDelta)) realDelta = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point mark = timing_ ? Clock::now() : Clock::time_point{};
+    const Clock::time_point begin = mark;
+    // Adds the time since the last mark to `into` when timing is on.
+    auto lap = [&](double& into) {
+        if (!timing_) return;
+        const Clock::time_point t = Clock::now();
+        into += std::chrono::duration<double>(t - mark).count();
+        mark = t;
+    };
+    double untimed = 0;
     ++time_.frameCount;
     time_.unscaledDeltaTime = realDelta;
     time_.unscaledTime += realDelta;
@@ -627,26 +640,33 @@ void World::tick(float realDelta) {
 
     for (auto& s : systems_)
         s->beginFrame();
+    lap(untimed);
 
     fixedAccumulator_ += scaled;
     fixedStepAll();
+    lap(timings_.fixedSteps);
 
     startPending();
+    lap(untimed);
 
     for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         Behaviour* b = behaviours_[i];
         if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->update();
     }
+    lap(timings_.updates);
 
     scheduler_.runDueCalls();
     scheduler_.resumeRoutines();
+    lap(timings_.scheduled);
     for (auto& s : systems_)
         s->afterUpdate();
+    lap(timings_.systems);
 
     for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         Behaviour* b = behaviours_[i];
         if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->lateUpdate();
     }
+    lap(timings_.lateUpdates);
 
     flushDestroys();
     compactLists();
@@ -656,6 +676,10 @@ void World::tick(float realDelta) {
     if (prefs_.dirty() && !config_.dataDir.empty()) savePreferences();
     for (auto& s : systems_)
         s->endFrame();
+    if (timing_) {
+        timings_.total += std::chrono::duration<double>(Clock::now() - begin).count();
+        ++timings_.frames;
+    }
 }
 
 void World::savePreferences() {

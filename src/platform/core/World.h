@@ -184,6 +184,22 @@ public:
     const std::string& sceneName() const { return sceneName_; }
 
     // ---- frame ----
+    // Where the frames' time went, kept only while timing is on (for benchmarks); seconds of real time
+    // summed over the frames since the last reset.
+    struct FrameTimings {
+        double total = 0;
+        double fixedSteps = 0;  // physics steps with their fixed steps of behaviours and contacts
+        double updates = 0;     // per-frame steps of behaviours
+        double scheduled = 0;   // delayed calls and resumed routines
+        double systems = 0;     // the systems' work after the per-frame steps (navigation)
+        double lateUpdates = 0;
+        uint64_t frames = 0;
+    };
+    void setTimingEnabled(bool on) { timing_ = on; }
+    bool timingEnabled() const { return timing_; }
+    const FrameTimings& timings() const { return timings_; }
+    void resetTimings() { timings_ = {}; }
+
     void tick(float realDeltaSeconds);
     // The app-quit notification: behaviours' onApplicationQuit, preferences saved; no more ticks.
     void quit();
@@ -290,6 +306,8 @@ private:
     std::vector<DelayedDestroy> delayedDestroy_;
     bool listsDirty_ = false;
     double fixedAccumulator_ = 0;
+    bool timing_ = false;
+    FrameTimings timings_;
     std::string sceneName_;
     std::string pendingScene_;                     // asked for by name; read at the end of the frame
     std::unique_ptr<SceneData> pendingSceneData_;  // asked for while locked; read already

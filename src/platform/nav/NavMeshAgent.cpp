@@ -62,6 +62,11 @@ bool NavMeshAgent::setDestination(Vec3 target) {
     return c->setDestination(agent_, target).ok();
 }
 
+void NavMeshAgent::setDestinationValue(Vec3 target) {
+    destination_ = target;
+    if (NavCrowd* c = crowdOf(*this, agent_); c && isActiveAndEnabled()) c->setDestination(agent_, target);
+}
+
 void NavMeshAgent::resetPath() {
     if (NavCrowd* c = crowdOf(*this, agent_)) c->resetPath(agent_);
 }

@@ -28,7 +28,8 @@ public:
     Vec3 destination() const;
     // Walks to the nearest reachable point of `target`; false when the agent is not on a mesh.
     bool setDestination(Vec3 target);
-    void setDestinationValue(Vec3 target) { setDestination(target); }
+    // The same for scene data and copies: silent when the agent is not on a mesh yet.
+    void setDestinationValue(Vec3 target);
     void resetPath();
     Vec3 velocity() const;
     float remainingDistance() const;

@@ -1,6 +1,9 @@
 #include "platform/physics/Physics.h"
 
+#include <chrono>
+
 #include <algorithm>
+#include <array>
 
 #include "platform/reflect/Registry.h"
 
@@ -135,8 +138,16 @@ void Physics::fixedStep(float dt) {
     }
     // Contacts are handed out after the step; what they change shows at the next one.
     events_.assign(engine_.triggerEvents().begin(), engine_.triggerEvents().end());
+    bodyOwners_.clear();
+    for (auto& r : bodies_)
+        if (Rigidbody* b = r.get()) bodyOwners_.push_back(&b->gameObject());
+    const bool timing = world_.timingEnabled();
+    const auto start = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     for (const TriggerEvent& e : events_)
         deliver(e);
+    if (timing)
+        timings_.contactSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 Collider* Physics::colliderOf(ObjectId owner) const {
@@ -144,20 +155,32 @@ Collider* Physics::colliderOf(ObjectId owner) const {
 }
 
 void Physics::deliver(const TriggerEvent& e) {
-    Ref<Collider> a(colliderOf(e.ownerA));
-    Ref<Collider> b(colliderOf(e.ownerB));
+    Collider* a = colliderOf(e.ownerA);
+    Collider* b = colliderOf(e.ownerB);
     if (!a || !b) return;  // a side that is gone hears nothing and says nothing
+    const ObjectId idA = a->id(), idB = b->id();
     auto tell = [&](Collider& self, Collider& other) {
-        std::vector<GameObject*> receivers{&self.gameObject()};
-        if (Rigidbody* rb = self.attachedRigidbody(); rb && &rb->gameObject() != &self.gameObject())
-            receivers.push_back(&rb->gameObject());
+        // The object of the body this volume moves with (Collider::attachedRigidbody), found among
+        // this step's body owners without asking every component of every parent.
+        GameObject* bodyOwner = nullptr;
+        for (GameObject* o = &self.gameObject(); o && !bodyOwner; o = o->parent())
+            if (std::find(bodyOwners_.begin(), bodyOwners_.end(), o) != bodyOwners_.end()) bodyOwner = o;
+        std::array<GameObject*, 2> receivers{&self.gameObject(), nullptr};
+        if (bodyOwner && bodyOwner != &self.gameObject()) receivers[1] = bodyOwner;
         for (GameObject* o : receivers) {
-            std::vector<Ref<Behaviour>> behaviours;
+            if (!o) continue;
+            // Kept between contacts so that delivering allocates nothing; contacts are not delivered
+            // from inside a contact, so the buffer is never in use twice. A behaviour or volume that is
+            // destroyed meanwhile no longer resolves to itself and is skipped.
+            auto& behaviours = contactReceivers_;
+            behaviours.clear();
             for (auto& c : o->components())
-                if (Behaviour* bh = c->asBehaviour()) behaviours.emplace_back(bh);
-            for (auto& r : behaviours) {
-                Behaviour* bh = r.get();
-                if (!bh || !Ref<Collider>(&other)) continue;
+                if (Behaviour* bh = c->asBehaviour()) behaviours.emplace_back(bh, bh->id());
+            const ObjectId otherId = other.id();
+            for (auto& [bh, id] : behaviours) {
+                if (world_.resolve(id) != static_cast<Object*>(bh) ||
+                    world_.resolve(otherId) != static_cast<Object*>(&other))
+                    continue;
                 switch (e.phase) {
                     case TriggerPhase::Enter:
                         bh->onTriggerEnter(other);
@@ -173,19 +196,34 @@ void Physics::deliver(const TriggerEvent& e) {
         }
     };
     tell(*a, *b);
-    if (a && b) tell(*b, *a);
+    // Either side may have gone while the first was told.
+    if (world_.resolve(idA) == static_cast<Object*>(a) && world_.resolve(idB) == static_cast<Object*>(b))
+        tell(*b, *a);
 }
 
 // ---- queries ----
 
 std::vector<Collider*> Physics::overlapSphere(Vec3 center, float radius, uint32_t layerMask) const {
-    const_cast<Physics*>(this)->syncIfStale();
     std::vector<Collider*> out;
+    overlapSphere(center, radius, layerMask, out);
+    return out;
+}
+
+void Physics::overlapSphere(Vec3 center, float radius, uint32_t layerMask,
+                            std::vector<Collider*>& out) const {
+    const bool timing = world_.timingEnabled();
+    const auto start = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    const_cast<Physics*>(this)->syncIfStale();
+    out.clear();
     engine_.overlapSphere(center, radius, layerMask, queryBuffer_);
     for (VolumeId v : queryBuffer_)
         if (const VolumeDesc* d = engine_.volumeDesc(v))
             if (Collider* c = colliderOf(d->owner)) out.push_back(c);
-    return out;
+    if (timing) {
+        ++timings_.queries;
+        timings_.querySeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 }
 
 std::vector<ColliderHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "platform/core/Behaviour.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -30,6 +32,8 @@ public:
     // Colliders of active objects on `layerMask` touching the sphere, in the order they were
     // created (an object with two colliders appears twice). Nothing for a negative radius.
     std::vector<Collider*> overlapSphere(Vec3 center, float radius, uint32_t layerMask) const;
+    // The same into `out` (cleared first), so that a caller keeping its buffer allocates nothing.
+    void overlapSphere(Vec3 center, float radius, uint32_t layerMask, std::vector<Collider*>& out) const;
     // Every collider the ray enters, nearest first. Nothing for a zero-length direction.
     std::vector<ColliderHit> raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
                                         uint32_t layerMask) const;
@@ -38,6 +42,16 @@ public:
     void syncScene();
     // The same, skipped when nothing in the scene moved or changed since the last time (queries).
     void syncIfStale();
+
+    // While the world's timing is on: how many queries were asked and how long they and the contact
+    // deliveries (the behaviours' trigger steps) took, in seconds of real time.
+    struct QueryTimings {
+        uint64_t queries = 0;
+        double querySeconds = 0;
+        double contactSeconds = 0;
+    };
+    const QueryTimings& timings() const { return timings_; }
+    void resetTimings() { timings_ = {}; }
 
     // WorldSystem
     void fixedStep(float dt) override;
@@ -61,7 +75,10 @@ private:
     mutable std::vector<VolumeId> queryBuffer_;
     mutable std::vector<RaycastHit> hitBuffer_;
     std::vector<TriggerEvent> events_;
+    std::vector<std::pair<Behaviour*, ObjectId>> contactReceivers_;
+    std::vector<GameObject*> bodyOwners_;
     uint64_t syncedVersion_ = ~uint64_t{0};
+    mutable QueryTimings timings_;
 };
 
 }  // namespace hv

@@ -103,6 +103,7 @@ struct InProcessMultiplayerHub::Room {
         ViewId id;
         ActorNumber owner;
         std::shared_ptr<const NetworkSpawn> spawn;
+        std::vector<std::shared_ptr<const RemoteCall>> kept;  // buffered calls, in the order sent
     };
 
     std::string realm;
@@ -116,6 +117,7 @@ struct InProcessMultiplayerHub::Room {
     ViewId nextViewId = kFirstSpawnedViewId;
     std::vector<LiveObject> objects;  // creation order, which is also increasing id
     std::vector<std::pair<ViewId, ActorNumber>> destroyedSceneViews;
+    std::vector<std::shared_ptr<const RemoteCall>> keptSceneCalls;  // buffered calls on scene views
 
     bool full() const {
         return options.maxPlayers > 0 && static_cast<int32_t>(members.size()) >= options.maxPlayers;
@@ -202,10 +204,15 @@ struct InProcessMultiplayerHub::State {
         p.inbox.push_back(EvJoined{std::move(snapshot)});
 
         if (!room.scene.empty()) queueLoad(p, room.scene);
-        for (const auto& o : room.objects)
+        for (const auto& o : room.objects) {
             p.inbox.push_back(EvSpawn{o.spawn});
+            for (const auto& call : o.kept)
+                p.inbox.push_back(EvCall{call});
+        }
         for (const auto& [id, by] : room.destroyedSceneViews)
             p.inbox.push_back(EvDestroy{id, by});
+        for (const auto& call : room.keptSceneCalls)
+            if (!room.sceneViewDestroyed(call->viewId)) p.inbox.push_back(EvCall{call});
 
         auto entered = std::make_shared<const PlayerInfo>(p.info());
         for (Peer* m : room.members)
@@ -228,6 +235,8 @@ struct InProcessMultiplayerHub::State {
                 for (Peer* m : room.members)
                     m->inbox.push_back(EvDestroy{o.id, leaver});
         std::erase_if(room.objects, [leaver](const Room::LiveObject& o) { return o.owner == leaver; });
+        // Calls kept on scene objects speak for a device that is gone.
+        std::erase_if(room.keptSceneCalls, [leaver](const auto& call) { return call->sender == leaver; });
 
         for (Peer* m : room.members)
             m->inbox.push_back(EvPlayerLeft{left});
@@ -448,6 +457,7 @@ bool InProcessMultiplayerClient::loadLevel(std::string_view sceneName) {
         Room& room = *p.room;
         // Scene objects destroyed in the previous scene do not exist in the new one.
         room.destroyedSceneViews.clear();
+        room.keptSceneCalls.clear();
         room.scene = scene;
         for (auto* m : room.members)
             State::queueLoad(*m, scene);
@@ -497,7 +507,7 @@ ViewId InProcessMultiplayerClient::instantiate(std::string_view templateName, Ve
         NetworkSpawn{id, p.actor, std::string(templateName), position, rotation, std::move(data)});
     for (auto* m : room.members)
         if (m != &p) m->inbox.push_back(EvSpawn{spawn});
-    room.objects.push_back({id, p.actor, std::move(spawn)});
+    room.objects.push_back({id, p.actor, std::move(spawn), {}});
     return id;
 }
 
@@ -569,9 +579,20 @@ RemoteCallResult InProcessMultiplayerClient::rpc(ViewId viewId, std::string_view
     switch (target) {
         case RpcTarget::All:
         case RpcTarget::Others:
-            result.runLocally = target == RpcTarget::All;
+        case RpcTarget::AllBuffered:
+        case RpcTarget::OthersBuffered:
+            result.runLocally = target == RpcTarget::All || target == RpcTarget::AllBuffered;
             for (auto* m : room.members)
                 if (m != &p) deliver(*m);
+            if (target == RpcTarget::AllBuffered || target == RpcTarget::OthersBuffered) {
+                if (!call)
+                    call = std::make_shared<const RemoteCall>(
+                        RemoteCall{viewId, p.actor, target, std::string(method), std::move(args)});
+                if (viewId < kFirstSpawnedViewId)
+                    room.keptSceneCalls.push_back(call);
+                else if (auto it = room.findObject(viewId); it != room.objects.end())
+                    it->kept.push_back(call);
+            }
             break;
         case RpcTarget::MasterClient:
             if (room.master == p.actor)

@@ -40,7 +40,11 @@ struct RoomOptions {
     bool isOpen = true;      // accepts new players
 };
 
-enum class RpcTarget : uint8_t { All, Others, MasterClient };
+// The buffered targets reach the same devices as All and Others, and the room also keeps the call
+// with its object: a device that learns of the object later (joining or rejoining the room) gets the
+// kept calls right after the object, in the order they were sent. They go with the object when it is
+// destroyed or its owner leaves.
+enum class RpcTarget : uint8_t { All, Others, MasterClient, AllBuffered, OthersBuffered };
 
 enum class DisconnectCause : uint8_t { ClientRequest, ConnectionLost, ServerShutdown };
 std::string_view disconnectCauseName(DisconnectCause cause);

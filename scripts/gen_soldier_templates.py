@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Writes the soldier templates (assets/templates/Enemy_*.json, Multi_*.json, Princess.json,
+Neutral_Soldier.json, Castle.json, Baricade.json) from one table, so that every soldier carries the
+same body, reach, sword, health bar and hit effect. The base values and their reasons are in
+docs/soldiers.md. Run from anywhere: python3 scripts/gen_soldier_templates.py. The output is committed."""
+
+import json
+import pathlib
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+TEMPLATES = ROOT / "assets" / "templates"
+
+PLAYER, ENEMY = 9, 10
+PLAYER_MASK, ENEMY_MASK = 512, 1024
+
+# name, class, tag, layer, target mask, health, damage, seconds between attacks, search radius,
+# stopping distance, reach (trigger radius), sword radius, attack component (normal, power, special
+# intervals and damage) or None, extra fields.
+PLACED = [
+    ("Enemy_Sword", "Enemy", "Untagged", ENEMY, PLAYER_MASK, 80, 6, 1.5, 12, 1, 1.3, 0.8, None, {}),
+    ("Enemy_ArrowMan", "Enemy", "ArrowMan", ENEMY, PLAYER_MASK, 60, 5, 2.0, 16, 5, 6.0, 0.6,
+     (1.5, 3.0, 4.0, 8), {}),
+    ("Enemy_Nurse", "Enemy", "Nurse", ENEMY, ENEMY_MASK, 60, 8, 3.0, 14, 5, 1.3, 0.6, (3.0, 3.0, 3.0, 0), {}),
+    ("Enemy_Boss", "Enemy", "Boss", ENEMY, PLAYER_MASK, 300, 14, 2.0, 14, 1.5, 1.8, 1.2, (1.2, 2.5, 4.0, 20), {}),
+    ("Enemy_Magic", "Enemy", "Magic", ENEMY, PLAYER_MASK, 180, 10, 2.0, 16, 1.5, 4.0, 1.0, (1.5, 3.0, 5.0, 16), {}),
+    ("Ally_Sword", "Enemy", "Untagged", PLAYER, ENEMY_MASK, 80, 6, 1.5, 12, 1, 1.3, 0.8, None, {}),
+    ("Princess", "Enemy", "Princess", PLAYER, ENEMY_MASK, 120, 2, 2.0, 6, 1, 1.0, 0.4, None, {}),
+    # A neutral soldier waits on the default layer with its label shown; its mask is already the
+    # enemy's, so an enemy that walks into it is struck while it waits.
+    ("Neutral_Soldier", "Enemy", "Untagged", 0, ENEMY_MASK, 90, 7, 1.5, 12, 1, 1.3, 0.8, None,
+     {"isActing": False, "label": True}),
+]
+
+SPAWNED = [
+    ("Multi_Hammer", "EnemyMulti", "Hammer", ENEMY, PLAYER_MASK, 70, 9, 2.0, 12, 1.2, 1.4, 1.0, None, {}),
+    ("Multi_Center", "EnemyMulti", "Center", ENEMY, PLAYER_MASK, 2000, 0, 1.0, 14, 0, 9.0, 0.5, None, {}),
+    ("Multi_Sword", "EnemyMulti", "Untagged", ENEMY, PLAYER_MASK, 50, 6, 1.5, 12, 1, 1.3, 0.8, None, {}),
+    ("Multi_ArrowMan", "EnemyMulti", "ArrowMan", ENEMY, PLAYER_MASK, 40, 5, 2.0, 16, 5, 6.0, 0.6, None, {}),
+    ("Multi_Nurse", "EnemyMulti", "Nurse", ENEMY, PLAYER_MASK, 40, 5, 3.0, 10, 3, 1.3, 0.6, None, {}),
+    ("Multi_Boss", "EnemyMulti", "Boss", ENEMY, PLAYER_MASK, 250, 14, 2.0, 14, 1.5, 1.8, 1.2, (1.2, 2.5, 4.0, 14), {}),
+    ("Multi_Magic", "EnemyMulti", "Magic", ENEMY, PLAYER_MASK, 150, 10, 2.0, 16, 1.5, 4.0, 1.0, (1.5, 3.0, 5.0, 10), {}),
+    ("Castle", "EnemyMulti", "Untagged", ENEMY, PLAYER_MASK, 600, 0, 2.0, 12, 0, 8.0, 0.5, None, {"still": True}),
+    ("Baricade", "EnemyMulti", "Untagged", ENEMY, PLAYER_MASK, 300, 0, 2.0, 6, 0, 1.5, 0.5, None, {"still": True}),
+]
+
+
+def ref(path, component=None):
+    r = {"ref": path}
+    if component:
+        r["component"] = component
+    return r
+
+
+def template(row):
+    (name, cls, tag, layer, mask, health, damage, between, radius, stop, reach, sword, attack, extra) = row
+    multi = cls == "EnemyMulti"
+    components = []
+    if multi:
+        components.append({"type": "NetworkView"})
+    # Castles and barricades are buildings: they have no agent and stay where they are built.
+    if not extra.get("still"):
+        components.append({"type": "NavMeshAgent", "fields": {"radius": 0.45, "stoppingDistance": stop,
+                                                              "acceleration": 8.0, "angularSpeed": 360.0}})
+    components += [
+        {"type": "Animator", "fields": {"controller": name}},
+        {"type": "AudioSource"},
+        {"type": "CapsuleCollider", "fields": {"radius": 0.45, "height": 1.8, "center": [0, 0.9, 0]}},
+        {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": reach, "center": [0, 0.9, 0]}},
+    ]
+    if attack:
+        normal, power, special, attack_damage = attack
+        components.append({"type": "Attack", "fields": {
+            "damage": float(attack_damage), "timeBetFire_normal": normal, "timeBetFire_power": power,
+            "timeBetFire_pilsal": special, "timeBetFire": normal}})
+    fields = {
+        "startingHealth": float(health),
+        "parentObj": ref(name),
+        "whatIsTarget": mask,
+        "targetTrackingDistance": float(radius),
+        "damage": float(damage),
+        "timerBetAttack": between,
+        "modifiedTimeBetAttack": between,
+        "healthSlider": ref(name + "/HealthBar", "Slider"),
+        "swordObj": ref(name + "/Sword"),
+        "hitEffect": ref(name + "/HitEffect"),
+        "deathSound": "soldier_death",
+        "hitSound": "soldier_hit",
+    }
+    if multi:
+        fields["oldPathFinderStopDistance"] = float(stop)
+        fields["oldtargetTrackingDistance"] = float(radius)
+    else:
+        fields["isActing"] = extra.get("isActing", True)
+        if extra.get("label"):
+            fields["readyLabel"] = ref(name + "/ReadyLabel")
+    components.append({"type": cls, "fields": fields})
+    if multi:
+        components.append({"type": "SoldierSync"})
+    children = [
+        # The melee hit volume, switched on while the soldier swings (for an archer, its launcher).
+        {"name": "Sword", "active": False, "position": [0, 1, 0.9],
+         "components": [{"type": "SphereCollider", "fields": {"isTrigger": True, "radius": sword}}]},
+        {"name": "HealthBar", "position": [0, 2.3, 0],
+         "components": [{"type": "Slider", "fields": {"minValue": 0.0, "maxValue": float(health),
+                                                     "value": float(health)}}],
+         "children": [{"name": "Fill", "components": [{"type": "Image", "fields": {
+             "color": [0.2, 0.8, 0.2, 1.0] if layer == PLAYER else [0.85, 0.15, 0.1, 1.0]}}]}]},
+        {"name": "HitEffect", "active": False},
+    ]
+    if extra.get("label"):
+        children.append({"name": "ReadyLabel", "position": [0, 2.8, 0],
+                         "components": [{"type": "Text", "fields": {"text": "?", "fontSize": 32}}]})
+    doc = {"name": name, "layer": layer, "components": components, "children": children}
+    if tag != "Untagged":
+        doc["tag"] = tag
+    return doc
+
+
+def write(path, doc):
+    path.write_text(json.dumps(doc, ensure_ascii=False, indent=1) + "\n", encoding="utf-8")
+
+
+def main():
+    TEMPLATES.mkdir(parents=True, exist_ok=True)
+    for row in PLACED + SPAWNED:
+        write(TEMPLATES / f"{row[0]}.json", template(row))
+
+
+if __name__ == "__main__":
+    main()
