@@ -116,6 +116,9 @@ const BadFile kBadFiles[] = {
      "numbers within 100000 of the origin (the world's extent), found [10000000.0,2,1]"},
     {"StackedGround",
      "StackedGround.json: object 'Far/Ground': is placed at (180000.0,-0.5,0.0) by its parents"},
+    {"StackedGround",
+     "StackedGround.json: object 'Scaled/Post': is placed at (2e+05,0.0,0.0) by its parents"},
+    {"StackedGround", "StackedGround.json: object 'Turned/Post': is placed at (110000"},
     {"Ambiguous",
      "Ambiguous.json: objects[4] 'Screen' > components[0] 'Probe' field 'other': the path 'Canvas/Win' "
      "is ambiguous: 2 objects of this file match it"},
@@ -193,6 +196,12 @@ TEST_F(BadAssetLoading, AnAmbiguousPathBindsNothingAndAUniqueOneBinds) {
     EXPECT_FALSE(p->targets[0]) << "two roots are called Twin";
     EXPECT_EQ(p->targets[1].get(), world.find("Solo/Win")) << "one Win below Solo";
     EXPECT_EQ(p->targets[2].get(), world.find("Canvas/Lose"));
+}
+
+TEST(AssetCheck, AnObjectTurnedBackInsideTheWorldPasses) {
+    // Near/Post sits 20 km from a parent 90 km out, turned so that the offset points sideways.
+    for (const std::string& e : checkAll(badAssets()))
+        EXPECT_EQ(e.find("Near"), std::string::npos) << e;
 }
 
 TEST_F(BadAssetLoading, TheNavigationMeshRefusesGroundBeyondTheWorld) {

@@ -211,20 +211,39 @@ public:
     // Objects that end up beyond the world's extent through the positions of their parents (each
     // position within the extent on its own); the first such object of a branch is reported.
     void checkPlacement() {
-        std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
+        // Each object carries a bound on its distance from the origin: its parent's bound plus its
+        // offset grown by the scales above it (rotations keep lengths). Only when that bound passes
+        // the extent is the true position worked out.
+        struct Item {
+            GameObject* o;
+            double reach;  // the parent lies no farther from the origin than this
+            double scale;  // largest factor the parents' scales apply
+        };
+        auto largest = [](Vec3 v) {
+            return std::max({std::fabs(double(v.x)), std::fabs(double(v.y)), std::fabs(double(v.z))});
+        };
+        std::vector<Item> stack;
+        for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
+            stack.push_back({*it, 0.0, 1.0});
         while (!stack.empty()) {
-            GameObject* o = stack.back();
+            Item item = stack.back();
             stack.pop_back();
-            const Vec3 p = o->position();
-            if (!withinWorld(p)) {
+            GameObject* o = item.o;
+            const Vec3 local = o->localPosition();
+            const double offset =
+                std::sqrt(double(local.x) * local.x + double(local.y) * local.y + double(local.z) * local.z);
+            const double reach = item.reach + item.scale * offset;
+            if (reach > kWorldExtent && !withinWorld(o->position())) {
                 std::string path = o->name();
                 for (GameObject* up = o->parent(); up; up = up->parent())
                     path = up->name() + "/" + path;
-                failAt("object '" + path + "'", "is placed at " + Value(p).toLiteral() +
+                failAt("object '" + path + "'", "is placed at " + Value(o->position()).toLiteral() +
                                                     " by its parents; objects must lie " + kExtentText);
                 continue;
             }
-            stack.insert(stack.end(), o->children().rbegin(), o->children().rend());
+            const double scale = item.scale * largest(o->localScale());
+            for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
+                stack.push_back({*it, reach, scale});
         }
     }
 
