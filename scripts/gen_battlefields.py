@@ -107,7 +107,7 @@ def tutorial_panel():
 
 def canvas():
     children = [
-        text("KillCount", "0"), text("Gold", "0"), text("Gem", "0"), text("Win", "0"), text("Level", "1"),
+        text("KillCount", "0"), text("Gold", "0"), text("Gem", "0"), text("WinCount", "0"), text("Level", "1"),
         slider("ExpSlider", 200, 0), text("ExpText", "Exp.0/200"),
         text("StrategyText", "Go"), text("InformationText", ""),
         button("Btn_A", gm_call("Push_A_Btn")),
@@ -172,7 +172,7 @@ def canvas():
         "kill_CountText": ref("Canvas/KillCount", "Text"),
         "gold_Text": ref("Canvas/Gold", "Text"),
         "myoungsung_Text": ref("Canvas/Gem", "Text"),
-        "win_Text": ref("Canvas/Win", "Text"),
+        "win_Text": ref("Canvas/WinCount", "Text"),
         "level_Text": ref("Canvas/Level", "Text"),
         "exp_Slider": ref("Canvas/ExpSlider", "Slider"),
         "expt_Text": ref("Canvas/ExpText", "Text"),
@@ -234,7 +234,7 @@ def controller():
         "gold_Text": ref("Canvas/Gold", "Text"),
         "myoungsung_Text": ref("Canvas/Gem", "Text"),
         "kill_Count_Text": ref("Canvas/KillCount", "Text"),
-        "win_Count_Start_Text": ref("Canvas/Win", "Text"),
+        "win_Count_Start_Text": ref("Canvas/WinCount", "Text"),
         "tutorialViewUI": ui("TutorialView"),
         "GoOrBackText": ref("Canvas/OrderButton/GoOrBackText", "Text"),
     }

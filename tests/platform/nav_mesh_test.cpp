@@ -83,6 +83,7 @@ TEST(NavMeshBuild, BadInputIsReportedNotBuilt) {
         {"zero cell size", quad, {0, 2, 1, 0, 3, 2}, zeroCell, "cell size"},
         {"grid too large", quad, {0, 2, 1, 0, 3, 2}, tinyGrid, "larger cell size"},
         {"radius wider than the ground", quad, {0, 2, 1, 0, 3, 2}, hugeRadius, "no walkable surface"},
+        {"beyond the world", {{1e7f, 0, 0}, {1e7f + 5, 0, 0}, {1e7f, 0, 5}}, {0, 1, 2}, {}, "world's extent"},
     };
     for (const Case& c : cases) {
         NavMeshBuilder builder(c.settings);
@@ -90,6 +91,48 @@ TEST(NavMeshBuild, BadInputIsReportedNotBuilt) {
         NavMeshBuildResult r = builder.build();
         EXPECT_FALSE(r) << c.name;
         EXPECT_NE(r.error.find(c.expected), std::string::npos) << c.name << ": " << r.error;
+    }
+}
+
+// Far from the origin the coordinates are too coarse for the voxel grid; a ground 10 km out once
+// overran the mesh build's buffers. Boxes must lie within the world's extent, corners included.
+TEST(NavMeshBuild, BoxesBeyondTheWorldAreReportedNotBuilt) {
+    struct Case {
+        const char* name;
+        NavBox ground;
+        NavBox obstacle;
+        const char* expected;  // null: the mesh builds
+    };
+    const NavBox flat{{0, -0.5f, 0}, {}, {40, 1, 40}};
+    const NavBox post{{5, 1, 5}, {}, {1, 2, 1}};
+    const Quat turned = Quat::euler({0, 45, 0});
+    const std::vector<Case> cases = {
+        {"ground moved far out", {{1e7f, -0.5f, 0}, {}, {80, 1, 50}}, post, "ground box at"},
+        {"ground a little farther than 3,000 km", {{3e6f, -0.5f, 0}, {}, {80, 1, 50}}, post, "ground box at"},
+        {"ground wider than the world", {{0, -0.5f, 0}, {}, {3e5f, 1, 40}}, post, "ground box at"},
+        {"ground whose turned corner leaves the world",
+         {{99990, -0.5f, 0}, turned, {20, 1, 20}},
+         post,
+         "ground box at"},
+        {"obstacle far out", flat, {{0, 1, 2e5f}, {}, {1, 2, 1}}, "obstacle at"},
+        {"obstacle taller than the world", flat, {{5, 1, 5}, {}, {1, 3e5f, 1}}, "obstacle at"},
+        {"ground near the edge of the world",
+         {{99000, -0.5f, -99000}, {}, {40, 1, 40}},
+         {{99005, 1, -99005}, {}, {1, 2, 1}},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        NavMeshBuilder builder;
+        builder.addGroundBox(c.ground);
+        builder.addObstacle(c.obstacle);
+        NavMeshBuildResult r = builder.build();
+        if (!c.expected) {
+            EXPECT_TRUE(r) << c.name << ": " << r.error;
+            continue;
+        }
+        EXPECT_FALSE(r) << c.name;
+        EXPECT_NE(r.error.find(c.expected), std::string::npos) << c.name << ": " << r.error;
+        EXPECT_NE(r.error.find("world's extent"), std::string::npos) << c.name << ": " << r.error;
     }
 }
 

@@ -71,6 +71,7 @@ private:
     bool destroying_ = false;
     bool pendingStart_ = false;
     size_t listIndex_ = 0;       // place in the world's behaviour list
+    size_t pendingIndex_ = 0;    // place in the world's list of behaviours waiting to start
     uint32_t routineCount_ = 0;  // live routines owned, so deactivation skips the search when none
 };
 

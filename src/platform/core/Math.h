@@ -11,6 +11,10 @@ namespace hv {
 inline constexpr float kPi = 3.14159265358979323846f;
 inline constexpr float kDeg2Rad = kPi / 180.0f;
 inline constexpr float kRad2Deg = 180.0f / kPi;
+// How far from the origin, in metres along any axis, anything in a world may be placed or reach.
+// Single-precision coordinates stay finer than a centimetre up to here; scene files and the
+// navigation mesh build refuse anything beyond it.
+inline constexpr float kWorldExtent = 100000.0f;
 
 struct Vec2 {
     float x = 0, y = 0;

@@ -105,6 +105,7 @@ void World::registerComponent(EngineOnly, GameObject& owner, Component& c) {
     assignId(c);
     c.type_ = registry_.find(typeid(c));
     if (owner.inScene_) {
+        countInScene(c, 1);
         if (Behaviour* b = c.asBehaviour()) {
             b->listIndex_ = behaviours_.size();
             behaviours_.push_back(b);
@@ -136,8 +137,10 @@ void World::activateTrees(EngineOnly, std::span<GameObject* const> roots) {
         }
     }
     for (GameObject* o : order) {
+        if (o->inScene_) continue;
         o->inScene_ = true;
         for (auto& c : o->components_) {
+            countInScene(*c, 1);
             if (Behaviour* b = c->asBehaviour()) {
                 b->listIndex_ = behaviours_.size();
                 behaviours_.push_back(b);
@@ -178,6 +181,7 @@ void World::enableBehaviour(Behaviour& b) {
     b.enableNotified_ = true;
     if (!b.started_ && !b.pendingStart_) {
         b.pendingStart_ = true;
+        b.pendingIndex_ = pendingStart_.size();
         pendingStart_.push_back(&b);
     }
     b.onEnable();
@@ -372,6 +376,7 @@ void World::destroyNow(GameObject& root) {
             if (Behaviour* b = o->components_[i]->asBehaviour(); b && b->awoken_) b->onDestroy();
     for (GameObject* o : order) {
         for (auto& c : o->components_) {
+            if (o->inScene_) countInScene(*c, -1);
             c->onDetached();
             if (Behaviour* b = c->asBehaviour()) forgetBehaviour(*b);
             releaseId(*c);
@@ -391,8 +396,8 @@ void World::forgetBehaviour(Behaviour& b) {
     if (b.listIndex_ < behaviours_.size() && behaviours_[b.listIndex_] == &b)
         behaviours_[b.listIndex_] = nullptr;
     if (b.pendingStart_) {
-        for (auto& p : pendingStart_)
-            if (p == &b) p = nullptr;
+        if (b.pendingIndex_ < pendingStart_.size() && pendingStart_[b.pendingIndex_] == &b)
+            pendingStart_[b.pendingIndex_] = nullptr;
         b.pendingStart_ = false;
     }
     listsDirty_ = true;
@@ -408,6 +413,7 @@ void World::destroyComponentNow(Component& c) {
         if (b->awoken_) b->onDestroy();
         forgetBehaviour(*b);
     }
+    if (o.inScene_) countInScene(c, -1);
     c.onDetached();
     releaseId(c);
     auto it = std::find_if(o.components_.begin(), o.components_.end(),
@@ -449,14 +455,31 @@ void World::compactLists() {
         behaviours_[out++] = behaviours_[i];
     }
     behaviours_.resize(out);
-    pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), nullptr),
-                        pendingStart_.end());
+    compactPendingStart();
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                   [](const std::unique_ptr<GameObject>& o) { return o->dead_; }),
                    objects_.end());
 }
 
 // ---- finding ----
+
+void World::countInScene(const Component& c, int delta) {
+    const TypeInfo* t = c.typeInfo();
+    size_t& n = t ? sceneComponents_[t] : unregisteredInScene_;
+    if (delta > 0)
+        ++n;
+    else if (n > 0)
+        --n;
+    if (t && n == 0) sceneComponents_.erase(t);
+}
+
+bool World::sceneMayHold(std::type_index type) const {
+    const TypeInfo* wanted = registry_.find(type);
+    if (!wanted || unregisteredInScene_ > 0) return true;
+    for (const auto& [t, n] : sceneComponents_)
+        if (t->isA(wanted)) return true;
+    return false;
+}
 
 GameObject* World::find(std::string_view name) const {
     // A path with '/' names a child below a root.
@@ -610,9 +633,20 @@ void World::startPending() {
             // start() may have appended to the list; `b` is done either way.
             continue;
         }
+        b->pendingIndex_ = out;
         pendingStart_[out++] = b;
     }
     // Entries appended during the loop were copied down by the loop itself.
+    pendingStart_.resize(out);
+}
+
+void World::compactPendingStart() {
+    size_t out = 0;
+    for (Behaviour* b : pendingStart_) {
+        if (!b) continue;
+        b->pendingIndex_ = out;
+        pendingStart_[out++] = b;
+    }
     pendingStart_.resize(out);
 }
 

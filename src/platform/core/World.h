@@ -43,6 +43,7 @@
 namespace hv {
 
 class Registry;
+class TypeInfo;
 class AssetLibrary;
 class Collider;
 struct SceneData;
@@ -133,6 +134,9 @@ public:
     void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
     template <class T>
     T* findObjectOfType(bool includeInactive = false) const {
+        // A miss would otherwise read every object; callers that look up an instance once per
+        // copy would make building a scene quadratic.
+        if (!sceneMayHold(typeid(T))) return nullptr;
         for (auto& o : objects_) {
             if (!o->inScene_ || o->destroying_ || (!includeInactive && !o->activeInHierarchy_)) continue;
             if (auto* t = o->getComponent<T>()) return t;
@@ -268,6 +272,9 @@ private:
     // Unloads the current scene and builds `scene` in its place.
     void replaceScene(const SceneData& scene);
     void runPendingLoad();
+    // False only when no component of that class (or a class derived from it) is in the scene.
+    bool sceneMayHold(std::type_index type) const;
+    void countInScene(const Component& c, int delta);
     void assignId(Object& o);
     void releaseId(Object& o);
     void enableBehaviour(Behaviour& b);
@@ -278,6 +285,7 @@ private:
     void remapReferences(GameObject& copy, const std::unordered_map<uint32_t, Object*>& mapping);
     void fixedStepAll();
     void startPending();
+    void compactPendingStart();
     void flushDestroys();
     void destroyNow(GameObject& o);
     void destroyComponentNow(Component& c);
@@ -314,6 +322,9 @@ private:
     mutable int lockDepth_ = 0;
     bool quit_ = false;
     uint64_t sceneVersion_ = 0;
+    // Components in the scene by class; classes the registry does not know are only counted.
+    std::unordered_map<const TypeInfo*, size_t> sceneComponents_;
+    size_t unregisteredInScene_ = 0;
 
     std::vector<std::unique_ptr<WorldSystem>> systems_;
     std::unordered_map<std::type_index, WorldSystem*> systemsByType_;

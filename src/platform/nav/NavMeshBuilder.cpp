@@ -72,6 +72,21 @@ std::string describe(Vec3 v) {
     return Value(v).toLiteral();
 }
 
+// Beyond the world's extent single-precision coordinates grow too coarse for the voxel grid, and
+// the mesh build's own fixed-size buffers overflow on what that coarseness makes of the surface.
+bool withinWorld(Vec3 v) {
+    return std::fabs(v.x) <= kWorldExtent && std::fabs(v.y) <= kWorldExtent && std::fabs(v.z) <= kWorldExtent;
+}
+
+bool withinWorld(const NavBox& b) {
+    for (const Vec3& c : boxCorners(b))
+        if (!withinWorld(c)) return false;
+    return true;
+}
+
+const std::string kBeyondWorld = "reaches beyond the world's extent (" +
+                                 std::to_string(static_cast<int>(kWorldExtent)) + " from the origin)";
+
 // Convex hull of the corners seen from above, as x, z pairs in order (monotone chain).
 std::vector<float> footprint(const std::array<Vec3, 8>& corners) {
     std::vector<Vec2> pts;
@@ -114,6 +129,12 @@ void NavMeshBuilder::addGroundTriangles(std::span<const Vec3> vertices, std::spa
                 inputError_ = "ground triangles: vertex " + std::to_string(i) + " is not a finite number";
             return;
         }
+        if (!withinWorld(vertices[i])) {
+            if (inputError_.empty())
+                inputError_ = "ground triangles: vertex " + std::to_string(i) + " at " +
+                              describe(vertices[i]) + " " + kBeyondWorld;
+            return;
+        }
     }
     for (size_t i = 0; i < indices.size(); ++i) {
         if (indices[i] < 0 || static_cast<size_t>(indices[i]) >= vertices.size()) {
@@ -136,6 +157,10 @@ void NavMeshBuilder::addGroundBox(const NavBox& box) {
         if (inputError_.empty()) inputError_ = "ground box at " + describe(box.center) + " is not finite";
         return;
     }
+    if (!withinWorld(box)) {
+        if (inputError_.empty()) inputError_ = "ground box at " + describe(box.center) + " " + kBeyondWorld;
+        return;
+    }
     std::array<Vec3, 8> c = boxCorners(box);
     // Corner i has +x when bit 0 is set, +y with bit 1, +z with bit 2; the walkability test ignores
     // winding, so each face only has to be two triangles.
@@ -150,6 +175,10 @@ void NavMeshBuilder::addGroundBox(const NavBox& box) {
 void NavMeshBuilder::addObstacle(const NavBox& box) {
     if (!finite(box)) {
         if (inputError_.empty()) inputError_ = "obstacle at " + describe(box.center) + " is not finite";
+        return;
+    }
+    if (!withinWorld(box)) {
+        if (inputError_.empty()) inputError_ = "obstacle at " + describe(box.center) + " " + kBeyondWorld;
         return;
     }
     obstacles_.push_back(box);

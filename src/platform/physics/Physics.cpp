@@ -31,8 +31,8 @@ void Physics::addCollider(Collider& c) {
 void Physics::removeCollider(Collider& c) {
     if (!c.volume_.isNull()) engine_.removeVolume(c.volume_);
     c.volume_ = {};
-    for (auto& r : colliders_)
-        if (r.get() == &c) r.reset();
+    // The component is being destroyed: its handle reads as empty from now on, and the next sync
+    // drops it from the list (searching the list here made unloading a scene quadratic).
 }
 
 void Physics::addBody(Rigidbody& b) {
@@ -42,8 +42,7 @@ void Physics::addBody(Rigidbody& b) {
 void Physics::removeBody(Rigidbody& b) {
     if (!b.body_.isNull()) engine_.removeBody(b.body_);
     b.body_ = {};
-    for (auto& r : bodies_)
-        if (r.get() == &b) r.reset();
+    // As for colliders: the next sync drops the expired handle.
 }
 
 VolumeDesc Physics::describe(const Collider& c) const {

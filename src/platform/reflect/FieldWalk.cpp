@@ -1,17 +1,24 @@
 #include "platform/reflect/FieldWalk.h"
 
-#include <vector>
-
 #include "platform/reflect/TypeInfo.h"
 
 namespace hv {
 
+namespace {
+// Every field, bases first, without gathering them into a list: copies of templates walk the fields
+// of every component they copy.
+template <class F>
+void eachField(const TypeInfo& type, F&& visit) {
+    if (type.base()) eachField(*type.base(), visit);
+    for (const FieldInfo& f : type.ownFields())
+        visit(&f);
+}
+}  // namespace
+
 void copyFields(const TypeInfo& type, const void* src, void* dst) {
-    std::vector<const FieldInfo*> fields;
-    type.allFields(fields);
     void* from = const_cast<void*>(src);
-    for (const FieldInfo* f : fields) {
-        if (f->readOnly) continue;
+    eachField(type, [&](const FieldInfo* f) {
+        if (f->readOnly) return;
         switch (f->kind) {
             case FieldKind::Value:
                 f->set(dst, f->get(src));
@@ -33,14 +40,12 @@ void copyFields(const TypeInfo& type, const void* src, void* dst) {
                 break;
             }
         }
-    }
+    });
 }
 
 void remapObjectFields(const TypeInfo& type, void* instance, const std::function<ObjectId(ObjectId)>& f) {
-    std::vector<const FieldInfo*> fields;
-    type.allFields(fields);
-    for (const FieldInfo* fi : fields) {
-        if (fi->readOnly) continue;
+    eachField(type, [&](const FieldInfo* fi) {
+        if (fi->readOnly) return;
         const bool mayHoldObject = fi->valueType == ValueType::Object || fi->valueType == ValueType::Null;
         switch (fi->kind) {
             case FieldKind::Value:
@@ -71,7 +76,7 @@ void remapObjectFields(const TypeInfo& type, void* instance, const std::function
                 break;
             }
         }
-    }
+    });
 }
 
 }  // namespace hv

@@ -3,12 +3,15 @@
 // class once at start-up and the registry is read-only from then on, shared by all worlds.
 #pragma once
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -85,7 +88,7 @@ bool fromValue(const Value& v, M& out, World* world) {
         out = M(world, v.asObject());
         return true;
     } else if constexpr (std::is_enum_v<M>) {
-        if (!v.is(ValueType::Int)) return false;
+        if (!v.is(ValueType::Int) || !std::in_range<std::underlying_type_t<M>>(v.asInt())) return false;
         out = static_cast<M>(v.asInt());
         return true;
     } else if constexpr (std::is_same_v<M, float>) {
@@ -256,6 +259,11 @@ private:
         using namespace reflect_detail;
         f.valueType = scalarType<M>();
         f.isEnum = std::is_enum_v<M>;
+        if constexpr (std::is_enum_v<M>) {
+            using U = std::underlying_type_t<M>;
+            f.intMin = std::max<int64_t>(std::numeric_limits<U>::min(), INT32_MIN);
+            f.intMax = std::min<int64_t>(std::numeric_limits<U>::max(), INT32_MAX);
+        }
         if constexpr (IsRef<M>::value) f.refCppType = typeid(typename IsRef<M>::Target);
     }
 

@@ -6,6 +6,7 @@
 // `Object*` of the target converted to `void*`; for plain records it is the record's own address.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -34,6 +35,10 @@ struct FieldInfo {
     // Scalar type (for Value fields and list elements); Null means "any value".
     ValueType valueType = ValueType::Null;
     bool isEnum = false;
+    // The values an integer field (or list element) can hold: an int32, or an enumeration's
+    // underlying type when that is narrower.
+    int64_t intMin = INT32_MIN;
+    int64_t intMax = INT32_MAX;
     bool readOnly = false;
     // Class referenced by an object-reference field (or list element); resolved when the registry
     // is finalised. Null for non-reference fields.

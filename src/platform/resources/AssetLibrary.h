@@ -10,13 +10,21 @@
 // of a template ({"template": "Coin", "position": [3, 0, 4]}): its own properties override the
 // template's, and its components and children are added to the copy's. A field that holds a reference
 // names an object of the same file by its path from the top ({"ref": "Canvas/readyUI"}, optionally
-// with "component": "Text"), or a template by name ({"template": "GaunYu"}).
+// with "component": "Text"), or a template by name ({"template": "GaunYu"}); a path that matches more
+// than one object is refused as ambiguous.
+//
+// Limits on what a file may ask for: objects nest at most kMaxDepth levels (a template placed in a
+// file counts with its own depth); positions, rotations, scales and vector fields lie within
+// kWorldExtent of the origin, as does every object once placed; integers fit their field (layers
+// 0 to 31, int32 fields, enumerations their underlying type); numbers fit a float. Anything else is
+// an error naming the file and the place, and is left out; the rest of the file still loads.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,11 +46,17 @@ struct SceneData {
 
 class AssetLibrary {
 public:
+    // Deepest nesting of objects in a scene or template, counted from its top objects (level 1).
+    static constexpr int kMaxDepth = 64;
+
     explicit AssetLibrary(World& world) : world_(world) {}
 
     // The template of that name (its root object), loading it on first use; null and a log line when
     // there is none or it cannot be read.
     GameObject* templateNamed(std::string_view name);
+    // As above, with the faults of the template's file added to `errors` (once, when it is first
+    // read) instead of the log; a template that does not exist adds nothing, for the caller to report.
+    GameObject* templateNamed(std::string_view name, std::vector<std::string>& errors);
     bool templateExists(std::string_view name) const;
     std::filesystem::path templatePath(std::string_view name) const;
     std::filesystem::path scenePath(std::string_view name) const;
@@ -71,7 +85,8 @@ private:
 
     World& world_;
     std::map<std::string, ObjectId, std::less<>> templates_;
-    std::vector<std::string> loading_;  // templates being read, to catch cycles
+    std::set<std::string, std::less<>> failed_;  // templates whose file could not be built
+    std::vector<std::string> loading_;           // templates being read, to catch cycles
     std::vector<ObjectCheck> objectChecks_;
 };
 
