@@ -237,7 +237,22 @@ def pickups():
 def box(name, x, z, w, d, ground):
     return {"name": name, "position": [x, -0.5 if ground else 1, z],
             "components": [{"type": "BoxCollider", "fields": {"size": [w, 1 if ground else 2, d]}},
-                           {"type": "NavStatic", "fields": {"ground": ground}}]}
+                           {"type": "NavStatic", "fields": {"ground": ground}}, box_model(w, d, ground)]}
+
+
+# How the field looks: grass for the ground, stone for the obstacles (their boxes stand on their
+# centre, the model on its base), a banner at each side's spawn point.
+def box_model(w, d, ground):
+    if ground:
+        return {"type": "Model", "fields": {"shape": "box", "size": [w, 1, d], "offset": [0, -0.5, 0],
+                                            "color": [0.42, 0.6, 0.3, 1]}}
+    return {"type": "Model", "fields": {"shape": "box", "size": [w, 2, d], "offset": [0, -1, 0],
+                                        "color": [0.55, 0.52, 0.48, 1], "accent": [0.4, 0.38, 0.35, 1]}}
+
+
+def banner(color):
+    return [{"type": "Model", "fields": {"shape": "flag", "size": [1.6, 4, 0.1], "offset": [0, 0, 5], "color": color,
+                                         "accent": [0.35, 0.25, 0.15, 1]}}]
 
 
 def scene(key):
@@ -246,8 +261,10 @@ def scene(key):
              [box("Obstacle" + str(i + 1), x, z, w, d, False) for i, (x, z, w, d) in enumerate(obstacles)]}
     return {"objects": [
         field,
-        {"name": "SpawnPointPlayer", "tag": "SpawnPointsPlayer", "position": [-28, 0, 0]},
-        {"name": "SpawnPointEnemy", "tag": "SpawnPointsEnemy", "position": [28, 0, 0]},
+        {"name": "SpawnPointPlayer", "tag": "SpawnPointsPlayer", "position": [-28, 0, 0],
+         "components": banner([0.16, 0.42, 0.9, 1])},
+        {"name": "SpawnPointEnemy", "tag": "SpawnPointsEnemy", "position": [28, 0, 0],
+         "components": banner([0.88, 0.2, 0.16, 1])},
         {"name": "FollowCam", "components": [{"type": "FollowCamera"}]},
         controller(),
         canvas(),
