@@ -75,6 +75,9 @@ std::unique_ptr<GameWindow> GameWindow::open(World& world, const GameWindowOptio
     if (!w->renderer_.init(error)) return nullptr;
     SDL_SetWindowMinimumSize(w->context_->window(), 640, 360);
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    std::string soundError;
+    w->sound_ = SoundOutput::open(options.sound, soundError);
+    if (!w->sound_) world.log().warning("no sound: " + soundError);
     SDL_StopTextInput();
     w->lastCounter_ = SDL_GetPerformanceCounter();
     return w;
@@ -334,6 +337,7 @@ bool GameWindow::frame(float seconds) {
         static_cast<float>(now - lastCounter_) / static_cast<float>(SDL_GetPerformanceFrequency());
     lastCounter_ = now;
     world_.tick(seconds >= 0 ? seconds : std::clamp(real, 0.0f, 0.25f));
+    if (sound_) sound_->update(world_);
     if (minimised_) {
         SDL_Delay(50);  // nothing is drawn while minimised
         return true;

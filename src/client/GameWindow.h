@@ -14,6 +14,7 @@
 #include "client/FrameRenderer.h"
 #include "client/GlContext.h"
 #include "client/InputMap.h"
+#include "client/SoundOutput.h"
 #include "client/UiState.h"
 #include "client/WindowSettings.h"
 
@@ -26,6 +27,7 @@ namespace hv::client {
 struct GameWindowOptions {
     std::filesystem::path configDir;  // bindings.json and window.json
     std::string title = "Halvicor";
+    SoundSettings sound;
 };
 
 class GameWindow {
@@ -44,6 +46,8 @@ public:
     InputDevice lastDevice() const { return lastDevice_; }
     bool minimised() const { return minimised_; }
     const GlContext& context() const { return *context_; }
+    // Null when no audio device could be opened.
+    const SoundOutput* sound() const { return sound_.get(); }
 
 private:
     GameWindow(World& world) : world_(world) {}
@@ -62,6 +66,7 @@ private:
     InputMap map_;
     std::unique_ptr<GlContext> context_;
     FrameRenderer renderer_;
+    std::unique_ptr<SoundOutput> sound_;
     UiState ui_;
     std::set<Action> held_;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;

@@ -12,7 +12,7 @@ int videoStarts = 0;
 }  // namespace
 
 bool startVideo(bool offscreen, std::string& error) {
-    if (videoStarts > 0) {
+    if (videoStarts > 0 || SDL_WasInit(SDL_INIT_VIDEO)) {
         ++videoStarts;
         return true;
     }
@@ -30,12 +30,20 @@ bool startVideo(bool offscreen, std::string& error) {
         error = "no display: only the '" + driver + "' video driver is available";
         return false;
     }
+    // Holds the OpenGL library for the rest of the process, so closing the last window does not
+    // unload the driver (which would leave the driver's own allocations unaccounted for).
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        error = std::string("no OpenGL library: ") + SDL_GetError();
+        return false;
+    }
     ++videoStarts;
     return true;
 }
 
 void stopVideo() {
-    if (videoStarts > 0 && --videoStarts == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video subsystem stays up until the process ends once it has started: stopping it unloads
+    // the OpenGL driver, which would leave the driver's own allocations unaccounted for.
+    if (videoStarts > 0) --videoStarts;
 }
 
 GlContext::~GlContext() {

@@ -140,7 +140,7 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
     }
     if (auto* tg = o.getComponent<Toggle>(); tg && tg->enabled()) {
         // Items of an open list are rows; other toggles a box with a check.
-        if (o.parent() && o.parent()->parent() && isList(*o.parent()->parent())) {
+        if (o.parent() && isList(*o.parent())) {
             p.rect(r.x, r.y, r.w, r.h, lookOf(*tg, state, tg->isOn() ? tint(kControl, 1.5f) : kControl));
             return;
         }
