@@ -14,3 +14,28 @@ else()
   add_test(NAME client.window COMMAND client_window_tests)
   set_tests_properties(client.window PROPERTIES ENVIRONMENT "HALVICOR_NO_XVFB=1")
 endif()
+
+# The desktop entry and the metainfo, checked by the validators the desktops use.
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+find_program(APPSTREAMCLI appstreamcli)
+foreach(check desktop metainfo)
+  if(check STREQUAL "desktop")
+    set(tool ${DESKTOP_FILE_VALIDATE})
+    set(args ${CMAKE_SOURCE_DIR}/data/halvicor.desktop)
+    set(package desktop-file-utils)
+  else()
+    set(tool ${APPSTREAMCLI})
+    set(args validate --no-net --pedantic ${CMAKE_SOURCE_DIR}/data/com.quorvale.halvicor.metainfo.xml)
+    set(package appstream)
+  endif()
+  if(tool)
+    add_test(NAME install.${check} COMMAND ${tool} ${args})
+  else()
+    add_test(NAME install.${check} COMMAND ${CMAKE_COMMAND} -E echo "the ${package} package is not installed")
+    set_tests_properties(install.${check} PROPERTIES SKIP_REGULAR_EXPRESSION "not installed")
+  endif()
+endforeach()
+
+# The install target puts every file where the program and the desktops look for it.
+add_test(NAME install.tree
+  COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${CMAKE_BINARY_DIR}/install-check)
