@@ -26,7 +26,7 @@ test: build-debug
 	ctest --preset debug -j $(JOBS)
 
 bench: build-release
-	cmake --build --preset release -j $(JOBS) --target world_bench physics_bench nav_bench multiplayer_bench backend_bench nrbf_bench arrows_bench
+	cmake --build --preset release -j $(JOBS) --target world_bench physics_bench nav_bench multiplayer_bench backend_bench nrbf_bench arrows_bench frame_bench
 	./scripts/run-benchmarks.sh
 
 format:

@@ -84,11 +84,11 @@ MeshLibrary MeshLibrary::build() {
         r.count = static_cast<int32_t>(lib.vertices.size()) - r.first;
     };
     add(Prim::Cube, [&] { cube(b); });
-    add(Prim::Cylinder, [&] { cylinder(b, 10); });
+    add(Prim::Cylinder, [&] { cylinder(b, 8); });
     add(Prim::CylinderLow, [&] { cylinder(b, 5); });
-    add(Prim::Sphere, [&] { sphere(b, 8, 5); });
-    add(Prim::SphereLow, [&] { sphere(b, 5, 3); });
-    add(Prim::Cone, [&] { cone(b, 10); });
+    add(Prim::Sphere, [&] { sphere(b, 7, 4); });
+    add(Prim::SphereLow, [&] { sphere(b, 4, 3); });
+    add(Prim::Cone, [&] { cone(b, 8); });
     add(Prim::ConeLow, [&] { cone(b, 5); });
     add(Prim::Pyramid, [&] { cone(b, 4); });
     return lib;

@@ -69,16 +69,16 @@ void sideBadge(Side side, const Mat4& chest, InstanceBatches& out) {
     if (side == Side::Neutral) return;
     const Color c = sideColor(side);
     if (side == Side::Own)
-        out.add(Prim::Cylinder, chest * rotX(kPi / 2) * Mat4::scaling({0.2f, 0.03f, 0.2f}), c);
+        out.add(Prim::CylinderLow, chest * rotX(kPi / 2) * Mat4::scaling({0.2f, 0.03f, 0.2f}), c);
     else
         out.add(Prim::Pyramid, chest * rotX(kPi / 2) * Mat4::scaling({0.22f, 0.04f, 0.22f}), c);
 }
 
-void groundRing(Side side, const Mat4& base, float radius, bool far, InstanceBatches& out) {
+void groundRing(Side side, const Mat4& base, float radius, InstanceBatches& out) {
     if (side == Side::Neutral) return;
     const Color c = shade(sideColor(side), 0.8f);
     if (side == Side::Own)
-        out.add(far ? Prim::CylinderLow : Prim::Cylinder,
+        out.add(Prim::CylinderLow,
                 base * Mat4::translation({0, 0.02f, 0}) * Mat4::scaling({radius * 2, 0.03f, radius * 2}), c);
     else
         out.add(Prim::Cube,
@@ -90,7 +90,7 @@ void groundRing(Side side, const Mat4& base, float radius, bool far, InstanceBat
 void figure(const Model& m, const Mat4& base, Side side, const Pose& pose, bool far, InstanceBatches& out) {
     const float h = m.size.y > 0 ? m.size.y : 1.8f;
     const float wScale = m.size.x > 0 ? m.size.x : 1;
-    groundRing(side, base, 0.45f * wScale, far, out);
+    groundRing(side, base, 0.45f * wScale, out);
     // Falling turns the whole body about its feet; a hit leans it back.
     const Mat4 body =
         base * rotX(-pose.fall * kPi / 2 - pose.flinch * 0.25f) * Mat4::scaling({h * wScale, h, h});
@@ -189,10 +189,19 @@ float modelBoundRadius(const Model& m) {
     return r + m.offset.length();
 }
 
-void emitModel(const Model& m, const Mat4& base0, Side side, const Pose& pose, bool far,
+void emitModel(const Model& m, const Mat4& base0, Side side, const Pose& pose, Detail detail,
                InstanceBatches& out) {
     const Mat4 base = base0 * Mat4::translation(m.offset);
     const Vec3 s = m.size;
+    const bool far = detail != Detail::Full;
+    if (detail == Detail::Distant && m.shapeKind() == Model::Shape::Figure) {
+        const float h = s.y > 0 ? s.y : 1.8f;
+        const Mat4 block = base * rotX(-pose.fall * kPi / 2) * Mat4::translation({0, h * 0.45f, 0}) *
+                           Mat4::scaling({0.45f * h * std::max(0.1f, s.x), 0.9f * h, 0.3f * h});
+        out.add(side == Side::Enemy ? Prim::Pyramid : Prim::Cube, block,
+                side == Side::Neutral ? m.color : mix(m.color, sideColor(side), 0.5f));
+        return;
+    }
     switch (m.shapeKind()) {
         case Model::Shape::Figure:
             figure(m, base, side, pose, far, out);
@@ -243,7 +252,7 @@ void emitModel(const Model& m, const Mat4& base0, Side side, const Pose& pose, b
     }
     // Buildings and other shapes on a side stand on its ring too.
     if (side != Side::Neutral && m.shapeKind() != Model::Shape::Arrow && m.shapeKind() != Model::Shape::Coin)
-        groundRing(side, base, 0.5f * std::max(s.x, s.z) + 0.2f, far, out);
+        groundRing(side, base, 0.5f * std::max(s.x, s.z) + 0.2f, out);
 }
 
 }  // namespace hv::client

@@ -47,9 +47,13 @@ struct InstanceBatches {
     size_t triangles(const MeshLibrary& meshes) const;
 };
 
-// Every part of `model` at `base` (the object's world transform, scale included). `far` picks the
-// fewer-faces meshes and drops the small parts.
-void emitModel(const Model& model, const Mat4& base, Side side, const Pose& pose, bool far,
+// How much of a model is drawn: everything; the fewer-faces meshes without the small parts; or, for
+// a figure in the distance, one block shaped by its side (a box for the own side, a pyramid for
+// the other) in its colour.
+enum class Detail { Full, Far, Distant };
+
+// Every part of `model` at `base` (the object's world transform, scale included), in that detail.
+void emitModel(const Model& model, const Mat4& base, Side side, const Pose& pose, Detail detail,
                InstanceBatches& out);
 
 // The radius of a sphere around the model's base centre that holds all of it.

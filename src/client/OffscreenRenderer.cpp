@@ -45,6 +45,15 @@ bool OffscreenRenderer::resize(int width, int height) {
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+void OffscreenRenderer::draw(const World& world, int width, int height, const UiState& state) {
+    context_->makeCurrent();
+    if (width <= 0 || height <= 0 || !resize(width, height)) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    frame_.render(world, width, height, state);
+    glFinish();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 RgbaImage OffscreenRenderer::capture(const World& world, int width, int height, const UiState& state) {
     RgbaImage img;
     context_->makeCurrent();

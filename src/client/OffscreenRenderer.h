@@ -19,6 +19,8 @@ public:
 
     // The frame of `world` as `width` x `height` pixels, rows from the top.
     RgbaImage capture(const World& world, int width, int height, const UiState& state = {});
+    // Draws the frame and waits for the rasteriser to finish it, reading nothing back (for timing).
+    void draw(const World& world, int width, int height, const UiState& state = {});
     const std::string& rendererString() const { return context_->rendererString(); }
     FrameRenderer& frame() { return frame_; }
 

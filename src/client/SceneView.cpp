@@ -163,11 +163,16 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
             if (options.cull && !frustum.touches(centre, r)) {
                 ++stats.culled;
             } else {
-                const bool far =
-                    options.levelOfDetail && (centre - cam.eye).length() > options.farDistance + r;
-                if (far) ++stats.far;
+                const float distance = (centre - cam.eye).length() - r;
+                Detail detail = Detail::Full;
+                if (options.levelOfDetail && distance > options.distantDistance)
+                    detail = Detail::Distant;
+                else if (options.levelOfDetail && distance > options.farDistance)
+                    detail = Detail::Far;
+                if (detail == Detail::Far) ++stats.far;
+                if (detail == Detail::Distant) ++stats.distant;
                 const Mat4 base = Mat4::trs(pos, o.rotation(), s);
-                emitModel(*model, base, sideOfLayer(o.layer()), poseOf(o, now), far, batches);
+                emitModel(*model, base, sideOfLayer(o.layer()), poseOf(o, now), detail, batches);
             }
         }
         if (onOverlay(o)) return;
@@ -176,6 +181,7 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
         const Text* text = o.getComponent<Text>();
         if (!bar && !(text && text->enabled() && !text->text().empty())) return;
         if (!cam.toScreen(o.position(), mark.screen, mark.depth)) return;
+        if (options.cull && mark.depth > options.markDistance) return;
         if (mark.screen.x < -50 || mark.screen.y < -50 ||
             mark.screen.x > static_cast<float>(cam.width) + 50 ||
             mark.screen.y > static_cast<float>(cam.height) + 50)

@@ -51,13 +51,16 @@ struct WorldMark {
 struct SceneOptions {
     bool cull = true;  // skip models outside the view
     bool levelOfDetail = true;
-    float farDistance = 30;  // beyond it, models are drawn with fewer faces
+    float farDistance = 22;      // beyond it, models are drawn with fewer faces
+    float distantDistance = 45;  // and beyond this, figures as one block
+    float markDistance = 40;     // health bars and texts further away are not drawn
 };
 
 struct SceneStats {
     size_t models = 0;
     size_t culled = 0;
     size_t far = 0;
+    size_t distant = 0;
 };
 
 class SceneView {

@@ -55,9 +55,12 @@ void collectRoots(const World& world, std::vector<const GameObject*>& out) {
         if (!o.activeInHierarchy()) return;
         if (auto* c = o.getComponent<Canvas>(); c && c->isOverlayRoot()) out.push_back(&o);
     });
-    std::stable_sort(out.begin(), out.end(), [](const GameObject* a, const GameObject* b) {
-        return a->getComponent<Canvas>()->sortingOrder() < b->getComponent<Canvas>()->sortingOrder();
-    });
+    // By sorting order, creation order among equals; in place, so a frame allocates nothing.
+    for (size_t i = 1; i < out.size(); ++i)
+        for (size_t j = i; j > 0 && out[j - 1]->getComponent<Canvas>()->sortingOrder() >
+                                        out[j]->getComponent<Canvas>()->sortingOrder();
+             --j)
+            std::swap(out[j - 1], out[j]);
 }
 
 void hitTree(const GameObject& o, const UiLayout& layout, Vec2 p, const GameObject*& hit) {
