@@ -317,6 +317,22 @@ void GameWindow::handle(const SDL_Event& e) {
     }
 }
 
+void GameWindow::refreshPrompts() {
+    // When the device changes, and twice a second for controls that came or went.
+    const uint64_t frame = world_.time().frameCount;
+    if (promptDevice_ == lastDevice_ && frame < promptFrame_ + 30 && frame >= promptFrame_) return;
+    promptDevice_ = lastDevice_;
+    promptFrame_ = frame;
+    ui_.prompts.clear();
+    for (size_t i = 0; i < kActionCount; ++i) {
+        const auto a = static_cast<Action>(i);
+        const std::string& path = map_.binding(a).press;
+        if (path.empty()) continue;
+        if (GameObject* o = findPath(world_, path))
+            ui_.prompts.emplace_back(o->id(), map_.prompt(a, lastDevice_));
+    }
+}
+
 void GameWindow::applyAxes() {
     Vec2 axes = map_.axesFromKeys(held_);
     if (padAxes_.length() > kStickDeadZone) axes = padAxes_;
@@ -332,6 +348,7 @@ bool GameWindow::frame(float seconds) {
         handle(e);
     if (closed_ || world_.hasQuit()) return false;
     applyAxes();
+    refreshPrompts();
     const uint64_t now = SDL_GetPerformanceCounter();
     const float real =
         static_cast<float>(now - lastCounter_) / static_cast<float>(SDL_GetPerformanceFrequency());

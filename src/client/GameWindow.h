@@ -44,6 +44,7 @@ public:
     void run();
 
     InputDevice lastDevice() const { return lastDevice_; }
+    const UiState& uiState() const { return ui_; }
     bool minimised() const { return minimised_; }
     const GlContext& context() const { return *context_; }
     // Null when no audio device could be opened.
@@ -59,6 +60,7 @@ private:
     void commitEdit();
     void applyAxes();
     void toggleFullscreen();
+    void refreshPrompts();
 
     World& world_;
     GameWindowOptions options_;
@@ -77,6 +79,8 @@ private:
     bool minimised_ = false;
     bool closed_ = false;
     uint64_t lastCounter_ = 0;
+    InputDevice promptDevice_ = InputDevice::Keyboard;
+    uint64_t promptFrame_ = 0;
 };
 
 }  // namespace hv::client

@@ -127,6 +127,16 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
         p.rect(r.x, r.y, r.w, r.h, lookOf(*b, state, base));
         p.frame(r.x, r.y, r.w, r.h, std::max(1.0f, 2 * s), b->interactable() ? kEdge : disabled(kEdge));
         img = nullptr;  // the button's own image is its face; a text on it is drawn below
+        for (const auto& [id, prompt] : state.prompts)
+            if (id == o.id() && !prompt.empty()) {
+                const float k = std::max(18.0f, 30 * s);
+                const TextTexture& tex = t.get(prompt, static_cast<int>(k * 0.7f), 0);
+                const float w = std::max(k, static_cast<float>(tex.width) + 8 * s);
+                p.rect(r.x + 3 * s, r.y + 3 * s, w, k, {0.05f, 0.05f, 0.07f, 0.85f});
+                p.image(tex.texture, std::round(r.x + 3 * s + (w - static_cast<float>(tex.width)) * 0.5f),
+                        std::round(r.y + 3 * s + (k - static_cast<float>(tex.height)) * 0.5f),
+                        static_cast<float>(tex.width), static_cast<float>(tex.height), kEdge);
+            }
     } else if (auto* sl = o.getComponent<Slider>(); sl && sl->enabled()) {
         const float f = sl->normalizedValue();
         const float trackH = std::max(4.0f, r.h * 0.5f);
@@ -222,9 +232,16 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
         const float f = img->fillAmount();
         p.rect(r.x, r.y, r.w * f, r.h, img->color());
     }
-    if (auto* tx = o.getComponent<Text>(); tx && tx->enabled())
-        drawText(p, t, tx->text(), static_cast<int>(std::max(1.0f, static_cast<float>(tx->fontSize()) * s)),
-                 r, tx->color(), true);
+    if (auto* tx = o.getComponent<Text>(); tx && tx->enabled()) {
+        float px = static_cast<float>(tx->fontSize()) * s;
+        Color c = tx->color();
+        // The labels of an open list's rows fill their row, light on the dark row.
+        if (o.parent() && o.parent()->parent() && isList(*o.parent()->parent())) {
+            px = std::max(px, r.h * 0.6f);
+            c = kText;
+        }
+        drawText(p, t, tx->text(), static_cast<int>(std::max(1.0f, px)), r, c, true);
+    }
 }
 
 const GameObject* controlAt(const World& world, const UiLayout& layout, Vec2 screen) {

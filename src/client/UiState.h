@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Value.h"
 
@@ -19,6 +21,8 @@ struct UiState {
     std::string composition;    // the input method's text not yet committed
     ObjectId joystickDrag;      // the joystick under a held pointer
     bool caretVisible = true;
+    // The key or button of the device last used, shown on the control its action presses.
+    std::vector<std::pair<ObjectId, std::string>> prompts;
 };
 
 }  // namespace hv::client

@@ -138,6 +138,7 @@ TEST_F(Screenshot, WidgetsInEveryLook) {
     state.editText = "관우 ";
     state.caret = state.selectionStart = state.editText.size();
     state.composition = "장";
+    state.prompts = {{id("Normal"), "J"}, {id("Hovered"), "LEFTSHOULDER"}};
     if (GameObject* menu = t.world->find("Menu")) {
         ASSERT_TRUE(menu->getComponent<Dropdown>());
         menu->getComponent<Dropdown>()->show();

@@ -75,6 +75,13 @@ protected:
         e.key.windowID = SDL_GetWindowID(window->context().window());
         SDL_PushEvent(&e);
     }
+    std::string promptOn(const char* path) {
+        GameObject* o = findPath(*t.world, path);
+        if (!o) return "(no " + std::string(path) + ")";
+        for (const auto& [id, text] : window->uiState().prompts)
+            if (id == o->id()) return text;
+        return "(no prompt)";
+    }
     Joystick* stick() { return t.world->findObjectOfType<Joystick>(true); }
 
     test::ClientTestWorld t{"window"};
@@ -96,6 +103,7 @@ TEST_F(RealWindow, KeysDriveTheJoystickAndTheCommanderWalks) {
     frames(10);
     EXPECT_NEAR(hero->position().x, stopped.x, 0.2f);
     EXPECT_EQ(window->lastDevice(), InputDevice::Keyboard);
+    EXPECT_EQ(promptOn("Canvas/Btn_A"), "J");
 }
 
 TEST_F(RealWindow, AttackKeyPressesTheAttackButton) {
@@ -136,6 +144,9 @@ TEST_F(RealWindow, VirtualGamepadStickAndButtonsReachTheCommander) {
     EXPECT_GT(stick()->vertical(), 0.9f);
     EXPECT_GT(hero->position().z, start.z + 1.0f);
     EXPECT_EQ(window->lastDevice(), InputDevice::Gamepad);
+    // The prompts follow the device last used.
+    EXPECT_EQ(promptOn("Canvas/Btn_A"), "A");
+    EXPECT_EQ(promptOn("Canvas/OrderButton"), "B");
     SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, 0);
     frames(3);
     EXPECT_EQ(stick()->vertical(), 0.0f);
