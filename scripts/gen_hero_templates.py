@@ -64,7 +64,9 @@ def sword(wielder=None):
 def blast_part(damage, radius, special):
     return {"name": "Blast", "position": [0, 0, 1.0],
             "components": [{"type": "BombEffectUsedForEnemy" if special else "BombEffect",
-                            "fields": {"expRadius": radius, "expDamage": float(damage), "DestroyTime2": 2.5}}]}
+                            "fields": {"expRadius": radius, "expDamage": float(damage), "DestroyTime2": 2.5}},
+                           {"type": "Model", "fields": {"shape": "sphere", "size": [radius, radius, radius],
+                                                        "color": [1.0, 0.55, 0.15, 1]}}]}
 
 
 def wave_part(life_time):
@@ -81,7 +83,9 @@ def arrow_part(i, yaw, damage):
             "components": [
                 {"type": "Rigidbody", "fields": {"mass": 1.0, "useGravity": False}},
                 {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.3}},
-                {"type": "ArrowCtrl", "fields": {"damage": float(damage), "speed": 1000.0, "destroyTime": 1.5}}]}
+                {"type": "ArrowCtrl", "fields": {"damage": float(damage), "speed": 1000.0, "destroyTime": 1.5}},
+                {"type": "Model", "fields": {"shape": "arrow", "color": [0.45, 0.3, 0.15, 1],
+                                             "accent": [0.8, 0.8, 0.85, 1]}}]}
 
 
 def volley_parts(count, spread, damage):
