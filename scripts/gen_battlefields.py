@@ -219,6 +219,125 @@ def canvas():
             "children": children}
 
 
+# Where the battle screen's controls stand on the 1920 x 1080 canvas and how its panels look.
+# Controls: name -> (x, y, width, height) from the bottom-left corner. Panels (objects with no
+# component of their own): name -> rectangle, with a caption for the banners that have no text.
+# A panel's children are stacked inside it from the top; a control's children fill it.
+HUD = {
+    "KillCount": (40, 1000, 180, 56), "Gold": (230, 1000, 180, 56), "Gem": (420, 1000, 180, 56),
+    "Win": (610, 1000, 140, 56), "Level": (760, 1000, 140, 56),
+    "ExpSlider": (660, 960, 600, 22), "ExpText": (660, 925, 600, 34),
+    "StrategyText": (560, 850, 800, 60), "InformationText": (460, 780, 1000, 60),
+    "Btn_A": (1640, 60, 230, 230), "Btn_B": (1450, 60, 170, 170), "Btn_C": (1660, 320, 170, 170),
+    "PowerCoolTime": (1450, 36, 170, 18), "PilsalCoolTime": (1660, 296, 170, 18),
+    "PowerIcon": (1495, 105, 80, 80), "PilsalIcon": (1705, 365, 80, 80), "RemainPilsalCount": (1780, 440, 50, 50),
+    "PauseButton": (1810, 980, 80, 80), "HomeButton": (1690, 980, 100, 80),
+    "OrderButton": (1450, 330, 180, 80), "Button_D": (1260, 60, 170, 100), "BuildMenu": (1060, 180, 440, 70),
+    "ReturnSoldier": (760, 30, 400, 20), "CenterSlider": (760, 880, 400, 24), "FovSlider": (1460, 1000, 220, 24),
+    "BloodScreen": (0, 0, 1920, 1080), "AttackScreen": (0, 0, 1920, 1080),
+    "Joystick": (80, 60, 320, 320), "TutorialView": (40, 860, 120, 60),
+}
+LABELS = {"Btn_A": "A", "Btn_B": "B", "Btn_C": "C", "PauseButton": "II", "HomeButton": "Home", "Button_D": "Build",
+          "Toggle": "?"}
+PANELS = {
+    "OtherInfo": (1440, 640, 440, 320), "Mission": (410, 260, 1100, 560), "MessageText": (360, 60, 1200, 300),
+    "WinPopup": (560, 90, 800, 900), "LosePopup": (560, 120, 800, 840), "ExitToHome": (660, 390, 600, 300),
+    "LevelUp": (660, 640, 600, 200),
+}
+BANNER = (560, 640, 800, 160)
+CAPTIONS = {"Ready": "Ready", "Start": "Start!", "StartSingle": "Start!", "Win": "Victory", "Go": "Go!",
+            "GameOver": "Game Over", "PlayerOut": "The other player left", "InMyTeam": "Joined your side",
+            "LevelUp": "Level up!"}
+ROW_HEIGHTS = {"StageDetail": 230, "ChatText": 120}
+PANEL = [0.08, 0.09, 0.13, 0.86]
+FACES = {"Btn_A": [0.75, 0.2, 0.15, 0.95], "Btn_B": [0.85, 0.5, 0.1, 0.95], "Btn_C": [0.45, 0.2, 0.7, 0.95],
+         "PowerIcon": [1, 1, 1, 0.3], "PilsalIcon": [1, 1, 1, 0.3]}
+INK = [0.96, 0.94, 0.88, 1]
+
+
+def hud_rect(x, y, w, h):
+    return {"type": "RectTransform", "fields": {"anchorMin": [0, 0, 0], "anchorMax": [0, 0, 0], "pivot": [0, 0, 0],
+                                                 "sizeDelta": [w, h, 0], "anchoredPosition": [x, y, 0]}}
+
+
+def hud_fill():
+    return {"type": "RectTransform", "fields": {"anchorMin": [0, 0, 0], "anchorMax": [1, 1, 0], "sizeDelta": [0, 0, 0]}}
+
+
+def hud_row(top, height):
+    return {"type": "RectTransform", "fields": {"anchorMin": [0.05, 1, 0], "anchorMax": [0.95, 1, 0],
+                                                 "pivot": [0.5, 1, 0], "sizeDelta": [0, height, 0],
+                                                 "anchoredPosition": [0, -top, 0]}}
+
+
+def hud_set(o, component):
+    comps = o.setdefault("components", [])
+    if component["type"] == "Image":
+        for c in comps:
+            if c["type"] == "Image":
+                c.setdefault("fields", {}).setdefault("color", component["fields"]["color"])
+                return
+        comps.append(component)
+        return
+    comps[:] = [c for c in comps if c["type"] != component["type"]]
+    comps.insert(0, component)
+
+
+def hud_label(o):
+    # A button with no text of its own or below it shows its label (its name unless LABELS says).
+    comps = o.get("components", [])
+    if not any(c["type"] == "Button" for c in comps) or any(c["type"] == "Text" for c in comps):
+        return
+    if any(c["type"] == "Text" for ch in o.get("children", []) for c in ch.get("components", [])):
+        return
+    comps.append({"type": "Text", "fields": {"text": LABELS.get(o["name"], o["name"]), "fontSize": 34, "color": INK}})
+
+
+def hud_ink(o, size=34):
+    for c in o.get("components", []):
+        if c["type"] == "Text":
+            c.setdefault("fields", {}).setdefault("fontSize", size)
+            c["fields"].setdefault("color", INK)
+
+
+def hud_layout(canvas_object):
+    hud_set(canvas_object, {"type": "RectTransform", "fields": {"sizeDelta": [1920, 1080, 0]}})
+    for child in canvas_object["children"]:
+        name = child["name"]
+        is_panel = not child.get("components")
+        if is_panel:
+            hud_set(child, hud_rect(*PANELS.get(name, BANNER)))
+            hud_set(child, {"type": "Image", "fields": {"color": PANEL}})
+            if name in CAPTIONS and not child.get("children"):
+                child["components"].append({"type": "Text", "fields": {"text": CAPTIONS[name], "fontSize": 72,
+                                                                       "color": [1.0, 0.86, 0.45, 1]}})
+            top = 30
+            for grandchild in child.get("children", []):
+                height = ROW_HEIGHTS.get(grandchild["name"], 64)
+                hud_set(grandchild, hud_row(top, height))
+                hud_label(grandchild)
+                hud_ink(grandchild)
+                for label in grandchild.get("children", []):
+                    hud_set(label, hud_fill())
+                    hud_ink(label)
+                top += height + 14
+            continue
+        if name in HUD:
+            hud_set(child, hud_rect(*HUD[name]))
+        if name in FACES:
+            hud_set(child, {"type": "Image", "fields": {"color": FACES[name]}})
+        hud_label(child)
+        hud_ink(child)
+        for label in child.get("children", []):
+            if not any(c["type"] == "RectTransform" for c in label.get("components", [])):
+                hud_set(label, hud_fill())
+            else:
+                hud_set(label, hud_fill())
+            hud_label(label)
+            hud_ink(label)
+    return canvas_object
+
+
 def controller():
     fields = {
         "playerTemplates": [{"template": h} for h in HEROES],
@@ -257,7 +376,22 @@ def pickups():
 def box(name, x, z, w, d, ground):
     return {"name": name, "position": [x, -0.5 if ground else 1, z],
             "components": [{"type": "BoxCollider", "fields": {"size": [w, 1 if ground else 2, d]}},
-                           {"type": "NavStatic", "fields": {"ground": ground}}]}
+                           {"type": "NavStatic", "fields": {"ground": ground}}, box_model(w, d, ground)]}
+
+
+# How the field looks: grass for the ground, stone for the obstacles (their boxes stand on their
+# centre, the model on its base), a banner at each side's spawn point.
+def box_model(w, d, ground):
+    if ground:
+        return {"type": "Model", "fields": {"shape": "box", "size": [w, 1, d], "offset": [0, -0.5, 0],
+                                            "color": [0.42, 0.6, 0.3, 1]}}
+    return {"type": "Model", "fields": {"shape": "box", "size": [w, 2, d], "offset": [0, -1, 0],
+                                        "color": [0.55, 0.52, 0.48, 1], "accent": [0.4, 0.38, 0.35, 1]}}
+
+
+def banner(color):
+    return [{"type": "Model", "fields": {"shape": "flag", "size": [1.6, 4, 0.1], "offset": [0, 0, 5], "color": color,
+                                         "accent": [0.35, 0.25, 0.15, 1]}}]
 
 
 def scene(key):
@@ -266,11 +400,13 @@ def scene(key):
              [box("Obstacle" + str(i + 1), x, z, w, d, False) for i, (x, z, w, d) in enumerate(obstacles)]}
     return {"objects": [
         field,
-        {"name": "SpawnPointPlayer", "tag": "SpawnPointsPlayer", "position": [-28, 0, 0], "rotation": [0, 90, 0]},
-        {"name": "SpawnPointEnemy", "tag": "SpawnPointsEnemy", "position": [28, 0, 0], "rotation": [0, -90, 0]},
+        {"name": "SpawnPointPlayer", "tag": "SpawnPointsPlayer", "position": [-28, 0, 0], "rotation": [0, 90, 0],
+         "components": banner([0.16, 0.42, 0.9, 1])},
+        {"name": "SpawnPointEnemy", "tag": "SpawnPointsEnemy", "position": [28, 0, 0], "rotation": [0, -90, 0],
+         "components": banner([0.88, 0.2, 0.16, 1])},
         {"name": "FollowCam", "components": [{"type": "FollowCamera"}]},
         controller(),
-        canvas(),
+        hud_layout(canvas()),
         spawner(),
     ] + pickups() + defenders(key)}
 

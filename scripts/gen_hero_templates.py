@@ -64,7 +64,9 @@ def sword(wielder=None):
 def blast_part(damage, radius, special):
     return {"name": "Blast", "position": [0, 0, 1.0],
             "components": [{"type": "BombEffectUsedForEnemy" if special else "BombEffect",
-                            "fields": {"expRadius": radius, "expDamage": float(damage), "DestroyTime2": 2.5}}]}
+                            "fields": {"expRadius": radius, "expDamage": float(damage), "DestroyTime2": 2.5}},
+                           {"type": "Model", "fields": {"shape": "sphere", "size": [radius, radius, radius],
+                                                        "color": [1.0, 0.55, 0.15, 1]}}]}
 
 
 def wave_part(life_time):
@@ -81,7 +83,9 @@ def arrow_part(i, yaw, damage):
             "components": [
                 {"type": "Rigidbody", "fields": {"mass": 1.0, "useGravity": False}},
                 {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.3}},
-                {"type": "ArrowCtrl", "fields": {"damage": float(damage), "speed": 1000.0, "destroyTime": 1.5}}]}
+                {"type": "ArrowCtrl", "fields": {"damage": float(damage), "speed": 1000.0, "destroyTime": 1.5}},
+                {"type": "Model", "fields": {"shape": "arrow", "color": [0.45, 0.3, 0.15, 1],
+                                             "accent": [0.8, 0.8, 0.85, 1]}}]}
 
 
 def volley_parts(count, spread, damage):
@@ -103,6 +107,47 @@ def attack_parts(what, damage, life_time):
     raise ValueError(what)
 
 
+# How each hero looks on the field: coat and helmet colours, and the weapon in hand.
+LOOKS = {
+    "GaunYu": ([0.13, 0.5, 0.24, 1], [0.75, 0.16, 0.12, 1], "spear"),
+    "RyuBi": ([0.85, 0.78, 0.35, 1], [0.2, 0.45, 0.2, 1], "sword"),
+    "ZhangBi": ([0.2, 0.2, 0.22, 1], [0.55, 0.12, 0.1, 1], "spear"),
+    "ZhoWoon": ([0.9, 0.9, 0.92, 1], [0.3, 0.5, 0.85, 1], "spear"),
+    "YuPo": ([0.55, 0.15, 0.12, 1], [0.9, 0.75, 0.2, 1], "spear"),
+    "JunWei": ([0.35, 0.25, 0.15, 1], [0.6, 0.6, 0.62, 1], "hammer"),
+    "CaoCao": ([0.15, 0.22, 0.55, 1], [0.85, 0.7, 0.25, 1], "sword"),
+    "SuSu": ([0.55, 0.35, 0.7, 1], [0.95, 0.9, 0.95, 1], "staff"),
+    "HuJeo": ([0.45, 0.3, 0.2, 1], [0.25, 0.25, 0.3, 1], "hammer"),
+    "HaHooYun": ([0.25, 0.45, 0.6, 1], [0.7, 0.7, 0.72, 1], "bow"),
+    "SunYu": ([0.3, 0.55, 0.55, 1], [0.95, 0.95, 0.9, 1], "staff"),
+    "JegalRyang": ([0.92, 0.92, 0.85, 1], [0.25, 0.35, 0.3, 1], "fan"),
+    "HwangGae": ([0.7, 0.35, 0.12, 1], [0.35, 0.2, 0.1, 1], "hammer"),
+    "SonShangHyang": ([0.85, 0.35, 0.5, 1], [0.95, 0.8, 0.3, 1], "sword"),
+    "JooYu": ([0.75, 0.15, 0.2, 1], [0.95, 0.95, 0.95, 1], "sword"),
+    "SonGuan": ([0.6, 0.1, 0.1, 1], [0.9, 0.7, 0.2, 1], "sword"),
+    "BangTong": ([0.4, 0.4, 0.3, 1], [0.6, 0.5, 0.3, 1], "staff"),
+    "SaMaYi": ([0.2, 0.2, 0.45, 1], [0.5, 0.5, 0.55, 1], "fan"),
+}
+EFFECT_LOOKS = {"Normal": (0.6, [1.0, 0.85, 0.4, 1]), "Power": (1.1, [1.0, 0.55, 0.15, 1]),
+                "PilSal": (1.8, [0.95, 0.25, 0.15, 1])}
+
+
+def figure_model(hero):
+    color, accent, weapon = LOOKS[hero]
+    return {"type": "Model", "fields": {"shape": "figure", "size": [1, 1.8, 1], "color": color, "accent": accent,
+                                        "weapon": weapon}}
+
+
+def mark_model(shape, color):
+    return [{"type": "Model", "fields": {"shape": shape, "size": [0.45, 0.35, 0.45], "color": color}}]
+
+
+def effect_model(name):
+    size, color = EFFECT_LOOKS.get(name.rsplit("_", 1)[-1], (1.2, [1.0, 0.6, 0.2, 1]))
+    return {"type": "Model", "fields": {"shape": "sphere", "size": [size, size, size], "offset": [0, 0.6, 0],
+                                        "color": color}}
+
+
 def effect_name(hero, suffix):
     return f"{hero}_Effect_{suffix}"
 
@@ -114,6 +159,7 @@ def effect_template(name, life_time, parts=()):
             {"type": "NetworkView"},
             {"type": "AttackEffect", "fields": {"lifeTime": life_time}},
             {"type": "AudioSource", "fields": {"clip": name, "playOnAwake": True}},
+            effect_model(name),
         ],
     }
     if parts:
@@ -152,6 +198,7 @@ def hero_template(row):
             {"type": "CapsuleCollider", "fields": {"radius": 0.5, "height": 2.0, "center": [0, 1, 0]}},
             {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 1.2, "center": [0, 1, 0]}},
             {"type": "Animator", "fields": {"controller": hero}},
+            figure_model(hero),
             {"type": "AudioSource"},
             {"type": "PlayerControllerTotal", "fields": {
                 "movespeed": speed,
@@ -200,8 +247,10 @@ def hero_template(row):
                                                            "value": float(health)}}],
              "children": [
                  {"name": "Fill", "components": [{"type": "Image", "fields": {"color": ORANGE}}]},
-                 {"name": "Crown", "active": False, "position": [0, 0.5, 0]},
-                 {"name": "Skull", "active": False, "position": [0, 0.5, 0]},
+                 {"name": "Crown", "active": False, "position": [0, 0.5, 0],
+                  "components": mark_model("cone", [1.0, 0.82, 0.1, 1])},
+                 {"name": "Skull", "active": False, "position": [0, 0.5, 0],
+                  "components": mark_model("sphere", [0.95, 0.95, 0.9, 1])},
              ]},
             {"name": "Marks", "position": [0, 3.2, 0], "children": marks},
         ],

@@ -9,6 +9,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsqlite3-dev libsodium-dev libsecret-1-dev librecast-dev
   mono-mcs mono-runtime
+  # The desktop client: window, input and game controllers, OpenGL through libepoxy, text shaping,
+  # sound, PNG screenshots, the fonts of the eleven languages, the software rasteriser and a
+  # virtual display for the window tests, and the desktop-entry and metainfo validators.
+  libsdl2-dev libepoxy-dev libsdl2-ttf-dev libharfbuzz-dev libfribidi-dev libsdl2-mixer-dev
+  libpng-dev fonts-noto-core fonts-noto-cjk
+  libgl1-mesa-dri libegl1 libegl-mesa0 xvfb xauth desktop-file-utils appstream
 )
 
 missing=()

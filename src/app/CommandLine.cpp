@@ -17,6 +17,8 @@ constexpr std::string_view kUsage =
     "  --assets DIR             the assets folder (scenes/ and templates/)\n"
     "  --system-language LANG   the system language, a name such as Korean or a locale such as ko_KR.UTF-8\n"
     "  --seed N                 seed of the random generator\n"
+    "  --stage N                open the window on stage N (1 to 10, or 100 for the special stage)\n"
+    "  --hero ID                with the hero ID (GaunYu, RyuBi, ...; else the stored hero)\n"
     "  --help                   print this help\n"
     "  --version                print the version\n";
 
@@ -90,6 +92,20 @@ bool parseCommandLine(std::span<const std::string> args, CommandLine& o, std::st
                 }
                 o.seed = n;
             }
+        } else if (arg == "--stage") {
+            std::string s;
+            ok = value(s);
+            if (ok) {
+                int32_t n = 0;
+                auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+                if (ec != std::errc() || p != s.data() + s.size() || !((n >= 1 && n <= 10) || n == 100)) {
+                    error = "--stage takes 1 to 10, or 100 for the special stage, not '" + s + "'";
+                    return false;
+                }
+                o.stage = n;
+            }
+        } else if (arg == "--hero") {
+            ok = value(o.hero);
         } else {
             error = "unknown option '" + args[i] + "'";
             return false;

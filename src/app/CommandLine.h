@@ -20,6 +20,9 @@ struct CommandLine {
     std::string assets;
     std::string language;
     std::optional<uint64_t> seed;
+    // The battle the window opens on: a stage number (1 to 10, or 100) and a hero id.
+    std::optional<int32_t> stage;
+    std::string hero;
 
     bool operator==(const CommandLine&) const = default;
 };

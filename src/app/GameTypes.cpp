@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "app/SaveConsole.h"
+#ifdef HALVICOR_HAS_CLIENT
+#include "client/ClientConsole.h"
+#endif
 #include "platform/PlatformTypes.h"
 #include "platform/services/NetConsole.h"
 #include "platform/services/ServiceHub.h"
@@ -33,6 +36,9 @@ void installConsoleExtensions(console::Console& console) {
     installNetConsole(console);
     installUiConsoleCommands(console);
     installSaveConsole(console);
+#ifdef HALVICOR_HAS_CLIENT
+    client::installClientConsole(console);
+#endif
 }
 
 }  // namespace hv::app

@@ -12,8 +12,8 @@ namespace hv::app {
 // `desktopBrowser`: links open in the desktop's browser (else they are only recorded).
 // `desktopSecrets`: devices keep secrets in the desktop's secret service (not for scripted runs,
 // which must leave the player's own keyring alone).
-console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool desktopBrowser,
-                                                bool desktopSecrets);
+console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool desktopBrowser = false,
+                                                bool desktopSecrets = false);
 // Console commands and globals of the systems in this build.
 void installConsoleExtensions(console::Console& console);
 

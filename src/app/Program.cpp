@@ -9,7 +9,12 @@
 
 #include "app/CommandLine.h"
 #include "app/GameTypes.h"
+#include "app/StartScene.h"
+#include "data/PrefKeys.h"
 #include "game/GameProduct.h"
+#ifdef HALVICOR_HAS_CLIENT
+#include "client/GameWindow.h"
+#endif
 #include "game/GameTypes.h"
 #include "platform/console/Console.h"
 #include "platform/core/DataFolderLock.h"
@@ -109,6 +114,29 @@ int runProgram(std::span<const std::string> args, std::istream& in, std::ostream
         cfg.dataDir = data.folder;
     }
 
+#ifdef HALVICOR_HAS_CLIENT
+    // The game itself: a window on the start scene. Without a display it says so and falls back
+    // to the console.
+    if (!scripted && !o.console && !o.headless) {
+        auto world = makeWorldFactory(registry, true, true)(cfg);
+        std::string windowError;
+        client::GameWindowOptions wo;
+        wo.configDir = client::bindingsPath().parent_path();
+        wo.sound = {std::string(game::pref::backVol.key), game::pref::backVol.fallback,
+                    std::string(game::pref::sfxVol.key), game::pref::sfxVol.fallback};
+        if (loadStartScene(*world, StartChoice{o.stage, o.hero})) {
+            if (auto window = client::GameWindow::open(*world, wo, windowError)) {
+                window->run();
+                return 0;
+            }
+        } else {
+            windowError = "the start scene cannot be loaded";
+        }
+        err << "halvicor: " << windowError << "; running at the console\n";
+        world->quit();
+    }
+#endif
+
     console::Session session(registry, cfg, scripted,
                              makeWorldFactory(registry, !o.headless && !scripted, !scripted));
     console::Console console(session);
@@ -119,7 +147,6 @@ int runProgram(std::span<const std::string> args, std::istream& in, std::ostream
         if (!script) return commandLineFault(err, "cannot open the script '" + o.script + "'");
         return console.runScript(script, out);
     }
-    // Until the window arrives the game runs at its console.
     console.runInteractive(in, out, prompt);
     for (World* w : session.worlds())
         w->quit();

@@ -134,6 +134,9 @@ void GameManager::PlayerSpawn() {
     hv::Vec3 base;
     if (auto* point = w.findWithTag(spawnTag)) base = point->position();
     randomSpawnPos = base + w.random().insideUnitSphere() * 5.0f;
+    // The commander has no gravity to bring it down: it stands at the spawn point's height rather
+    // than inside or above the ground.
+    randomSpawnPos.y = base.y;
 
     const std::string heroId = pref::Selected_PlayerCharacter_Name.read(prefs);
     if (!online) {

@@ -7,6 +7,7 @@
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
 #include "platform/reflect/Registry.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/services/NetworkView.h"
 #include "platform/ui/UiTypes.h"
 
@@ -26,6 +27,7 @@ void registerPlatformTypes(Registry& r) {
     registerAudioTypes(r);
     registerCameraTypes(r);
     registerInputTypes(r);
+    registerRenderTypes(r);
 }
 
 void attachPlatformSystems(World& world) {

@@ -67,6 +67,10 @@ TEST(CommandLine, GoodLinesSetWhatTheySay) {
     } cases[] = {
         {{}, {}},
         {{"--headless"}, with([](CommandLine& c) { c.headless = true; })},
+        {{"--stage", "100", "--hero=ZhoWoon"}, with([](CommandLine& c) {
+             c.stage = 100;
+             c.hero = "ZhoWoon";
+         })},
         {{"--headless", "--script", "s.hcs", "--seed", "7", "--data-dir", "d", "--assets", "a",
           "--system-language", "Korean"},
          with([](CommandLine& c) {
@@ -129,6 +133,10 @@ TEST(CommandLine, EveryBadLinePrintsItsFaultAndTheUsageAndExitsTwo) {
         {{"--seed", "18446744073709551616"}, "--seed takes a whole number"},
         {{"--seed=12x"}, "--seed takes a whole number"},
         {{"--seed", " 7"}, "--seed takes a whole number"},
+        {{"--stage", "0"}, "--stage takes 1 to 10, or 100"},
+        {{"--stage", "11"}, "--stage takes 1 to 10, or 100"},
+        {{"--stage=3x"}, "--stage takes 1 to 10, or 100"},
+        {{"--hero"}, "--hero needs a value"},
         {{"--script", "a.hcs", "--console"}, "cannot be combined"},
         {{"--console", "--check-assets"}, "cannot be combined"},
         {{"--check-assets", "--script=a.hcs"}, "cannot be combined"},

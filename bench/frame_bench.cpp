@@ -1,0 +1,154 @@
+// Frame time of the battle on Mesa's software rasteriser, offscreen at 1280x720: 1,000 soldiers on
+// the field with their health bars, 50 arrows in the air, the full battle screen, the follow camera
+// as in play. The client's draw (culled to the view, far models in less detail, one instanced draw
+// per mesh) side by side with a naive full-detail instanced draw of every model. Reports the median
+// and 95th percentile frame, and the allocations and glyph runs rasterised per steady frame.
+// LP_NUM_THREADS (rasteriser threads) is 2 unless set.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "AllocationCounter.h"
+#include "app/GameTypes.h"
+#include "client/OffscreenRenderer.h"
+#include "client/UiActions.h"
+#include "data/PrefKeys.h"
+#include "game/GameTypes.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/World.h"
+#include "platform/render/Model.h"
+#include "platform/ui/Slider.h"
+#include "rules/GameNames.h"
+
+namespace {
+
+using namespace hv;
+
+struct Battle {
+    std::unique_ptr<World> world;
+    std::unique_ptr<client::OffscreenRenderer> renderer;
+
+    Battle() {
+        WorldConfig cfg;
+        cfg.dataDir = std::filesystem::temp_directory_path() / "halvicor-frame-bench";
+        std::filesystem::remove_all(cfg.dataDir);
+        std::filesystem::create_directories(cfg.dataDir);
+        cfg.assetsDir = HALVICOR_SOURCE_ASSETS;
+        cfg.echoLog = false;
+        world = app::makeWorldFactory(game::gameRegistry())(cfg);
+        game::pref::IsSinglePlay.write(world->prefs(), true);
+        game::pref::Selected_PlayerCharacter_Name.write(world->prefs(), "GaunYu");
+        world->loadSceneNow(game::scene::stage(1));
+        world->tick(1.0f / 60);
+        if (GameObject* close = client::findPath(*world, "Canvas/Mission/Close"))
+            client::pressControl(*close);
+        for (int i = 0; i < 90; ++i)
+            world->tick(1.0f / 60);
+        // Two armies facing each other across the middle of the field.
+        Random& rng = world->random();
+        for (int i = 0; i < 1000; ++i) {
+            const bool own = i % 2 == 0;
+            GameObject* o = world->createObject("Soldier");
+            o->setLayer(own ? 9 : 10);
+            o->setPosition(
+                {(own ? -1.0f : 1.0f) * (2 + rng.range(0.0f, 28.0f)), 0, rng.range(-22.0f, 22.0f)});
+            o->setRotation(Quat::euler(0, own ? 90.0f : -90.0f, 0));
+            auto* m = o->addComponent<Model>();
+            m->shape = "figure";
+            m->size = {1, 1.6f, 1};
+            m->color = own ? Color{0.3f, 0.45f, 0.7f, 1} : Color{0.7f, 0.3f, 0.25f, 1};
+            m->weapon = i % 3 == 0 ? "spear" : "sword";
+            o->addComponent<Animator>()->setFloat("speedv", 3);
+            GameObject* bar = world->createObject("HealthBar", o);
+            bar->setLocalPosition({0, 2.2f, 0});
+            auto* s = bar->addComponent<Slider>();
+            s->setMaxValue(100);
+            s->setValue(static_cast<float>(30 + i % 70));
+        }
+        for (int i = 0; i < 50; ++i) {
+            GameObject* o = world->createObject("CrossBow_Arrow_Enemy");
+            o->setPosition({rng.range(-20.0f, 20.0f), rng.range(1.0f, 4.0f), rng.range(-15.0f, 15.0f)});
+            o->setRotation(Quat::euler(-10, rng.range(0.0f, 360.0f), 0));
+            auto* m = o->addComponent<Model>();
+            m->shape = "arrow";
+            m->color = {0.5f, 0.35f, 0.2f, 1};
+            m->accent = {0.8f, 0.8f, 0.85f, 1};
+        }
+        world->tick(1.0f / 60);
+        std::string error;
+        renderer = client::OffscreenRenderer::create(error);
+        if (!renderer) std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
+    }
+};
+
+Battle& battle() {
+    static Battle b;
+    return b;
+}
+
+void frames(benchmark::State& state, bool naive) {
+    Battle& b = battle();
+    if (!b.renderer) {
+        state.SkipWithError("no offscreen OpenGL");
+        return;
+    }
+    auto& opts = b.renderer->frame().sceneOptions();
+    opts.cull = !naive;
+    opts.levelOfDetail = !naive;
+    // Warm: every text and buffer made once.
+    for (int i = 0; i < 5; ++i) {
+        b.world->tick(1.0f / 60);
+        b.renderer->draw(*b.world, 1280, 720);
+    }
+    std::vector<double> ms;
+    ms.reserve(4096);
+    const uint64_t alloc0 = bench::allocationCount();
+    const uint64_t glyphs0 = b.renderer->frame().shaper().rasterisedRuns();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        b.renderer->draw(*b.world, 1280, 720);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    const uint64_t allocs = bench::allocationCount() - alloc0;
+    std::sort(ms.begin(), ms.end());
+    auto pct = [&](double p) {
+        return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))];
+    };
+    state.counters["p50_ms"] = pct(0.5);
+    state.counters["p95_ms"] = pct(0.95);
+    state.counters["allocs/frame"] =
+        static_cast<double>(allocs) / static_cast<double>(std::max<size_t>(1, ms.size()));
+    state.counters["glyph_runs/frame"] =
+        static_cast<double>(b.renderer->frame().shaper().rasterisedRuns() - glyphs0) /
+        static_cast<double>(std::max<size_t>(1, ms.size()));
+    const auto& s = b.renderer->frame().stats();
+    state.counters["triangles"] = static_cast<double>(s.triangles);
+    state.counters["instances"] = static_cast<double>(s.instances);
+    state.counters["draw_calls"] = s.drawCalls;
+    state.counters["models"] = static_cast<double>(s.scene.models);
+    state.counters["culled"] = static_cast<double>(s.scene.culled);
+}
+
+void BM_BattleFrame(benchmark::State& state) {
+    frames(state, false);
+}
+void BM_BattleFrameNaive(benchmark::State& state) {
+    frames(state, true);
+}
+BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_BattleFrameNaive)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("LP_NUM_THREADS", "2", 0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

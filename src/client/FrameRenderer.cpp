@@ -1,0 +1,53 @@
+#include "client/FrameRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/World.h"
+#include "platform/ui/Text.h"
+
+namespace hv::client {
+
+bool FrameRenderer::init(std::string& error) {
+    if (!shaper_.open(TextShaper::defaultFonts(), error)) return false;
+    text_ = std::make_unique<TextCache>(shaper_);
+    return scene_.init(error) && painter_.init(error);
+}
+
+void FrameRenderer::drawMarks(const SceneView& view, float uiScale) {
+    for (const WorldMark& m : view.marks) {
+        const float s = m.scale * uiScale;
+        if (m.kind == WorldMark::Kind::Bar) {
+            const float w = 64 * s, h = 8 * s;
+            const float x = m.screen.x - w * 0.5f, y = m.screen.y - h * 0.5f;
+            painter_.rect(x - 1, y - 1, w + 2, h + 2, {0, 0, 0, 0.8f});
+            painter_.rect(x, y, w * std::clamp(m.fraction, 0.0f, 1.0f), h, m.color);
+        } else if (m.text) {
+            const int px = std::max(8, static_cast<int>(static_cast<float>(m.text->fontSize()) * s));
+            UiRenderer::drawText(painter_, *text_, m.text->text(), px,
+                                 {m.screen.x - 200 * s, m.screen.y - 30 * s, 400 * s, 60 * s}, m.color,
+                                 false);
+        }
+    }
+}
+
+void FrameRenderer::render(const World& world, int width, int height, const UiState& state, float uiScale) {
+    glViewport(0, 0, width, height);
+    glClearColor(0.52f, 0.68f, 0.86f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const CameraView cam = cameraOf(world, width, height);
+    view_.collect(world, cam, options_);
+    scene_.draw(cam, view_.batches);
+    const UiLayout layout = UiLayout::fit(width, height, uiScale);
+    painter_.begin(width, height);
+    drawMarks(view_, layout.scale * 1080.0f / static_cast<float>(std::max(1, height)));
+    ui_.draw(world, layout, state, painter_, *text_);
+    painter_.end();
+    text_->endFrame();
+    stats_.instances = view_.batches.count();
+    stats_.triangles = view_.batches.triangles(scene_.meshes());
+    stats_.drawCalls = scene_.drawCalls() + painter_.drawCalls();
+    stats_.scene = view_.stats;
+}
+
+}  // namespace hv::client

@@ -1,0 +1,36 @@
+// The renderer's primitive meshes, built once at start: unit-sized low-poly shapes with flat
+// normals, each in a full-detail and a far (fewer-faces) version. Every model is drawn as
+// instances of these.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace hv::client {
+
+enum class Prim : uint8_t { Cube, Cylinder, CylinderLow, Sphere, SphereLow, Cone, ConeLow, Pyramid, Count };
+inline constexpr size_t kPrimCount = static_cast<size_t>(Prim::Count);
+
+struct MeshVertex {
+    float position[3];
+    float normal[3];
+};
+
+struct MeshRange {
+    int32_t first = 0;
+    int32_t count = 0;  // vertices; three per triangle
+};
+
+// Every primitive in one vertex list: a cube from -0.5 to 0.5 on each axis, cylinders, spheres and
+// cones of diameter 1 and height 1 centred on the origin, and a four-sided pyramid.
+struct MeshLibrary {
+    std::vector<MeshVertex> vertices;
+    std::array<MeshRange, kPrimCount> ranges{};
+
+    static MeshLibrary build();
+    int32_t triangles(Prim p) const { return ranges[static_cast<size_t>(p)].count / 3; }
+};
+
+}  // namespace hv::client

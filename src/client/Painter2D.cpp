@@ -1,0 +1,172 @@
+#include "client/Painter2D.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace hv::client {
+
+namespace {
+
+const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec2 uv;
+layout(location = 2) in vec4 color;
+uniform vec2 screen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = uv;
+    vColor = color;
+    gl_Position = vec4(position.x / screen.x * 2.0 - 1.0, 1.0 - position.y / screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D tex;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(vColor.rgb, vColor.a * texture(tex, vUv).a);
+}
+)";
+
+}  // namespace
+
+Painter2D::~Painter2D() {
+    if (white_) glDeleteTextures(1, &white_);
+    if (buffer_) glDeleteBuffers(1, &buffer_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+}
+
+bool Painter2D::init(std::string& error) {
+    if (!program_.build(kVertex, kFragment, error)) return false;
+    screen_ = program_.uniform("screen");
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, r)));
+    glBindVertexArray(0);
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    vertices_.reserve(1 << 14);
+    batches_.reserve(1 << 10);
+    return true;
+}
+
+void Painter2D::begin(int width, int height) {
+    width_ = width > 0 ? width : 1;
+    height_ = height > 0 ? height : 1;
+    vertices_.clear();
+    batches_.clear();
+    clip_[0] = clip_[1] = clip_[2] = clip_[3] = 0;
+}
+
+void Painter2D::use(GLuint texture) {
+    if (batches_.empty() || batches_.back().texture != texture || batches_.back().clip[0] != clip_[0] ||
+        batches_.back().clip[1] != clip_[1] || batches_.back().clip[2] != clip_[2] ||
+        batches_.back().clip[3] != clip_[3])
+        batches_.push_back({texture, vertices_.size(), 0, {clip_[0], clip_[1], clip_[2], clip_[3]}});
+}
+
+void Painter2D::push(float x, float y, float u, float v, Color c) {
+    vertices_.push_back({x, y, u, v, c.r, c.g, c.b, c.a});
+    ++batches_.back().count;
+}
+
+void Painter2D::clip(float x, float y, float w, float h) {
+    clip_[0] = static_cast<int>(std::floor(x));
+    clip_[1] = static_cast<int>(std::floor(y));
+    clip_[2] = static_cast<int>(std::ceil(w));
+    clip_[3] = static_cast<int>(std::ceil(h));
+}
+
+void Painter2D::rect(float x, float y, float w, float h, Color c) {
+    if (w <= 0 || h <= 0 || c.a <= 0) return;
+    use(white_);
+    push(x, y, 0.5f, 0.5f, c);
+    push(x + w, y, 0.5f, 0.5f, c);
+    push(x + w, y + h, 0.5f, 0.5f, c);
+    push(x, y, 0.5f, 0.5f, c);
+    push(x + w, y + h, 0.5f, 0.5f, c);
+    push(x, y + h, 0.5f, 0.5f, c);
+}
+
+void Painter2D::frame(float x, float y, float w, float h, float t, Color c) {
+    rect(x, y, w, t, c);
+    rect(x, y + h - t, w, t, c);
+    rect(x, y + t, t, h - 2 * t, c);
+    rect(x + w - t, y + t, t, h - 2 * t, c);
+}
+
+void Painter2D::triangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
+    use(white_);
+    push(a.x, a.y, 0.5f, 0.5f, color);
+    push(b.x, b.y, 0.5f, 0.5f, color);
+    push(c.x, c.y, 0.5f, 0.5f, color);
+}
+
+void Painter2D::disc(Vec2 centre, float radius, Color c, int segments) {
+    for (int i = 0; i < segments; ++i) {
+        const float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        const float a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(segments);
+        triangle(centre, {centre.x + radius * std::cos(a0), centre.y + radius * std::sin(a0)},
+                 {centre.x + radius * std::cos(a1), centre.y + radius * std::sin(a1)}, c);
+    }
+}
+
+void Painter2D::image(GLuint texture, float x, float y, float w, float h, Color c) {
+    use(texture);
+    push(x, y, 0, 0, c);
+    push(x + w, y, 1, 0, c);
+    push(x + w, y + h, 1, 1, c);
+    push(x, y, 0, 0, c);
+    push(x + w, y + h, 1, 1, c);
+    push(x, y + h, 0, 1, c);
+}
+
+void Painter2D::end() {
+    drawCalls_ = 0;
+    if (vertices_.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    program_.use();
+    glUniform2f(screen_, static_cast<float>(width_), static_cast<float>(height_));
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    const size_t bytes = vertices_.size() * sizeof(Vertex);
+    if (bytes > capacity_) capacity_ = bytes + bytes / 2;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    glActiveTexture(GL_TEXTURE0);
+    for (const Batch& b : batches_) {
+        if (b.count == 0) continue;
+        if (b.clip[2] > 0 && b.clip[3] > 0) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(b.clip[0], height_ - b.clip[1] - b.clip[3], b.clip[2], b.clip[3]);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindTexture(GL_TEXTURE_2D, b.texture);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+        ++drawCalls_;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace hv::client

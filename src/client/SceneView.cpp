@@ -1,0 +1,210 @@
+#include "client/SceneView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/anim/Animator.h"
+#include "platform/camera/FollowCamera.h"
+#include "platform/core/World.h"
+#include "platform/render/Model.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+
+namespace hv::client {
+
+namespace {
+
+constexpr float kStrikeSeconds = 0.35f;
+constexpr float kCastSeconds = 0.6f;
+constexpr float kFallSeconds = 0.45f;
+constexpr float kFlinchSeconds = 0.2f;
+
+// Whether the object is part of an overlay screen (drawn by the UI), rather than of the field.
+bool onOverlay(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (auto* c = p->getComponent<Canvas>()) return !c->worldSpace();
+    return false;
+}
+
+const Slider* ownBar(const GameObject& o) {
+    for (const GameObject* c : o.children())
+        if (c->activeSelf())
+            if (auto* s = c->getComponent<Slider>()) return s;
+    return nullptr;
+}
+
+struct Frustum {
+    float planes[6][4];
+    explicit Frustum(const Mat4& vp) {
+        for (int i = 0; i < 3; ++i)
+            for (int s = 0; s < 2; ++s) {
+                float* p = planes[i * 2 + s];
+                const float sign = s == 0 ? 1.0f : -1.0f;
+                for (int k = 0; k < 4; ++k)
+                    p[k] = vp.at(3, k) + sign * vp.at(i, k);
+                const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                for (int k = 0; k < 4; ++k)
+                    p[k] /= len > 0 ? len : 1;
+            }
+    }
+    bool touches(Vec3 c, float r) const {
+        for (auto& p : planes)
+            if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) return false;
+        return true;
+    }
+};
+
+float noise(double t, float seed) {
+    return static_cast<float>(std::sin(t * 7.3 + seed) * 0.6 + std::sin(t * 13.1 + seed * 2.1) * 0.4);
+}
+
+}  // namespace
+
+bool CameraView::toScreen(Vec3 p, Vec2& out, float& depth) const {
+    auto c = viewProjection.transform4(p);
+    if (c[3] <= 0.05f) return false;
+    out = {(c[0] / c[3] * 0.5f + 0.5f) * static_cast<float>(width),
+           (1 - (c[1] / c[3] * 0.5f + 0.5f)) * static_cast<float>(height)};
+    depth = c[3];
+    return true;
+}
+
+CameraView cameraOf(const World& world, int width, int height) {
+    CameraView v;
+    v.width = std::max(1, width);
+    v.height = std::max(1, height);
+    const FollowCamera* cam = nullptr;
+    world.forEachSceneObject([&](GameObject& o) {
+        if (cam || !o.activeInHierarchy()) return;
+        if (auto* c = o.getComponent<FollowCamera>(); c && c->enabled()) cam = c;
+    });
+    Vec3 eye{0, 38, -34}, forward = (Vec3{0, 0, 2} - eye).normalized(), up{0, 1, 0};
+    if (cam) {
+        const GameObject& o = cam->gameObject();
+        eye = o.position();
+        forward = o.forward();
+        up = {0, 1, 0};
+        v.fieldOfView = cam->fieldOfView();
+        if (cam->amplitudeGain() > 0) {
+            const double t = world.time().time * std::max(0.0f, std::min(cam->frequencyGain(), 20.0f));
+            const float amp = std::min(cam->amplitudeGain(), 10.0f) * 0.6f * kDeg2Rad;
+            const Vec3 right = o.right();
+            forward = (forward + right * (amp * noise(t, 0.3f)) + up * (amp * noise(t, 1.7f))).normalized();
+        }
+    }
+    v.eye = eye;
+    v.view = Mat4::lookAt(eye, eye + forward, up);
+    v.projection = Mat4::perspective(
+        v.fieldOfView, static_cast<float>(v.width) / static_cast<float>(v.height), 0.3f, 300.0f);
+    v.viewProjection = v.projection * v.view;
+    return v;
+}
+
+SceneView::SceneView() {
+    motions_.reserve(2048);
+    marks.reserve(256);
+}
+
+Pose SceneView::poseOf(const GameObject& o, double now) {
+    Pose pose;
+    pose.spin = static_cast<float>(std::fmod(now * 2.5, 2 * kPi));
+    Motion& m = motions_[o.id().index];
+    if (m.generation != o.id().generation) m = Motion{o.id().generation};
+    if (const Animator* a = o.getComponent<Animator>()) {
+        const float speed = std::clamp(a->getFloat("speedv"), 0.0f, 10.0f);
+        pose.walk = std::min(1.0f, speed / 4.0f);
+        pose.walkPhase = static_cast<float>(std::fmod(now * (4.0 + speed * 1.5), 2 * kPi));
+        if (a->triggersFired() != m.triggersFired) {
+            m.triggersFired = a->triggersFired();
+            m.triggerTime = now;
+            const std::string& t = a->lastTrigger();
+            if (t == "Die") {
+                m.fallen = true;
+                m.fallTime = now;
+                m.kind = 3;
+            } else if (t == "Active" || t == "Skill") {
+                m.kind = 2;
+            } else {
+                m.kind = 1;
+            }
+        }
+        const float since = static_cast<float>(now - m.triggerTime);
+        if (m.kind == 1 && since < kStrikeSeconds) pose.swing = since / kStrikeSeconds;
+        if (m.kind == 2 && since < kCastSeconds) pose.cast = since / kCastSeconds;
+        if (m.fallen) pose.fall = std::min(1.0f, static_cast<float>(now - m.fallTime) / kFallSeconds);
+    }
+    if (const Slider* bar = ownBar(o)) {
+        if (m.health >= 0 && bar->value() < m.health) m.hitTime = now;
+        if (bar->value() > 0 && m.fallen && bar->value() > m.health) m.fallen = false;  // revived
+        m.health = bar->value();
+        const float since = static_cast<float>(now - m.hitTime);
+        if (since < kFlinchSeconds) pose.flinch = 1 - since / kFlinchSeconds;
+    }
+    return pose;
+}
+
+void SceneView::collect(const World& world, const CameraView& cam, const SceneOptions& options) {
+    batches.clear();
+    marks.clear();
+    stats = {};
+    const Frustum frustum(cam.viewProjection);
+    const double now = world.time().time;
+    world.forEachSceneObject([&](GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        if (const Model* model = o.getComponent<Model>(); model && model->enabled()) {
+            ++stats.models;
+            const Vec3 pos = o.position();
+            const Vec3 s = o.lossyScale();
+            const float r =
+                modelBoundRadius(*model) * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+            const Vec3 centre = pos + Vec3{0, model->size.y * 0.5f * s.y, 0};
+            if (options.cull && !frustum.touches(centre, r)) {
+                ++stats.culled;
+            } else {
+                const float distance = (centre - cam.eye).length() - r;
+                Detail detail = Detail::Full;
+                if (options.levelOfDetail && distance > options.distantDistance)
+                    detail = Detail::Distant;
+                else if (options.levelOfDetail && distance > options.farDistance)
+                    detail = Detail::Far;
+                if (detail == Detail::Far) ++stats.far;
+                if (detail == Detail::Distant) ++stats.distant;
+                const Mat4 base = Mat4::trs(pos, o.rotation(), s);
+                emitModel(*model, base, sideOfLayer(o.layer()), poseOf(o, now), detail, batches);
+            }
+        }
+        if (onOverlay(o)) return;
+        WorldMark mark;
+        const Slider* bar = o.getComponent<Slider>();
+        const Text* text = o.getComponent<Text>();
+        if (!bar && !(text && text->enabled() && !text->text().empty())) return;
+        if (!cam.toScreen(o.position(), mark.screen, mark.depth)) return;
+        if (options.cull && mark.depth > options.markDistance) return;
+        if (mark.screen.x < -50 || mark.screen.y < -50 ||
+            mark.screen.x > static_cast<float>(cam.width) + 50 ||
+            mark.screen.y > static_cast<float>(cam.height) + 50)
+            return;
+        mark.scale = std::clamp(20.0f / mark.depth, 0.35f, 2.0f) * (static_cast<float>(cam.height) / 720.0f);
+        if (bar) {
+            mark.kind = WorldMark::Kind::Bar;
+            mark.fraction = bar->normalizedValue();
+            mark.color = sideColor(sideOfLayer(o.parent() ? o.parent()->layer() : o.layer()));
+            for (const GameObject* c : o.children())
+                if (auto* img = c->getComponent<Image>(); img && c->activeSelf()) mark.color = img->color();
+            if (o.parent() && sideOfLayer(o.parent()->layer()) == Side::Enemy)
+                mark.color = sideColor(Side::Enemy);
+        } else {
+            mark.kind = WorldMark::Kind::Text;
+            mark.text = text;
+            mark.color = text->color();
+        }
+        marks.push_back(mark);
+    });
+    // Far marks first, so near ones are drawn over them.
+    std::sort(marks.begin(), marks.end(),
+              [](const WorldMark& a, const WorldMark& b) { return a.depth > b.depth; });
+}
+
+}  // namespace hv::client

@@ -1,0 +1,92 @@
+// What the battlefield looks like from the camera this frame: the camera matrices, the instances
+// of every visible model (culled to the view, far ones in less detail), and the marks drawn over
+// the picture (health bars, world-space texts). Reads the world; draws nothing.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "client/Mat4.h"
+#include "client/ModelParts.h"
+#include "platform/core/Math.h"
+
+namespace hv {
+class World;
+class GameObject;
+class Text;
+}  // namespace hv
+
+namespace hv::client {
+
+struct CameraView {
+    Mat4 view;
+    Mat4 projection;
+    Mat4 viewProjection;
+    Vec3 eye;
+    float fieldOfView = 60;
+    int width = 1;
+    int height = 1;
+
+    // Pixels from the top-left corner; false when the point is behind the camera.
+    bool toScreen(Vec3 world, Vec2& out, float& depth) const;
+};
+
+// The camera the screen is seen through: the active follow camera, with its field of view and its
+// shaking noise (a small turn of the view by the amplitude gain, at the frequency gain), or a view
+// over the whole field when there is none.
+CameraView cameraOf(const World& world, int width, int height);
+
+struct WorldMark {
+    enum class Kind { Bar, Text };
+    Kind kind = Kind::Bar;
+    Vec2 screen;  // pixels from the top-left corner
+    float depth = 0;
+    float scale = 1;  // by distance: 1 at 20 m
+    float fraction = 1;
+    Color color;
+    const Text* text = nullptr;
+};
+
+struct SceneOptions {
+    bool cull = true;  // skip models outside the view
+    bool levelOfDetail = true;
+    float farDistance = 22;      // beyond it, models are drawn with fewer faces
+    float distantDistance = 45;  // and beyond this, figures as one block
+    float markDistance = 40;     // health bars and texts further away are not drawn
+};
+
+struct SceneStats {
+    size_t models = 0;
+    size_t culled = 0;
+    size_t far = 0;
+    size_t distant = 0;
+};
+
+class SceneView {
+public:
+    SceneView();
+    // Reads the world into `batches` and `marks` (both cleared first; their memory is kept).
+    void collect(const World& world, const CameraView& camera, const SceneOptions& options);
+
+    InstanceBatches batches;
+    std::vector<WorldMark> marks;
+    SceneStats stats;
+
+private:
+    struct Motion {
+        uint32_t generation = 0;
+        int32_t triggersFired = 0;
+        double triggerTime = -100;
+        int kind = 0;  // 0 none, 1 strike, 2 cast, 3 fall
+        float health = -1;
+        double hitTime = -100;
+        double fallTime = -100;
+        bool fallen = false;
+    };
+    Pose poseOf(const GameObject& object, double now);
+
+    std::unordered_map<uint32_t, Motion> motions_;
+};
+
+}  // namespace hv::client
