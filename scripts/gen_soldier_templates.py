@@ -99,7 +99,10 @@ def template(row):
     children = [
         # The melee hit volume, switched on while the soldier swings (for an archer, its launcher).
         {"name": "Sword", "active": False, "position": [0, 1, 0.9],
-         "components": [{"type": "SphereCollider", "fields": {"isTrigger": True, "radius": sword}}]},
+         "components": [{"type": "SphereCollider", "fields": {"isTrigger": True, "radius": sword}},
+                        # Spawned soldiers exist on every device of a room; placed ones only offline.
+                        {"type": "SwordDamageMulti" if multi else "SwordDamage",
+                         "fields": {"wielder": ref(name)}}]},
         {"name": "HealthBar", "position": [0, 2.3, 0],
          "components": [{"type": "Slider", "fields": {"minValue": 0.0, "maxValue": float(health),
                                                      "value": float(health)}}],
