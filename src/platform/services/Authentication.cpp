@@ -260,42 +260,35 @@ void InProcessAuthentication::beginSession(const AuthUser& user) {
     if (changed) noteChangeLocked();
 }
 
-void InProcessAuthentication::signInWithEmailAndPassword(std::string email, std::string password,
-                                                         ResultHandler onAnswer) {
-    post([this, email = std::move(email), password = std::move(password), onAnswer = std::move(onAnswer)] {
-        AuthResult result;
+void InProcessAuthentication::postAccountRequest(std::function<AuthResult()> work, ResultHandler onAnswer) {
+    post([this, work = std::move(work), onAnswer = std::move(onAnswer)] {
         bool cancel;
         {
             std::lock_guard lock(mutex_);
             cancel = cancel_;
         }
-        if (cancel) {
-            result = cancelled();
-        } else {
-            result = fromAnswer(store_->verify(email, password));
-            if (result.isCompleted()) beginSession(*result.user);
-        }
+        AuthResult result = cancel ? cancelled() : work();
+        if (!cancel && result.isCompleted()) beginSession(*result.user);
         if (onAnswer) onAnswer(result);
     });
 }
 
+void InProcessAuthentication::signInWithEmailAndPassword(std::string email, std::string password,
+                                                         ResultHandler onAnswer) {
+    postAccountRequest(
+        [this, email = std::move(email), password = std::move(password)] {
+            return fromAnswer(store_->verify(email, password));
+        },
+        std::move(onAnswer));
+}
+
 void InProcessAuthentication::createUserWithEmailAndPassword(std::string email, std::string password,
                                                              ResultHandler onAnswer) {
-    post([this, email = std::move(email), password = std::move(password), onAnswer = std::move(onAnswer)] {
-        AuthResult result;
-        bool cancel;
-        {
-            std::lock_guard lock(mutex_);
-            cancel = cancel_;
-        }
-        if (cancel) {
-            result = cancelled();
-        } else {
-            result = fromAnswer(store_->createAccount(email, password));
-            if (result.isCompleted()) beginSession(*result.user);
-        }
-        if (onAnswer) onAnswer(result);
-    });
+    postAccountRequest(
+        [this, email = std::move(email), password = std::move(password)] {
+            return fromAnswer(store_->createAccount(email, password));
+        },
+        std::move(onAnswer));
 }
 
 void InProcessAuthentication::updateUserProfile(std::string displayName, ResultHandler onAnswer) {

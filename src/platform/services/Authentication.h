@@ -148,6 +148,8 @@ public:
 
 private:
     void post(std::function<void()> job);
+    // Runs an account operation on the worker (unless cancelled) and begins the session it signs in.
+    void postAccountRequest(std::function<AuthResult()> work, ResultHandler onAnswer);
     void workerLoop();
     void restoreSession();
     // Worker thread: makes `user` the signed-in user with a new session.
