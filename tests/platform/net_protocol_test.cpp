@@ -15,7 +15,7 @@ namespace {
 
 std::vector<Message> everyKind() {
     return {
-        Hello{kProtocolVersion, "halvicor", "eu", "1.2", "u-1", "조조"},
+        Hello{"halvicor", "eu", "1.2", "u-1", "조조"},
         JoinRandom{},
         CreateRoom{"", {.maxPlayers = 2, .isVisible = false, .isOpen = true}},
         JoinRoom{"room 1"},

@@ -69,8 +69,8 @@ std::string_view messageKindName(MessageKind kind);
 
 // --- Client to server ---------------------------------------------------------------------------
 
+// The protocol version travels in every message's first byte and is checked by decode().
 struct Hello {
-    uint8_t protocolVersion = kProtocolVersion;
     std::string appId;
     std::string region;
     std::string gameVersion;
