@@ -1,0 +1,69 @@
+// The network server's connection handling over ENet: one UDP port, channel 0 reliable and ordered
+// (handshake, rooms, spawns, calls), channel 1 unreliable sequenced (state streams). Each packet is
+// one message; a peer is welcomed once its Hello passes the handshake. A malformed message, a refused
+// handshake or a broken rate limit disconnects only that peer, after a Refused message saying why.
+//
+// ENet's defaults are lowered to what the game needs:
+//   packet size    kMaxPacketBytes (the wire format's largest message), not 32 MiB
+//   waiting data   kMaxWaitingBytes per host, not 32 MiB
+//   channels       kChannelCount (2), not 255
+//   peers          ServerSettings::maxPeers (256 by default), ENet allows 4095
+//   bandwidth      ServerSettings::incomingBytesPerSecond / outgoingBytesPerSecond, not unlimited
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "server/Handshake.h"
+#include "server/PeerRateLimit.h"
+
+namespace hv::server {
+
+inline constexpr std::size_t kChannelCount = 2;
+inline constexpr uint8_t kReliableChannel = 0;
+inline constexpr uint8_t kStreamChannel = 1;
+inline constexpr std::size_t kMaxPacketBytes = net::WireLimits{}.maxMessageBytes;
+inline constexpr std::size_t kMaxWaitingBytes = 1024 * 1024;
+
+// The data word of an ENet disconnect sent by the server.
+enum class DisconnectReason : uint32_t { Refused = 1, Malformed = 2, RateLimited = 3, Shutdown = 4 };
+
+struct ServerSettings {
+    std::string host = "127.0.0.1";
+    uint16_t port = 0;  // 0: any free port, port() tells which
+    std::size_t maxPeers = 256;
+    uint32_t incomingBytesPerSecond = 8 * 1024 * 1024;
+    uint32_t outgoingBytesPerSecond = 8 * 1024 * 1024;
+    HandshakeRules handshake;
+    RateLimits rates;
+};
+
+class RelayServer {
+public:
+    explicit RelayServer(ServerSettings settings);
+    ~RelayServer();
+    RelayServer(const RelayServer&) = delete;
+    RelayServer& operator=(const RelayServer&) = delete;
+
+    // False when the address could not be bound; error() says why.
+    bool listening() const;
+    const std::string& error() const { return error_; }
+    uint16_t port() const;
+
+    // Handles what arrives within timeoutMs (0: only what is waiting); returns the events handled.
+    int service(uint32_t timeoutMs);
+    // Connected peers, welcomed or not.
+    std::size_t peerCount() const;
+    std::size_t welcomedCount() const;
+    // Every peer is told the server stops and disconnected; waits up to timeoutMs for them to hear it.
+    void shutdown(uint32_t timeoutMs);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string error_;
+};
+
+}  // namespace hv::server

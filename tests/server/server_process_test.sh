@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Whole-process run of halvicor-server on loopback: a bad command line exits 2 with the usage; a good
+# one listens, logs to standard error, and stops cleanly on SIGTERM. Bounded to a few seconds.
+#   server_process_test.sh SERVER
+set -euo pipefail
+server=$1
+log=$(mktemp)
+trap 'rm -f "$log"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
+
+for bad in "--listen 127.0.0.1" "--listen :80" "--listen 127.0.0.1:65536" "--max-peers 0" "--frobnicate"; do
+    set +e
+    # shellcheck disable=SC2086
+    "$server" $bad 2>"$log"
+    rc=$?
+    set -e
+    [ "$rc" -eq 2 ] || { echo "FAIL: '$bad' exited $rc, not 2"; exit 1; }
+    grep -q '^usage: halvicor-server' "$log" || { echo "FAIL: '$bad' printed no usage"; exit 1; }
+done
+
+"$server" --listen 127.0.0.1:0 2>"$log" &
+pid=$!
+for _ in $(seq 50); do
+    grep -q 'listening on 127.0.0.1:' "$log" && break
+    sleep 0.1
+done
+grep -q 'listening on 127.0.0.1:[1-9]' "$log" || { echo "FAIL: no listening line"; cat "$log"; exit 1; }
+kill -TERM "$pid"
+for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then echo "FAIL: still running after SIGTERM"; exit 1; fi
+set +e
+wait "$pid"
+rc=$?
+set -e
+pid=
+[ "$rc" -eq 0 ] || { echo "FAIL: exited $rc after SIGTERM"; cat "$log"; exit 1; }
+grep -q 'halvicor-server: stopped' "$log" || { echo "FAIL: no stopped line"; cat "$log"; exit 1; }
+echo "ok"
