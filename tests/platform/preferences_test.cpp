@@ -1,6 +1,7 @@
 #include "platform/prefs/Preferences.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -448,17 +449,35 @@ TEST_F(PreferencesTest, KillingAWriterAtAnyMomentNeverDamagesTheFile) {
     int32_t newestSeen = 0;
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        // In the later rounds the kill comes only after the writer's first finished save, so that a
+        // loaded machine, slow to start the child, still has the rounds kill a writer mid-stream.
+        const bool afterFirstSave = round >= 6;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::close(ready[0]);
+            ::signal(SIGPIPE, SIG_IGN);  // the parent may have stopped listening
             Preferences p(file);
             for (int32_t gen = 1;; ++gen) {
                 for (int k = 0; k < kKeys; ++k)
                     p.setInt("k" + std::to_string(k), gen);
                 p.setString("padding", std::string(static_cast<size_t>(gen % 7) * 3000, 'p'));
                 p.save();
+                if (gen == 1) {
+                    const char one = 1;
+                    (void)!::write(ready[1], &one, 1);
+                    ::close(ready[1]);
+                }
             }
         }
+        ::close(ready[1]);
+        if (afterFirstSave) {
+            pollfd waitForSave{ready[0], POLLIN, 0};
+            ASSERT_EQ(::poll(&waitForSave, 1, 20000), 1) << "the writer did not save once in 20 s";
+        }
+        ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(500 + round * 1700));
         ::kill(pid, SIGKILL);
         int status = 0;
