@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "health_test_support.h"
@@ -57,6 +58,31 @@ TEST_F(PickUpTest, TouchingAPickUpUsesItOnce) {
     EXPECT_FALSE(coin);
     EXPECT_FALSE(fast);
     EXPECT_EQ(player->playerAudioPlayer->lastClip(), "pickup");
+}
+
+// The strength is a scene number: whatever it says, the waves come faster or as before, never
+// closer than a second apart.
+TEST_F(PickUpTest, WaveIntervalStaysBoundedWhateverTheStrength) {
+    struct Case {
+        float intensitiy;
+        float before;
+        float after;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {0.8f, 10, 8}, {0.5f, 10, 5}, {1e-9f, 10, 1}, {0, 10, 1},      {-3, 10, 1},
+        {5, 10, 10},   {nan, 10, 10}, {inf, 10, 10},  {0.5f, 1.5f, 1}, {0.5f, 0.5f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "strength " << c.intensitiy << " at " << c.before << " s");
+        gm(*w).delta_Make_Enemy_interval_Time = c.before;
+        auto* item = w->createObject("faster")->addComponent<FasterCoolTime>();
+        item->intensitiy = c.intensitiy;
+        item->Use(player->gameObject());
+        EXPECT_FLOAT_EQ(gm(*w).delta_Make_Enemy_interval_Time, c.after);
+        frames();
+    }
 }
 
 TEST_F(PickUpTest, ADeadCommanderPicksNothingUp) {
