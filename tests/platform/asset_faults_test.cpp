@@ -108,6 +108,8 @@ const BadFile kBadFiles[] = {
     {"Numbers",
      "Numbers.json: objects[5] 'Counts' > components[2] 'Gauge' field 'anything': expected an integer "
      "from -2147483648 to 2147483647, found 4294967301"},
+    {"Numbers", "Numbers.json: objects[6] 'Tinted' > components[0] 'Image' field 'color': expected a colour"},
+    {"Numbers", "Numbers.json: objects[6] 'Tinted' > components[1] 'Image' field 'color': expected a colour"},
     {"FarGround",
      "FarGround.json: objects[0] 'Ground': 'position' [10000000.0,-0.5,0] must lie within 100000 of "
      "the origin"},

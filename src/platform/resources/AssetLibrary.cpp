@@ -83,21 +83,7 @@ Read readVec3(const json& j, Vec3& out) {
 }
 
 bool readColor(const json& j, Color& out) {
-    if (j.is_string()) {
-        std::string s = j.get<std::string>();
-        if (s.size() != 7 && s.size() != 9) return false;
-        if (s[0] != '#') return false;
-        unsigned v[4] = {0, 0, 0, 255};
-        for (size_t i = 0; i < (s.size() - 1) / 2; ++i) {
-            try {
-                v[i] = static_cast<unsigned>(std::stoul(s.substr(1 + i * 2, 2), nullptr, 16));
-            } catch (...) {
-                return false;
-            }
-        }
-        out = {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
-        return true;
-    }
+    if (j.is_string()) return parseHexColor(j.get_ref<const std::string&>(), out);
     if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
     float c[4] = {0, 0, 0, 1};
     for (size_t i = 0; i < j.size(); ++i)
