@@ -338,6 +338,179 @@ def hud_layout(canvas_object):
     return canvas_object
 
 
+# ---- the item panel, the item bar and the building menu ----
+
+# The consumables' use buttons stand in a column left of the screen, above the joystick and clear of
+# the story panel; the keys 1 to 5 press them. (item, label, face colour)
+ITEM_BAR = [("drug", "Potion", [0.2, 0.55, 0.3, 0.95]), ("arrow", "Arrows", [0.45, 0.4, 0.2, 0.95]),
+            ("bomb", "Bomb", [0.35, 0.2, 0.2, 0.95]), ("repair", "Repair", [0.2, 0.35, 0.55, 0.95]),
+            ("godong", "Horn", [0.5, 0.3, 0.5, 0.95])]
+ITEM_BAR_X, ITEM_BAR_Y, ITEM_W, ITEM_H, ITEM_GAP = 30, 400, 190, 64, 12
+USER_INFO = (420, 380, 1000, 535)
+LOBBY_ITEM_COLOURS = [[0.55, 0.45, 0.25, 1], [0.3, 0.45, 0.55, 1], [0.4, 0.3, 0.5, 1]]
+BUILD_NOTHING = 3
+
+
+def placed(x, y, w, h, anchor=(0, 0)):
+    ax, ay = anchor
+    return {"type": "RectTransform", "fields": {"anchorMin": [ax, ay, 0], "anchorMax": [ax, ay, 0],
+                                                 "pivot": [0, 0, 0], "sizeDelta": [w, h, 0],
+                                                 "anchoredPosition": [x, y, 0]}}
+
+
+def ink_text(name, value, rect, size=26, color=None):
+    fields = {"text": value, "fontSize": size, "color": color or INK}
+    return {"name": name, "components": [rect, {"type": "Text", "fields": fields}]}
+
+
+def face_button(name, rect, label, bindings, color=None, size=26, extra=(), children=(), active=True):
+    comps = [rect, {"type": "Image", "fields": {"color": color or [0.2, 0.23, 0.32, 0.95]}},
+             {"type": "Button", "fields": {"onClick": list(bindings)}}] + list(extra)
+    kids = list(children)
+    if label is not None:
+        kids.insert(0, ink_text("Label", label, hud_fill(), size))
+    return {"name": name, "active": active, "components": comps, "children": kids}
+
+
+def lobby_items():
+    """The thirteen lobby items of the shop, with their descriptions (the lobby's own table)."""
+    import sys
+    sys.dont_write_bytecode = True
+    import gen_lobby  # the shop's items are declared once, in the lobby's generator
+    return gen_lobby.SHOP_ITEMS
+
+
+def user_info_panel():
+    base = "Canvas/UserInfo"
+
+    def info(method, argument=None):
+        return bind(base, "MyInfoViewCtrl", method, argument)
+
+    x0, y0, w, h = USER_INFO
+    captions = [("Level", "Level"), ("Name", "Hero"), ("Health", "Health"), ("Gold", "Gold"), ("Gem", "Gems")]
+    header = [ink_text(n, "", placed(30 + i * 160, h - 105, 150, 50), 28) for i, (n, _) in enumerate(captions)]
+    header += [ink_text(n + "Caption", c, placed(30 + i * 160, h - 55, 150, 34), 20, [0.75, 0.72, 0.65, 1])
+               for i, (n, c) in enumerate(captions)]
+    buttons = []
+    for i, item in enumerate(lobby_items()):
+        name, _, _, desc, korean, chinese, japanese = item
+        col, row = i % 7, i // 7
+        path = f"{base}/Items/{name}"
+        buttons.append(face_button(
+            name, placed(col * 136, 130 - row * 120, 126, 110), name, [info("ClickedItemBtn", ref(path))],
+            LOBBY_ITEM_COLOURS[i % len(LOBBY_ITEM_COLOURS)], 18,
+            extra=[{"type": "Iteminfo", "fields": {"itemData": {
+                "name": name, "desc": desc, "desc_korean": korean, "desc_Chinese": chinese,
+                "desc_Japanese": japanese}}}]))
+    items = {"name": "Items", "components": [placed(30, 160, 950, 250)], "children": buttons}
+    detail = {"name": "ItemDetail", "active": False,
+              "components": [placed(30, 20, 940, 130), {"type": "Image", "fields": {"color": [0.14, 0.15, 0.2, 0.98]}}],
+              "children": [
+                  {"name": "Picture", "components": [placed(10, 10, 110, 110), {"type": "Image"}]},
+                  ink_text("ItemName", "", placed(140, 75, 600, 45), 28, [1.0, 0.86, 0.45, 1]),
+                  ink_text("ItemDesc", "", placed(140, 15, 620, 55), 22),
+                  face_button("Close", placed(800, 40, 120, 50), "OK", [info("ShowItemDetailView", False)])]}
+    close = face_button("Close", placed(w - 150, h - 70, 120, 50), "Close", [ui_call("UserItemInfoDisplay", False)])
+    fields = {
+        "level_Text": ref(base + "/Level", "Text"), "userName_Text": ref(base + "/Name", "Text"),
+        "health_Text": ref(base + "/Health", "Text"), "gold_Text": ref(base + "/Gold", "Text"),
+        "gem_Text": ref(base + "/Gem", "Text"),
+        "btns": [ref(f"{base}/Items/{item[0]}") for item in lobby_items()],
+        "itemDetailViewUI": ref(base + "/ItemDetail"),
+        "itemDetailViewUIImage": ref(base + "/ItemDetail/Picture", "Image"),
+        "itemNameText": ref(base + "/ItemDetail/ItemName", "Text"),
+        "itemDescText": ref(base + "/ItemDetail/ItemDesc", "Text"),
+        "requestItemUseUI": ref("Canvas/RequestItemUse"),
+        "uimanagerobj": ref("Canvas"),
+        "itemeffectUI": ref("Canvas/ItemEffect"),
+        "itemeffect_Text": ref("Canvas/ItemEffect/Text", "Text"),
+        "Icons": [ref(f"Canvas/Item_{item}") for item, _, _ in ITEM_BAR],
+    }
+    for item, _, _ in ITEM_BAR:
+        fields["itemcount_" + item] = ref(f"Canvas/Item_{item}/Count", "Text")
+    return {"name": "UserInfo", "active": False,
+            "components": [placed(*USER_INFO), {"type": "Image", "fields": {"color": PANEL}},
+                           {"type": "MyInfoViewCtrl", "fields": fields}],
+            "children": header + [items, detail, close]}
+
+
+def item_bar():
+    info = "Canvas/UserInfo"
+    bar = []
+    for i, (item, label, colour) in enumerate(ITEM_BAR):
+        y = ITEM_BAR_Y + (len(ITEM_BAR) - 1 - i) * (ITEM_H + ITEM_GAP)
+        bar.append(face_button(
+            "Item_" + item, placed(ITEM_BAR_X, y, ITEM_W, ITEM_H), None,
+            [ui_call("Btn_Clikced_Sound"), bind(info, "MyInfoViewCtrl", "Display_requestUseItemViewOn", item)],
+            colour, children=[ink_text("Label", label, placed(12, 0, 120, ITEM_H), 24),
+                              ink_text("Count", "0", placed(130, 0, 50, ITEM_H), 26, [1.0, 0.86, 0.45, 1])]))
+    # The panel's button stands in the top row, after the totals.
+    bar.append(face_button("InfoButton", placed(920, 1000, 170, 56), "My info",
+                           [ui_call("Btn_Clikced_Sound"), ui_call("UserItemInfoDisplay", True)], size=24))
+    return bar
+
+
+def item_use_views():
+    info = "Canvas/UserInfo"
+
+    def call(method, argument=None):
+        return bind(info, "MyInfoViewCtrl", method, argument)
+
+    ask = {"name": "RequestItemUse", "active": False,
+           "components": [placed(660, 420, 600, 260), {"type": "Image", "fields": {"color": PANEL}}],
+           "children": [ink_text("Question", "Use this item now?", placed(30, 170, 540, 60), 32),
+                        {"name": "DontAskAgain", "components": [placed(40, 100, 44, 44), {
+                            "type": "Toggle", "fields": {"onValueChanged": [call("DontAskAgain")]}}]},
+                        ink_text("DontAskAgainLabel", "Don't ask again", placed(100, 100, 400, 44), 24),
+                        face_button("Confirm", placed(60, 20, 220, 60), "Use", [call("ItemUse")]),
+                        face_button("Cancel", placed(320, 20, 220, 60), "Cancel", [call("Display_requestUseItemViewOff")])]}
+    banner = {"name": "ItemEffect", "active": False,
+              "components": [placed(460, 690, 1000, 80), {"type": "Image", "fields": {"color": [0.1, 0.3, 0.15, 0.9]}},
+                             {"type": "AutoActiveFalse"}],
+              "children": [ink_text("Text", "", hud_fill(), 32)]}
+    return [ask, banner]
+
+
+def items_and_buildings(canvas_object):
+    """Adds the item bar, the item panel with its confirmation and banner, and wires the building menu
+    (its button, its choices and the component that disables a chosen entry) to a laid-out screen."""
+    children = [c for c in canvas_object["children"] if c["name"] != "UserInfo"]
+    for c in children:
+        if c["name"] == "Button_D":
+            for comp in c["components"]:
+                if comp["type"] == "Button":
+                    comp["fields"]["onClick"] = [ui_call("Btn_Clikced_Sound"), ui_call("Show_DropDown_UI")]
+        if c["name"] == "BuildMenu":
+            for comp in c["components"]:
+                if comp["type"] == "Dropdown":
+                    comp["fields"]["value"] = BUILD_NOTHING
+                    comp["fields"]["onValueChanged"] = [ui_call("Show_DropDown")]
+            c["components"].append({"type": "DropDownController"})
+    # Before the full-screen flashes, so that they still cover everything.
+    at = next(i for i, c in enumerate(children) if c["name"] == "BloodScreen")
+    children[at:at] = item_bar()
+    at = next(i for i, c in enumerate(children) if c["name"] == "TutorialView")
+    children[at:at] = [user_info_panel()] + item_use_views()
+    canvas_object["children"] = children
+    fields = next(c for c in canvas_object["components"] if c["type"] == "UIManager")["fields"]
+    fields["userinfoUI"] = ui("UserInfo")
+    fields["buildingTemplates_Player"] = [{"template": t + "_Player"} for t in BUILDING_KINDS]
+    fields["buildingTemplates_Enemy"] = [{"template": t + "_Enemy"} for t in BUILDING_KINDS]
+    return canvas_object
+
+
+# The building menu's entries: barricade, bomb wagon, mercenary (scripts/gen_soldier_templates.py).
+BUILDING_KINDS = ["Baricade", "BombWagon", "Mercenary"]
+
+
+def healing_effect():
+    """The green glow of a healing item at the healed commander or headquarters, gone after 1.5 s."""
+    return {"name": "HealingEffect_Item",
+            "components": [{"type": "NetworkView"}, {"type": "DeleteObj"},
+                           {"type": "Model", "fields": {"shape": "sphere", "size": [3, 0.4, 3],
+                                                        "color": [0.3, 0.95, 0.45, 0.6]}}]}
+
+
 def controller():
     fields = {
         "playerTemplates": [{"template": h} for h in HEROES],
@@ -406,7 +579,7 @@ def scene(key):
          "components": banner([0.88, 0.2, 0.16, 1])},
         {"name": "FollowCam", "components": [{"type": "FollowCamera"}]},
         controller(),
-        hud_layout(canvas()),
+        items_and_buildings(hud_layout(canvas())),
         spawner(),
     ] + pickups() + defenders(key)}
 
@@ -464,6 +637,7 @@ def main():
         write(SCENES / f"battlefield_Stage{n}.json", scene(n))
     write(SCENES / "battlefield_original_2.json", scene("default"))
     write(TEMPLATES / "Text.json", floating_text())
+    write(TEMPLATES / "HealingEffect_Item.json", healing_effect())
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the soldier templates (assets/templates/Enemy_*.json, Multi_*.json, Princess.json,
-Neutral_Soldier.json, Castle.json, Baricade.json) from one table, so that every soldier carries the
+Neutral_Soldier.json, Castle.json, Baricade.json and the bought buildings Baricade_*.json,
+BombWagon_*.json, Mercenary_*.json) from one table, so that every soldier carries the
 same body, reach, sword, health bar and hit effect. The base values and their reasons are in
 docs/soldiers.md. Run from anywhere: python3 scripts/gen_soldier_templates.py. The output is committed."""
 
@@ -42,6 +43,19 @@ SPAWNED = [
     ("Castle", "EnemyMulti", "Untagged", ENEMY, PLAYER_MASK, 600, 0, 2.0, 12, 0, 8.0, 0.5, None, {"still": True}),
     ("Baricade", "EnemyMulti", "Untagged", ENEMY, PLAYER_MASK, 300, 0, 2.0, 6, 0, 1.5, 0.5, None, {"still": True}),
 ]
+
+# The buildings the battle's building menu buys, one template per side (buildingTemplates_Player for the
+# master client's, buildingTemplates_Enemy for the other device's), indexed like the menu: a spiked
+# barricade that strikes what touches it, a bomb wagon that walks at the enemy and draws its blows, and
+# the mercenary. Health, damage and speed here are the building table's; the purchase sets them again.
+BUILDINGS = []
+for side, layer, mask in (("Player", PLAYER, ENEMY_MASK), ("Enemy", ENEMY, PLAYER_MASK)):
+    BUILDINGS += [
+        (f"Baricade_{side}", "EnemyMulti", "Untagged", layer, mask, 500, 20, 1.5, 6, 0, 1.5, 0.9, None,
+         {"still": True}),
+        (f"BombWagon_{side}", "EnemyMulti", "Untagged", layer, mask, 150, 0, 2.0, 14, 0.5, 1.3, 0.5, None, {}),
+        (f"Mercenary_{side}", "EnemyMulti", "Untagged", layer, mask, 500, 30, 1.2, 14, 1, 1.4, 1.0, None, {}),
+    ]
 
 
 def ref(path, component=None):
@@ -125,7 +139,7 @@ def write(path, doc):
 
 def main():
     TEMPLATES.mkdir(parents=True, exist_ok=True)
-    for row in PLACED + SPAWNED:
+    for row in PLACED + SPAWNED + BUILDINGS:
         write(TEMPLATES / f"{row[0]}.json", template(row))
 
 

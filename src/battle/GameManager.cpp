@@ -467,7 +467,16 @@ void GameManager::reflect(hv::ClassBuilder<GameManager>& c) {
         .method("Show_Real_Other_Info", &GameManager::Show_Real_Other_Info)
         .method("Gold_Check", &GameManager::Gold_Check)
         .method("Show_TutorialView", &GameManager::Show_TutorialView)
-        .method("Show_TutorialViewOn_Off", &GameManager::Show_TutorialViewOn_Off);
+        .method("Show_TutorialViewOn_Off", &GameManager::Show_TutorialViewOn_Off)
+        .remote(std::string(rpc::DrugItemEffect), &GameManager::remoteDrugItemEffect)
+        .remote(std::string(rpc::ArrowItemEffect), &GameManager::remoteArrowItemEffect)
+        .remote(std::string(rpc::BombItemEffect), &GameManager::remoteBombItemEffect)
+        .remote(std::string(rpc::RestoreCenter), &GameManager::remoteRestoreCenter)
+        .remote(std::string(rpc::GoDongItemEffect), &GameManager::remoteGoDongItemEffect)
+        .method("Set_Building", &GameManager::Set_Building)
+        .remote(std::string(rpc::CreatOur_Building), &GameManager::remoteCreatOur_Building)
+        .remote(std::string(rpc::CreatEnemy_Building), &GameManager::remoteCreatEnemy_Building)
+        .remote(std::string(rpc::DisplayUI_SpwanFail), &GameManager::remoteDisplayUI_SpwanFail);
 }
 
 }  // namespace game

@@ -31,6 +31,7 @@ class PlayerControllerTotal;
 class Attack;
 class Shake;
 class LivingEntity;
+class EnemyMulti;
 
 class GameManager : public hv::Behaviour, public hv::NetworkCallbacks, public hv::StreamObserver {
 public:
@@ -187,6 +188,20 @@ public:
     void Show_TutorialView(bool isactive);
     void Show_TutorialViewOn_Off();
 
+    // ---- battlefield items (isMaster: the local player used it; false: the master carries out the
+    // other device's request) ----
+    void DrugItemEffect(bool isMaster);
+    void ArrowItemEffect(bool isMaster);
+    void BombItemEffect(bool isMaster);
+    void RestoreCenter(bool isMaster);
+    void GoDongItemEffect(bool isMaster);
+
+    // ---- buildings ----
+    void Set_Building(int32_t index);
+    void CreatOur_Building(int32_t count);
+    void CreatEnemy_Building(int32_t count);
+    void DisplayUI_SpwanFail();
+
     static void reflect(hv::ClassBuilder<GameManager>& c);
 
 private:
@@ -220,6 +235,30 @@ private:
     void subscribeToCommanderDeath();
     void setButtonShown(const hv::Ref<hv::GameObject>& button, bool shown);
     hv::Routine blinkIcon(hv::Ref<hv::Image> icon);
+
+    // Items and buildings (GameManagerItems.cpp).
+    // On an online device that is not the master client: sends the effect's request to the master
+    // and returns true; the effect itself then runs there.
+    bool sendItemRequestToMaster(std::string_view method);
+    // The commander an effect works around: the local one, or on the master the other device's.
+    hv::GameObject* itemUser(bool isMaster);
+    hv::GameObject* otherCommander();
+    hv::GameObject* spawnForSide(std::string_view templateName, hv::Vec3 at, hv::Quat rotation,
+                                 int32_t layer);
+    void createBuilding(int32_t count, bool ours);
+    void watchBuildingDeath(EnemyMulti& building, bool mercenary, bool ours);
+    // Requests the other device sends to the master: refused (logged, counted) from anyone else.
+    bool acceptFromOtherDevice(std::string_view method);
+    // The master's own building request: refused from any other device.
+    bool acceptFromMasterItself(std::string_view method);
+    void remoteDrugItemEffect(bool isMaster);
+    void remoteArrowItemEffect(bool isMaster);
+    void remoteBombItemEffect(bool isMaster);
+    void remoteRestoreCenter(bool isMaster);
+    void remoteGoDongItemEffect(bool isMaster);
+    void remoteCreatOur_Building(int32_t count);
+    void remoteCreatEnemy_Building(int32_t count);
+    void remoteDisplayUI_SpwanFail();
 };
 
 }  // namespace game

@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "battle/BattleText.h"
+#include "battle/DropDownController.h"
 #include "battle/GameManager.h"
+#include "battle/MyInfoViewCtrl.h"
 #include "data/PrefKeys.h"
 #include "feedback/SlidingTextEffect.h"
 #include "platform/audio/AudioSource.h"
@@ -120,6 +122,8 @@ std::string_view storyLanguage(std::string_view current) {
 constexpr std::string_view kFloatingTemplate = "Text";
 constexpr std::string_view kDongTakBoss = "Boss_Enemy_DongTak";
 constexpr float kCenterBarPeriod = 0.3f;
+// The building menu's last entry, which buys nothing.
+constexpr int32_t kBuildNothing = 3;
 
 void show(const hv::Ref<hv::Text>& text, int32_t n) {
     if (text) text->setText(std::to_string(n));
@@ -170,6 +174,9 @@ void UIManager::start() {
     auto gm = GameManager::instance(world());
     const bool single = gm ? gm->isSinglePlay : pref::IsSinglePlay.read(world().prefs());
     if (single && button_D) button_D->gameObject().setActive(false);
+    // The item bar's counts and use buttons are right from the start, before the panel first opens.
+    if (userinfoUI)
+        if (auto* info = userinfoUI->getComponent<MyInfoViewCtrl>()) info->RefreshItemCounts();
 }
 
 hv::Routine UIManager::CenterHealthBar() {
@@ -309,6 +316,26 @@ void UIManager::SetInMyTeamUI() {
 
 void UIManager::UserItemInfoDisplay(bool isactive) {
     showObject(userinfoUI, isactive);
+}
+
+void UIManager::Show_DropDown_UI() {
+    if (!dropdown_build) return;
+    hv::GameObject& menu = dropdown_build->gameObject();
+    menu.setActive(!menu.activeSelf());
+}
+
+void UIManager::Show_DropDown() {
+    if (!dropdown_build) return;
+    hv::Dropdown& menu = *dropdown_build;
+    const int32_t index = menu.value();
+    if (index != kBuildNothing && index >= 0 && static_cast<size_t>(index) < menu.options.size()) {
+        if (auto gm = GameManager::instance(world())) gm->Set_Building(index);
+        if (auto* options = menu.getComponent<DropDownController>())
+            options->EnableOption(menu.options[static_cast<size_t>(index)], false);
+    }
+    // Back on the entry that buys nothing, so that choosing any other one is a change.
+    menu.setValueWithoutNotify(kBuildNothing);
+    menu.gameObject().setActive(false);
 }
 
 void UIManager::Show_Other_Info(bool isactive) {
@@ -485,6 +512,8 @@ void UIManager::reflect(hv::ClassBuilder<UIManager>& c) {
         .method("BtnClicked", &UIManager::BtnClicked)
         .method("SetInMyTeamUI", &UIManager::SetInMyTeamUI)
         .method("UserItemInfoDisplay", &UIManager::UserItemInfoDisplay)
+        .method("Show_DropDown_UI", &UIManager::Show_DropDown_UI)
+        .method("Show_DropDown", &UIManager::Show_DropDown)
         .method("Show_Other_Info", &UIManager::Show_Other_Info)
         .method("Show_Delay_Other_info", &UIManager::Show_Delay_Other_info)
         .method("DisplayStageMission", &UIManager::DisplayStageMission)

@@ -121,6 +121,11 @@ public:
     void BtnClicked();
     void SetInMyTeamUI();
     void UserItemInfoDisplay(bool isactive);
+    // The building menu's button: opens the menu, or shuts it when open.
+    void Show_DropDown_UI();
+    // An entry of the building menu was chosen: buys it (any entry but the last) and disables it for
+    // the rest of the battle, then shuts the menu.
+    void Show_DropDown();
     void Show_Other_Info(bool isactive);
     void Show_Delay_Other_info();
     void DisplayStageMission(int32_t levelcount);

@@ -236,9 +236,11 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
         float px = static_cast<float>(tx->fontSize()) * s;
         Color c = tx->color();
         // The labels of an open list's rows fill their row, light on the dark row.
+        // An option that cannot be chosen shows a dimmed label.
         if (o.parent() && o.parent()->parent() && isList(*o.parent()->parent())) {
             px = std::max(px, r.h * 0.6f);
-            c = kText;
+            const auto* row = o.parent()->getComponent<Toggle>();
+            c = row && !row->interactable() ? disabled(kText) : kText;
         }
         drawText(p, t, tx->text(), static_cast<int>(std::max(1.0f, px)), r, c, true);
     }

@@ -50,6 +50,7 @@ namespace templates {
 inline constexpr std::string_view CrossBowArrow = "CrossBow_Arrow_Enemy";
 inline constexpr std::string_view CrossBowArrowGravity = "CrossBow_Arrow_Enemy_Gravity";
 inline constexpr std::string_view BombEnemy = "Bomb_Enemy";
+inline constexpr std::string_view HealingEffectItem = "HealingEffect_Item";
 }  // namespace templates
 
 namespace object {
@@ -81,6 +82,14 @@ inline constexpr std::string_view AddKill_Count = "AddKill_Count";
 inline constexpr std::string_view Add_Gold = "Add_Gold";
 inline constexpr std::string_view Win_VictoryDisplyed = "Win_VictoryDisplyed";
 inline constexpr std::string_view ChangeIsOrderToBack_from_Local = "ChangeIsOrderToBack_from_Local";
+// battle controller: items and buildings
+inline constexpr std::string_view DrugItemEffect = "DrugItemEffect";
+inline constexpr std::string_view ArrowItemEffect = "ArrowItemEffect";
+inline constexpr std::string_view BombItemEffect = "BombItemEffect";
+inline constexpr std::string_view RestoreCenter = "RestoreCenter";
+inline constexpr std::string_view GoDongItemEffect = "GoDongItemEffect";
+inline constexpr std::string_view CreatOur_Building = "CreatOur_Building";
+inline constexpr std::string_view CreatEnemy_Building = "CreatEnemy_Building";
 // commander's attack
 inline constexpr std::string_view ShotProcessOnServer = "ShotProcessOnServer";
 inline constexpr std::string_view ShotEffect_A_ProcessOnClients = "ShotEffect_A_ProcessOnClients";
@@ -93,7 +102,7 @@ inline constexpr std::string_view ApplyUpdatedHealth = "ApplyUpdatedHealth";
 // spawned soldier or building
 inline constexpr std::string_view Setup = "Setup";
 inline constexpr std::string_view SetupLayer = "SetupLayer";
-// spawner
+// spawner (and the battle controller: a refused building)
 inline constexpr std::string_view DisplayUI_SpwanCenter = "DisplayUI_SpwanCenter";
 inline constexpr std::string_view DisplayUI_SpwanFail = "DisplayUI_SpwanFail";
 
@@ -102,12 +111,20 @@ struct Receiver {
     std::string_view method;
     std::string_view receiver;
 };
-inline constexpr std::array<Receiver, 16> all = {{
+inline constexpr std::array<Receiver, 24> all = {{
     {AddScore, "GameManager"},
     {AddKill_Count, "GameManager"},
     {Add_Gold, "GameManager"},
     {Win_VictoryDisplyed, "GameManager"},
     {ChangeIsOrderToBack_from_Local, "GameManager"},
+    {DrugItemEffect, "GameManager"},
+    {ArrowItemEffect, "GameManager"},
+    {BombItemEffect, "GameManager"},
+    {RestoreCenter, "GameManager"},
+    {GoDongItemEffect, "GameManager"},
+    {CreatOur_Building, "GameManager"},
+    {CreatEnemy_Building, "GameManager"},
+    {DisplayUI_SpwanFail, "GameManager"},
     {ShotProcessOnServer, "Attack"},
     {ShotEffect_A_ProcessOnClients, "Attack"},
     {ShotEffect_B_ProcessOnClients, "Attack"},

@@ -171,15 +171,22 @@ hv::GameObject* EnemySpawner::createAt(const hv::Ref<hv::GameObject>& original, 
     return net ? net->instantiate(original->name(), at, rotation) : nullptr;
 }
 
-void EnemySpawner::watchDeath(EnemyMulti& soldier, std::vector<hv::Ref<EnemyMulti>>& list) {
+void EnemySpawner::JoinSide(EnemyMulti& soldier, bool ours) {
+    std::vector<hv::Ref<EnemyMulti>>& list = ours ? OurMultis : enemyMultis;
     list.emplace_back(&soldier);
     hv::Ref<EnemySpawner> self(this);
     hv::Ref<EnemyMulti> who(&soldier);
-    std::vector<hv::Ref<EnemyMulti>>* side = &list;
-    soldier.onDeath.add([self, who, side] {
+    soldier.onDeath.add([self, who, ours] {
         if (!self) return;
-        std::erase_if(*side, [&](const hv::Ref<EnemyMulti>& r) { return !r || r.get() == who.get(); });
+        std::erase_if(ours ? self->OurMultis : self->enemyMultis,
+                      [&](const hv::Ref<EnemyMulti>& r) { return !r || r.get() == who.get(); });
     });
+}
+
+void EnemySpawner::watchDeath(EnemyMulti& soldier, bool ours) {
+    JoinSide(soldier, ours);
+    hv::Ref<EnemySpawner> self(this);
+    hv::Ref<EnemyMulti> who(&soldier);
     soldier.onDeath.add([self, who] {
         if (self && who) self->world().destroy(&who->gameObject(), kRemoveAfterDeath);
     });
@@ -233,7 +240,7 @@ void EnemySpawner::CreatEnemy(float intensity, int32_t count) {
     if (onMaster() && count != soldiers::kHeadquartersIndex)
         if (auto* view = gm->getComponent<hv::NetworkView>())
             view->rpc(rpc::Add_Gold, hv::RpcTarget::Others, {hv::Value(-soldiers::spawnCost(copy->tag()))});
-    watchDeath(*soldier, enemyMultis);
+    watchDeath(*soldier, false);
 }
 
 void EnemySpawner::CreatOur(float intensity, int32_t count) {
@@ -271,7 +278,7 @@ void EnemySpawner::CreatOur(float intensity, int32_t count) {
         view->rpc(rpc::SetupLayer, hv::RpcTarget::OthersBuffered, {hv::Value("Enemy")});
     }
     if (deciding && count != soldiers::kHeadquartersIndex) gm->Add_Gold(-soldiers::spawnCost(copy->tag()));
-    watchDeath(*soldier, OurMultis);
+    watchDeath(*soldier, true);
 }
 
 void EnemySpawner::sendToSpawner(std::string_view method, hv::RpcTarget target) {

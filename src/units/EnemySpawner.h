@@ -44,6 +44,9 @@ public:
     void UpdateUI();
     void DisplayUI_SpwanCenter();
     void DisplayUI_SpwanFail();
+    // Puts the soldier on the list of the own side (OurMultis) or of the opposing side (enemyMultis),
+    // which it leaves when it dies. Also used for the mercenaries the building menu buys.
+    void JoinSide(EnemyMulti& soldier, bool ours);
 
     void awake() override;
     void start() override;
@@ -59,7 +62,7 @@ private:
     bool singlePlay();
     // A copy of the template at the spawn point: plain in single-player, networked online.
     hv::GameObject* createAt(const hv::Ref<hv::GameObject>& original, size_t spawnPoint);
-    void watchDeath(EnemyMulti& soldier, std::vector<hv::Ref<EnemyMulti>>& list);
+    void watchDeath(EnemyMulti& soldier, bool ours);
     void sendToSpawner(std::string_view method, hv::RpcTarget target);
     bool acceptFromMaster(std::string_view method);
     void remoteDisplayUI_SpwanCenter();

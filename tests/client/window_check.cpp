@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ClientTestWorld.h"
+#include "battle/MyInfoViewCtrl.h"
 #include "client/GameWindow.h"
 #include "client/UiActions.h"
 #include "client/UiLayout.h"
@@ -115,6 +116,26 @@ TEST_F(RealWindow, AttackKeyPressesTheAttackButton) {
     key(SDLK_j, false);
     frames(2);
     EXPECT_GT(animator->triggersFired(), before);
+}
+
+TEST_F(RealWindow, ItemKeysPressTheItemBarsUseButtons) {
+    game::pref::drug.write(t.world->prefs(), 1);
+    auto* panel = t.world->findObjectOfType<game::MyInfoViewCtrl>(true);
+    ASSERT_TRUE(panel);
+    panel->RefreshItemCounts();
+    GameObject* ask = findPath(*t.world, "Canvas/RequestItemUse");
+    ASSERT_TRUE(ask);
+    // The arrow item's count is 0: its key does nothing; the healing item's key asks to use it.
+    key(SDLK_2, true);
+    frames(2);
+    key(SDLK_2, false);
+    EXPECT_FALSE(ask->activeSelf());
+    key(SDLK_1, true);
+    frames(2);
+    key(SDLK_1, false);
+    frames(1);
+    EXPECT_TRUE(ask->activeSelf());
+    EXPECT_EQ(panel->selectItem, "drug");
 }
 
 TEST_F(RealWindow, SoundsTheGameStartsAreHeard) {

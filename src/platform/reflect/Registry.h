@@ -155,9 +155,17 @@ public:
             f.resize = [member](void* p, size_t n) { (self(p)->*member).resize(n); };
             if constexpr (isScalar<E>()) {
                 describeScalar<E>(f);
-                f.getAt = [member](const void* p, size_t i) { return toValue((self(p)->*member)[i]); };
+                f.getAt = [member](const void* p, size_t i) { return toValue(E((self(p)->*member)[i])); };
                 f.setAt = [member](void* p, size_t i, const Value& v) {
-                    return fromValue(v, (self(p)->*member)[i], worldOf(p));
+                    if constexpr (std::is_same_v<E, bool>) {
+                        // A list of flags keeps its bits packed: set through a plain bool.
+                        bool b = false;
+                        if (!fromValue(v, b, worldOf(p))) return false;
+                        (self(p)->*member)[i] = b;
+                        return true;
+                    } else {
+                        return fromValue(v, (self(p)->*member)[i], worldOf(p));
+                    }
                 };
             } else {
                 f.recordCppType = typeid(E);

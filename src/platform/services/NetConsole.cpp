@@ -106,43 +106,43 @@ void installNetConsole(Console& console) {
         return c.failure(usage);
     });
 
-    console.addGlobal(
-        "Net", {[](World& w, std::string_view m, console::Place& out, std::string& error) {
-            Network* net = Network::of(w);
-            if (!net) {
-                error = "this device has no multiplayer client";
-                return false;
-            }
-            MultiplayerService* cl = &net->client();
-            Network* n = net;
-            out = console::Place();
-            out.kind = console::Place::Kind::Global;
-            if (m == "connected")
-                out.get = [cl] { return Value(cl->isConnected()); };
-            else if (m == "inRoom")
-                out.get = [cl] { return Value(cl->inRoom()); };
-            else if (m == "isMasterClient")
-                out.get = [cl] { return Value(cl->isMasterClient()); };
-            else if (m == "roomName")
-                out.get = [cl] { return Value(cl->roomName()); };
-            else if (m == "playerCount")
-                out.get = [cl] { return Value(cl->playerCount()); };
-            else if (m == "actorNumber")
-                out.get = [cl] { return Value(cl->actorNumber()); };
-            else if (m == "dropped")
-                out.get = [n] {
-                    const NetworkDrops& d = n->drops();
-                    return Value(static_cast<int32_t>(d.unknownView + d.unknownMethod + d.shortStreams +
-                                                      d.badSpawns + d.notFromMaster + d.badArguments));
-                };
-            else {
-                error =
-                    "Net has connected, inRoom, isMasterClient, roomName, playerCount, "
-                    "actorNumber and dropped";
-                return false;
-            }
-            return true;
-        }});
+    console.addGlobal("Net", {[](World& w, std::string_view m, console::Place& out, std::string& error) {
+                          Network* net = Network::of(w);
+                          if (!net) {
+                              error = "this device has no multiplayer client";
+                              return false;
+                          }
+                          MultiplayerService* cl = &net->client();
+                          Network* n = net;
+                          out = console::Place();
+                          out.kind = console::Place::Kind::Global;
+                          if (m == "connected")
+                              out.get = [cl] { return Value(cl->isConnected()); };
+                          else if (m == "inRoom")
+                              out.get = [cl] { return Value(cl->inRoom()); };
+                          else if (m == "isMasterClient")
+                              out.get = [cl] { return Value(cl->isMasterClient()); };
+                          else if (m == "roomName")
+                              out.get = [cl] { return Value(cl->roomName()); };
+                          else if (m == "playerCount")
+                              out.get = [cl] { return Value(cl->playerCount()); };
+                          else if (m == "actorNumber")
+                              out.get = [cl] { return Value(cl->actorNumber()); };
+                          else if (m == "dropped")
+                              out.get = [n] {
+                                  const NetworkDrops& d = n->drops();
+                                  return Value(static_cast<int32_t>(
+                                      d.unknownView + d.unknownMethod + d.shortStreams + d.badSpawns +
+                                      d.notFromMaster + d.badArguments + d.wrongSender));
+                              };
+                          else {
+                              error =
+                                  "Net has connected, inRoom, isMasterClient, roomName, playerCount, "
+                                  "actorNumber and dropped";
+                              return false;
+                          }
+                          return true;
+                      }});
 }
 
 }  // namespace hv

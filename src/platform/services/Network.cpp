@@ -200,6 +200,12 @@ void Network::refuseBadArguments(std::string_view method, std::string_view what)
                          std::to_string(currentSender_) + " refused: " + std::string(what) + ".");
 }
 
+void Network::refuseWrongSender(std::string_view method, std::string_view why) {
+    ++drops_.wrongSender;
+    world_.log().warning("Remote call '" + std::string(method) + "' from device " +
+                         std::to_string(currentSender_) + " refused: " + std::string(why) + ".");
+}
+
 void Network::loadLevel(std::string_view sceneName) {
     if (client_->inRoom())
         client_->loadLevel(sceneName);

@@ -41,6 +41,7 @@ struct NetworkDrops {
     uint64_t badSpawns = 0;      // no template of that name
     uint64_t notFromMaster = 0;  // refused by a receiver that accepts the call from the master only
     uint64_t badArguments = 0;   // refused by a receiver: an argument outside the range it accepts
+    uint64_t wrongSender = 0;    // refused by a receiver that accepts the call from one device only
 };
 
 class Network final : public WorldSystem, private MultiplayerListener {
@@ -77,6 +78,9 @@ public:
     // Receivers call this to refuse a call whose argument is outside the range they accept (logged,
     // counted); `what` names the argument and the range.
     void refuseBadArguments(std::string_view method, std::string_view what);
+    // Receivers that accept a call from one device only (the other device, or the master itself)
+    // call this to refuse it from any other (logged, counted); `why` names who may send it.
+    void refuseWrongSender(std::string_view method, std::string_view why);
 
     NetworkView* view(ViewId id) const;
     const NetworkDrops& drops() const { return drops_; }
