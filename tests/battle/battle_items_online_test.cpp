@@ -119,6 +119,33 @@ TEST_F(ItemsOnline, TheGuestsItemsAreCarriedOutByTheMasterAroundTheGuestsCommand
     EXPECT_EQ(net(*master).drops().wrongSender, 0u);
 }
 
+TEST_F(ItemsOnline, TheHealingItemHealsTheAlliesAroundTheCommanderOnceAndNeverTheEnemy) {
+    hv::GameObject& commander = *gm(*master).playerCharacter;
+    commander.setPosition({0, 0, 5});
+    auto soldierAt = [&](hv::Vec3 at, int32_t side) {
+        hv::GameObject* o =
+            master->instantiate(*master->findTemplate("Multi_Sword"), at, hv::Quat::identity());
+        o->setLayer(side);
+        return o->getComponent<EnemyMulti>();
+    };
+    EnemyMulti* near = soldierAt({3, 0, 5}, layer::Player);
+    // Beyond the radius with its reach volume too.
+    EnemyMulti* far = soldierAt({8, 0, 5}, layer::Player);
+    EnemyMulti* enemy = soldierAt({-3, 0, 5}, layer::Enemy);
+    frames(2);
+    for (EnemyMulti* s : {near, far, enemy})
+        s->setHealth(10);
+    auto* own = commander.getComponent<LivingEntity>();
+    own->setHealth(100);
+
+    gm(*master).DrugItemEffect(true);
+    // A soldier has two volumes and is healed once all the same.
+    EXPECT_FLOAT_EQ(near->health(), 60);
+    EXPECT_FLOAT_EQ(own->health(), 150);
+    EXPECT_FLOAT_EQ(far->health(), 10);
+    EXPECT_FLOAT_EQ(enemy->health(), 10);
+}
+
 TEST_F(ItemsOnline, TheRepairMendsTheUsersHeadquartersOnlineButNotInPractice) {
     // A headquarters for each side, made by the master.
     gm(*master).gold = 1000;
