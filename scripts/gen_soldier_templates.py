@@ -46,14 +46,15 @@ SPAWNED = [
 
 # The buildings the battle's building menu buys, one template per side (buildingTemplates_Player for the
 # master client's, buildingTemplates_Enemy for the other device's), indexed like the menu: a spiked
-# barricade that strikes what touches it, a bomb wagon that walks at the enemy and draws its blows, and
-# the mercenary. Health, damage and speed here are the building table's; the purchase sets them again.
+# barricade that strikes what touches it, a bomb wagon that walks at the enemy and leaves its bomb lit
+# where it falls, and the mercenary. Health, damage and speed here are the building table's; the purchase sets them again.
 BUILDINGS = []
 for side, layer, mask in (("Player", PLAYER, ENEMY_MASK), ("Enemy", ENEMY, PLAYER_MASK)):
     BUILDINGS += [
         (f"Baricade_{side}", "EnemyMulti", "Untagged", layer, mask, 500, 20, 1.5, 6, 0, 1.5, 0.9, None,
          {"still": True}),
-        (f"BombWagon_{side}", "EnemyMulti", "Untagged", layer, mask, 150, 0, 2.0, 14, 0.5, 1.3, 0.5, None, {}),
+        (f"BombWagon_{side}", "EnemyMulti", "Untagged", layer, mask, 150, 0, 2.0, 14, 0.5, 1.3, 0.5, None,
+         {"extra": [{"type": "BombWagon"}]}),
         (f"Mercenary_{side}", "EnemyMulti", "Untagged", layer, mask, 500, 30, 1.2, 14, 1, 1.4, 1.0, None, {}),
     ]
 
@@ -110,6 +111,7 @@ def template(row):
     components.append({"type": cls, "fields": fields})
     if multi:
         components.append({"type": "SoldierSync"})
+    components += extra.get("extra", [])
     children = [
         # The melee hit volume, switched on while the soldier swings (for an archer, its launcher).
         {"name": "Sword", "active": False, "position": [0, 1, 0.9],

@@ -11,6 +11,7 @@
 #include "units/BombEffectForSingle.h"
 #include "units/BombEffectUsedForEnemy.h"
 #include "units/BombItemEffect.h"
+#include "units/BombWagon.h"
 #include "units/Coin.h"
 #include "units/DeleteObj.h"
 #include "units/DeleteObj_Multi.h"
@@ -35,6 +36,7 @@ void registerUnitTypes(hv::Registry& registry) {
     registry.add<Soldier, LivingEntity>("Soldier");
     registry.add<Enemy, Soldier>("Enemy");
     registry.add<EnemyMulti, Soldier>("EnemyMulti");
+    registry.add<BombWagon, hv::Behaviour>("BombWagon");
     registry.add<EnemySpawner, hv::Behaviour>("EnemySpawner");
     registry.add<SoldierSync, hv::Behaviour>("SoldierSync");
     registry.add<Coin, hv::Behaviour>("Coin");

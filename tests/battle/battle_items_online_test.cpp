@@ -250,6 +250,24 @@ TEST_F(ItemsOnline, TheMastersBuildingNeedsItsPriceAndItsDeathIsWorthExperience)
     EXPECT_EQ(gm(*master).gold, 499);
     EXPECT_EQ(information(*master), "Not enough Gold. You can't Install");
 
+    // The bomb wagon leaves its bomb lit on its side where it falls.
+    gm(*master).gold = 500;
+    gm(*master).Set_Building(1);
+    auto wagons = named(*master, "BombWagon_Player(Clone)");
+    ASSERT_EQ(wagons.size(), 1u);
+    EXPECT_EQ(gm(*master).gold, 0);
+    frames(2);
+    const hv::Vec3 fell = wagons[0]->position();
+    wagons[0]->getComponent<EnemyMulti>()->OnDamage(1.0e5f, fell, {0, 0, 1});
+    auto bombs = named(*master, "Bomb_Enemy(Clone)");
+    ASSERT_EQ(bombs.size(), 1u);
+    EXPECT_EQ(bombs[0]->layer(), layer::Player);
+    EXPECT_LE((bombs[0]->position() - fell).length(), 1e-3f);
+    frames(3);
+    auto bombsThere = named(*guest, "Bomb_Enemy(Clone)");
+    ASSERT_EQ(bombsThere.size(), 1u);
+    EXPECT_EQ(bombsThere[0]->layer(), layer::Enemy);
+
     // The building's death: 20 experience for the master, its object gone 2 s later.
     const int32_t exp = gm(*master).exp_Count;
     barricade->OnDamage(1.0e5f, built[0]->position(), {0, 0, 1});
