@@ -1,7 +1,8 @@
 // The battle controller: one per battlefield scene. It takes the lobby's choices, spawns the
 // commander, keeps the battle's running totals (level, experience, gold, gems, kills, win streak),
-// runs the attack buttons and their cooldowns, decides and shows the outcome, pays the rewards,
-// records the result on the leaderboard and takes the player back to the lobby or into a retry.
+// runs the attack buttons and their cooldowns, carries out the battlefield items and the building
+// purchases of both devices, decides and shows the outcome, pays the rewards, records the result on
+// the leaderboard and takes the player back to the lobby or into a retry.
 #pragma once
 
 #include <cstdint>
