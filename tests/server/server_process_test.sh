@@ -5,7 +5,8 @@
 set -euo pipefail
 server=$1
 log=$(mktemp)
-trap 'rm -f "$log"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
+data=$(mktemp -d)
+trap 'rm -rf "$log" "$data"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
 
 for bad in "--listen 127.0.0.1" "--listen :80" "--listen 127.0.0.1:65536" "--max-peers 0" "--frobnicate"; do
     set +e
@@ -17,7 +18,7 @@ for bad in "--listen 127.0.0.1" "--listen :80" "--listen 127.0.0.1:65536" "--max
     grep -q '^usage: halvicor-server' "$log" || { echo "FAIL: '$bad' printed no usage"; exit 1; }
 done
 
-"$server" --listen 127.0.0.1:0 2>"$log" &
+"$server" --listen 127.0.0.1:0 --services 127.0.0.1:0 --data-dir "$data" 2>"$log" &
 pid=$!
 for _ in $(seq 50); do
     grep -q 'listening on 127.0.0.1:' "$log" && break

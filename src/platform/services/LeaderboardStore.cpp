@@ -455,7 +455,7 @@ StoreStatus LeaderboardStore::openOnce(std::string& damage, bool& busy) {
             tx.release();
         }
         exec(h, "PRAGMA journal_mode=WAL");
-        exec(h, "PRAGMA synchronous=NORMAL");
+        exec(h, options_.durableCommits ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
         exec(h, "PRAGMA foreign_keys=OFF");
         db->statements = std::make_unique<Db::Statements>(h);
     } catch (const SqlError& e) {

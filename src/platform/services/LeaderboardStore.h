@@ -53,6 +53,9 @@ public:
         int32_t blockCapacity = 1024;
         // Check every page of the file when it is opened (costs about a second per few hundred MB).
         bool checkPagesOnOpen = true;
+        // Sync every commit to the disk before it is acknowledged (a server's records must survive a
+        // crash of the machine); off, a crash of the machine may lose the last commits, never the file.
+        bool durableCommits = false;
     };
 
     // Nothing is opened here: the file is opened (and created) by the first call that needs it, and a
