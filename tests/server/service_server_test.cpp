@@ -4,13 +4,20 @@
 // hold no secret.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "platform/TestSupport.h"
 #include "platform/services/net/ServiceConnection.h"
 #include "platform/services/net/TlsStream.h"
+#include "server/services/HealthEndpoint.h"
 #include "support/LoopbackServices.h"
 
 namespace hv {
@@ -267,6 +274,57 @@ TEST_F(ServiceServerTest, HealthConfigurationAndLogsWithoutSecrets) {
     auto mode = std::filesystem::status(services.identity().key).permissions();
     EXPECT_EQ(mode & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
               std::filesystem::perms::none);
+}
+
+// One HTTP exchange with the health endpoint on loopback: the whole response.
+std::string httpExchange(uint16_t port, const std::string& request) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string out;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buf[4096];
+        for (int i = 0; i < 100; ++i) {
+            ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    return out;
+}
+
+TEST_F(ServiceServerTest, TheHealthEndpointAnswersWithTheCounters) {
+    signUp("health@example.com");
+    server::HealthEndpoint health("127.0.0.1", 0, services.requests());
+    ASSERT_TRUE(health.listening()) << health.error();
+    const struct {
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"GET /health HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK"},
+        {"GET /health HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK"},
+        {"GET /accounts HTTP/1.1\r\n\r\n", "HTTP/1.1 404"},
+        {"POST /health HTTP/1.1\r\n\r\n", "HTTP/1.1 400"},
+        {std::string(5000, 'x'), "HTTP/1.1 400"},
+    };
+    for (const auto& c : cases) {
+        const std::string response = httpExchange(health.port(), c.request);
+        EXPECT_EQ(response.rfind(c.status, 0), 0u) << c.request.substr(0, 40) << "\n" << response;
+    }
+    const std::string ok = httpExchange(health.port(), cases[0].request);
+    auto body = nlohmann::json::parse(ok.substr(ok.find("\r\n\r\n") + 4), nullptr, false);
+    ASSERT_TRUE(body.is_object()) << ok;
+    EXPECT_EQ(body["status"], "ok");
+    EXPECT_EQ(body["requests"], 1);
+    EXPECT_TRUE(body.contains("connections_open"));
+    EXPECT_TRUE(body.contains("refusals"));
+    health.stop();
 }
 
 }  // namespace

@@ -163,24 +163,28 @@ ServiceMessage ServiceRequests::backend(const ServiceMessage& request) {
     return out;
 }
 
+std::vector<std::pair<std::string, int64_t>> ServiceRequests::counterValues() {
+    std::vector<std::pair<std::string, int64_t>> out = {
+        {"connections_open", counters_.connectionsOpen},
+        {"connections_total", counters_.connectionsTotal},
+        {"connections_refused", counters_.connectionsRefused},
+        {"requests", counters_.requests},
+        {"refusals", counters_.refusals},
+        {"sign_ins_failed", counters_.signInsFailed},
+        {"sign_ins_throttled", counters_.signInsThrottled},
+    };
+    if (extra_)
+        for (auto& [name, v] : extra_())
+            out.emplace_back(name.substr(0, 128), v);
+    return out;
+}
+
 ServiceMessage ServiceRequests::health(uint32_t id) {
     ServiceMessage out = message(ServiceKind::HealthAnswer, id, {std::string("ok")});
-    auto add = [&](const char* name, int64_t v) {
-        out.fields.emplace_back(std::string(name));
+    for (auto& [name, v] : counterValues()) {
+        out.fields.emplace_back(std::move(name));
         out.fields.emplace_back(v);
-    };
-    add("connections_open", counters_.connectionsOpen);
-    add("connections_total", counters_.connectionsTotal);
-    add("connections_refused", counters_.connectionsRefused);
-    add("requests", counters_.requests);
-    add("refusals", counters_.refusals);
-    add("sign_ins_failed", counters_.signInsFailed);
-    add("sign_ins_throttled", counters_.signInsThrottled);
-    if (extra_)
-        for (auto& [name, v] : extra_()) {
-            out.fields.emplace_back(name.substr(0, 128));
-            out.fields.emplace_back(v);
-        }
+    }
     return out;
 }
 

@@ -47,6 +47,8 @@ public:
     net::ServiceMessage refuse(uint32_t id, const std::string& why);
 
     ServiceCounters& counters() { return counters_; }
+    // Every counter by name, the extra ones included (the health answer's and the health endpoint's).
+    std::vector<std::pair<std::string, int64_t>> counterValues();
     void setExtraCounters(ExtraCounters extra) { extra_ = std::move(extra); }
     AddressThrottle& throttle() { return throttle_; }
 

@@ -35,12 +35,14 @@ std::filesystem::path defaultDataDir() {
 }  // namespace
 
 std::string servicesUsage() {
-    return "[--services ADDR:PORT] [--data-dir DIR] [--cert FILE --key FILE] [--config FILE]";
+    return "[--services ADDR:PORT] [--data-dir DIR] [--cert FILE --key FILE] [--config FILE] [--health "
+           "ADDR:PORT]";
 }
 
 bool readServicesOption(int argc, char** argv, int& i, ServicesOptions& options, std::string& fault) {
     const std::string_view arg = argv[i];
-    if (arg != "--services" && arg != "--data-dir" && arg != "--cert" && arg != "--key" && arg != "--config")
+    if (arg != "--services" && arg != "--data-dir" && arg != "--cert" && arg != "--key" &&
+        arg != "--config" && arg != "--health")
         return false;
     if (i + 1 >= argc) {
         fault = std::string(arg) + " needs a value";
@@ -57,6 +59,14 @@ bool readServicesOption(int argc, char** argv, int& i, ServicesOptions& options,
                     "\"";
         else
             options.host = value.substr(0, colon), options.addressGiven = true;
+    } else if (arg == "--health") {
+        const auto colon = value.rfind(':');
+        if (colon == std::string::npos || colon == 0 ||
+            !parsePort(std::string_view(value).substr(colon + 1), options.healthPort))
+            fault =
+                "--health takes ADDR:PORT with a port from 0 (any free one) to 65535, not \"" + value + "\"";
+        options.healthHost = value.substr(0, colon == std::string::npos ? 0 : colon);
+        options.health = true;
     } else if (arg == "--data-dir") {
         options.dataDir = value;
     } else if (arg == "--cert") {
@@ -74,6 +84,8 @@ ServicesHost::~ServicesHost() {
 }
 
 void ServicesHost::stop() {
+    if (health_) health_->stop();
+    health_.reset();
     if (server_) server_->stop();
     server_.reset();
 }
@@ -154,6 +166,15 @@ bool ServicesHost::start(const ServicesOptions& options, StructuredLog& log, std
         error = server_->error();
         server_.reset();
         return false;
+    }
+    if (options.health) {
+        health_ = std::make_unique<HealthEndpoint>(options.healthHost, options.healthPort, *requests_);
+        if (!health_->listening()) {
+            error = "the health endpoint: " + health_->error();
+            return false;
+        }
+        log.info("health_listening",
+                 {{"address", options.healthHost + ":" + std::to_string(health_->port())}});
     }
     log.info("services_listening", {{"address", options.host + ":" + std::to_string(server_->port())},
                                     {"data_dir", folder.string()},

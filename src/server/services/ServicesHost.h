@@ -5,6 +5,7 @@
 //   --data-dir DIR         the data folder (default $XDG_DATA_HOME/halvicor-server, else
 //                          ~/.local/share/halvicor-server)
 //   --cert FILE --key FILE the operator's certificate and key (else a self-signed pair in the folder)
+//   --health ADDR:PORT     a plain HTTP health endpoint (GET /health); none unless given
 //   --config FILE          the remote configuration, a JSON object of strings (default
 //                          remote_config.json in the data folder; absent: no values)
 #pragma once
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "server/services/HealthEndpoint.h"
 #include "server/services/ServiceServer.h"
 
 namespace hv::server {
@@ -26,6 +28,9 @@ struct ServicesOptions {
     std::string certFile;
     std::string keyFile;
     std::string configFile;
+    std::string healthHost;
+    uint16_t healthPort = 0;
+    bool health = false;
 };
 
 // Reads the option at argv[i] (and its value) when it is one of the services'; returns false when it is
@@ -51,6 +56,7 @@ public:
 private:
     std::unique_ptr<ServiceRequests> requests_;
     std::unique_ptr<ServiceServer> server_;
+    std::unique_ptr<HealthEndpoint> health_;
     std::string fingerprint_;
 };
 
