@@ -187,6 +187,7 @@ struct Redis {
 
 bool startRedis(Redis& r, const fs::path& dir) {
     r.port = freeLoopbackPort();
+    std::fflush(nullptr);
     r.pid = fork();
     if (r.pid == 0) {
         std::freopen("/dev/null", "w", stdout);
@@ -263,6 +264,12 @@ int main(int argc, char** argv) {
     std::string error;
     if (!server::ensureSelfSigned(dir, identity, error)) return 1;
     server::ServiceRequests requests(accounts, boards, {}, log);
+    for (int i = 0; i < 4; ++i) {
+        LeaderboardStore::Options readerOptions;
+        readerOptions.checkPagesOnOpen = false;
+        requests.addLeaderboardReader(
+            std::make_shared<LeaderboardStore>(boards->path(), LeaderboardStore::Logger{}, readerOptions));
+    }
     server::ServiceServer services({}, identity, requests, log);
     net::ServiceEndpoint endpoint;
     endpoint.host = "127.0.0.1";

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
 
 #include "platform/TestSupport.h"
@@ -274,6 +275,50 @@ TEST_F(ServiceServerTest, HealthConfigurationAndLogsWithoutSecrets) {
     auto mode = std::filesystem::status(services.identity().key).permissions();
     EXPECT_EQ(mode & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
               std::filesystem::perms::none);
+}
+
+TEST_F(ServiceServerTest, RanksFromTheIndexInMemoryFollowEveryRecord) {
+    // A model of the rule: higher scores first; equal scores in the order they were reached; recording
+    // the score one holds keeps one's place.
+    struct Player {
+        std::string token;
+        int64_t score = 0;
+        int64_t reached = -1;  // -1: no record yet
+    };
+    std::vector<Player> players;
+    for (int i = 0; i < 6; ++i)
+        players.push_back({signUp("p" + std::to_string(i) + "@example.com").first});
+    server::ServiceRequests& desk = services.requests();
+    auto ownRank = [&](const Player& p) {
+        return desk.answer(request(ServiceKind::OwnRank, {p.token, std::string("board")}), "127.0.0.1")
+            .number(3);
+    };
+    std::mt19937 rng(7);
+    int64_t clock = 0;
+    // The index is loaded by the first rank, after some records, and kept in step after that.
+    for (int step = 0; step < 200; ++step) {
+        Player& p = players[rng() % players.size()];
+        const int64_t score = static_cast<int64_t>(rng() % 4) * 10;
+        ServiceMessage a =
+            desk.answer(request(ServiceKind::RecordScore,
+                                {p.token, std::string("n"), std::string("board"), score, std::string()}),
+                        "127.0.0.1");
+        ASSERT_EQ(a.text(0), "success") << a.text(1);
+        if (p.reached < 0 || p.score != score) p.reached = ++clock;
+        p.score = score;
+        if (step < 5) continue;
+        for (const Player& q : players) {
+            int64_t expected = -1;
+            if (q.reached >= 0) {
+                expected = 1;
+                for (const Player& o : players)
+                    if (&o != &q && o.reached >= 0 &&
+                        (o.score > q.score || (o.score == q.score && o.reached < q.reached)))
+                        ++expected;
+            }
+            ASSERT_EQ(ownRank(q), expected) << "step " << step;
+        }
+    }
 }
 
 // One HTTP exchange with the health endpoint on loopback: the whole response.

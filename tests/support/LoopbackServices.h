@@ -32,8 +32,16 @@ public:
         options.durableCommits = true;
         auto boards = std::make_shared<LeaderboardStore>((folder / "backend.sqlite").string(),
                                                          LeaderboardStore::Logger{}, options);
+        const std::string boardPath = boards->path();
         requests_ = std::make_unique<server::ServiceRequests>(std::move(accounts), std::move(boards),
                                                               std::move(config), log_, std::move(clock));
+        // Ranks and ranges are read on connections of their own, as the server program does.
+        for (int i = 0; i < 2; ++i) {
+            LeaderboardStore::Options readerOptions;
+            readerOptions.checkPagesOnOpen = false;
+            requests_->addLeaderboardReader(
+                std::make_shared<LeaderboardStore>(boardPath, LeaderboardStore::Logger{}, readerOptions));
+        }
         server_ = std::make_unique<server::ServiceServer>(server::ServiceServerSettings{}, identity_,
                                                           *requests_, log_);
         if (!server_->listening()) ADD_FAILURE() << server_->error();

@@ -98,6 +98,29 @@ ServiceMessage ServiceRequests::signIn(const ServiceMessage& request, const std:
     return auth(request.id, a, token);
 }
 
+void ServiceRequests::addLeaderboardReader(std::shared_ptr<LeaderboardStore> reader) {
+    auto r = std::make_unique<Reader>();
+    r->store = std::move(reader);
+    readers_.push_back(std::move(r));
+}
+
+template <class F>
+auto ServiceRequests::withReader(F&& f) -> decltype(f(std::declval<LeaderboardStore&>())) {
+    if (readers_.empty()) {
+        std::lock_guard lock(leaderboardMutex_);
+        return f(*leaderboards_);
+    }
+    const std::size_t first = nextReader_++ % readers_.size();
+    for (std::size_t i = 0; i < readers_.size(); ++i) {
+        Reader& r = *readers_[(first + i) % readers_.size()];
+        std::unique_lock lock(r.mutex, std::try_to_lock);
+        if (lock.owns_lock()) return f(*r.store);
+    }
+    Reader& r = *readers_[first];
+    std::lock_guard lock(r.mutex);
+    return f(*r.store);
+}
+
 ServiceMessage ServiceRequests::backend(const ServiceMessage& request) {
     const uint32_t id = request.id;
     std::optional<AuthUser> user;
@@ -109,7 +132,6 @@ ServiceMessage ServiceRequests::backend(const ServiceMessage& request) {
     if (!user)
         return backendAnswer(id, BackendState::NoPlayer,
                              "No player is signed in: the session is unknown, expired or ended.", {});
-    std::lock_guard lock(leaderboardMutex_);
     if (request.kind == ServiceKind::RecordScore) {
         const std::string& nickname = request.text(1);
         const std::string& board = request.text(2);
@@ -120,16 +142,42 @@ ServiceMessage ServiceRequests::backend(const ServiceMessage& request) {
         if (score < std::numeric_limits<int32_t>::min() || score > std::numeric_limits<int32_t>::max())
             return backendAnswer(id, BackendState::BadRequest, "The score is outside the range of scores.",
                                  board);
+        std::lock_guard lock(leaderboardMutex_);
+        StoreResult<LeaderboardEntry> before = leaderboards_->entryOf(board, user->userId, false);
         StoreStatus s =
             leaderboards_->record(board, user->userId, nickname, static_cast<int32_t>(score), data);
         if (!s.ok) return backendAnswer(id, BackendState::StorageError, s.message, board);
+        StoreResult<LeaderboardEntry> after = leaderboards_->entryOf(board, user->userId, false);
+        if (!before.ok || !after.ok) {
+            // The index can no longer be trusted for this board: it is read again at the next rank.
+            ranks_.forget(board);
+        } else {
+            ranks_.moved(
+                board,
+                before.value.uuid.empty() ? std::nullopt : std::optional<int64_t>(before.value.orderKey),
+                after.value.orderKey);
+        }
         return backendAnswer(id, BackendState::Success, "The score was recorded.", board, 0, score, data);
     }
     const std::string& board = request.text(1);
     if (board.empty()) return backendAnswer(id, BackendState::BadRequest, "The board code is empty.", board);
     if (request.kind == ServiceKind::OwnRank) {
-        StoreResult<LeaderboardEntry> r = leaderboards_->entryOf(board, user->userId);
+        StoreResult<LeaderboardEntry> r =
+            withReader([&](LeaderboardStore& store) { return store.entryOf(board, user->userId, false); });
         if (!r.ok) return backendAnswer(id, BackendState::StorageError, r.message, board);
+        if (!r.value.uuid.empty()) {
+            std::string failure;
+            r.value.ranking = ranks_.rankOf(
+                board, r.value.orderKey,
+                [&](const std::string& b, std::vector<int64_t>& keys) {
+                    StoreResult<std::vector<int64_t>> all = leaderboards_->orderKeys(b);
+                    if (!all.ok) failure = all.message;
+                    keys = std::move(all.value);
+                    return all.ok;
+                },
+                leaderboardMutex_);
+            if (r.value.ranking == 0) return backendAnswer(id, BackendState::StorageError, failure, board);
+        }
         if (r.value.ranking <= 0)
             return backendAnswer(id, BackendState::Success, "The player has no record on this board.", board,
                                  -1);
@@ -149,7 +197,7 @@ ServiceMessage ServiceRequests::backend(const ServiceMessage& request) {
                                  " places can be asked for at once (asked for " +
                                  std::to_string(last - first + 1) + ").",
                              board);
-    auto r = leaderboards_->range(board, first, last);
+    auto r = withReader([&](LeaderboardStore& store) { return store.range(board, first, last); });
     if (!r.ok) return backendAnswer(id, BackendState::StorageError, r.message, board);
     ServiceMessage out =
         backendAnswer(id, BackendState::Success, "The places were read.", board, first, last);

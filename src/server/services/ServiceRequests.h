@@ -18,6 +18,7 @@
 #include "platform/services/LeaderboardStore.h"
 #include "platform/services/net/ServiceProtocol.h"
 #include "server/services/AddressThrottle.h"
+#include "server/services/RankIndex.h"
 #include "server/services/StructuredLog.h"
 
 namespace hv::server {
@@ -51,6 +52,10 @@ public:
     std::vector<std::pair<std::string, int64_t>> counterValues();
     void setExtraCounters(ExtraCounters extra) { extra_ = std::move(extra); }
     AddressThrottle& throttle() { return throttle_; }
+    // Further connections to the same leaderboard database for ranks and ranges, so reads run side by
+    // side with each other and with the one writer (SQLite's WAL lets readers see every committed
+    // record). Set before the first request.
+    void addLeaderboardReader(std::shared_ptr<LeaderboardStore> reader);
 
 private:
     net::ServiceMessage auth(uint32_t id, const AccountStore::Answer& a, const std::string& token);
@@ -60,8 +65,19 @@ private:
     int64_t now() const;
 
     std::shared_ptr<AccountStore> accounts_;
+    struct Reader {
+        std::shared_ptr<LeaderboardStore> store;
+        std::mutex mutex;
+    };
+    // Runs `f` on a free reader (or waits for one), or on the writer when there are none.
+    template <class F>
+    auto withReader(F&& f) -> decltype(f(std::declval<LeaderboardStore&>()));
+
     std::shared_ptr<LeaderboardStore> leaderboards_;
     std::mutex leaderboardMutex_;
+    std::vector<std::unique_ptr<Reader>> readers_;
+    RankIndex ranks_;
+    std::atomic<std::size_t> nextReader_{0};
     std::map<std::string, std::string> config_;
     StructuredLog& log_;
     Clock clock_;

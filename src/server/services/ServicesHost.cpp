@@ -12,6 +12,9 @@ namespace hv::server {
 
 namespace {
 
+// Connections that read ranks and ranges side by side.
+constexpr int kLeaderboardReaders = 4;
+
 bool parsePort(std::string_view text, uint16_t& out) {
     if (text.empty() || text.size() > 5) return false;
     unsigned v = 0;
@@ -155,9 +158,16 @@ bool ServicesHost::start(const ServicesOptions& options, StructuredLog& log, std
         error = s.message;
         return false;
     }
+    const std::string boardPath = boards->path();
     requests_ =
         std::make_unique<ServiceRequests>(std::move(accounts), std::move(boards), std::move(config), log);
     requests_->setExtraCounters(std::move(extra));
+    for (int i = 0; i < kLeaderboardReaders; ++i) {
+        LeaderboardStore::Options readerOptions;
+        readerOptions.checkPagesOnOpen = false;  // the writer checked the file
+        requests_->addLeaderboardReader(
+            std::make_shared<LeaderboardStore>(boardPath, LeaderboardStore::Logger{}, readerOptions));
+    }
     ServiceServerSettings settings;
     settings.host = options.host;
     settings.port = options.port;

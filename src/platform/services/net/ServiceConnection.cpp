@@ -1,5 +1,7 @@
 #include "platform/services/net/ServiceConnection.h"
 
+#include <chrono>
+
 namespace hv::net {
 
 bool ServiceConnection::ensureOpen(std::string& error) {
@@ -18,6 +20,9 @@ ServiceCall ServiceConnection::call(ServiceMessage request) {
     std::lock_guard lock(mutex_);
     ServiceCall out;
     request.id = nextId_++;
+    // The server closes connections idle for a minute: one idle for nearly that long is opened anew
+    // rather than risk a request crossing the close.
+    if (stream_ && std::chrono::steady_clock::now() - lastUse_ > kIdleReopen) stream_.reset();
     for (int attempt = 0; attempt < 2; ++attempt) {
         const bool wasOpen = stream_ != nullptr;
         if (!ensureOpen(out.error)) return out;
@@ -31,6 +36,7 @@ ServiceCall ServiceConnection::call(ServiceMessage request) {
             stream_.reset();
             return out;
         }
+        lastUse_ = std::chrono::steady_clock::now();
         if (!got.ok()) {
             out.error = "the server's answer is malformed at byte " + std::to_string(got.errorOffset) + ": " +
                         got.error;

@@ -3,6 +3,7 @@
 // Every method may be called from any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,8 +40,11 @@ public:
 private:
     bool ensureOpen(std::string& error);
 
+    static constexpr std::chrono::seconds kIdleReopen{45};
+
     ServiceEndpoint endpoint_;
     std::mutex mutex_;
+    std::chrono::steady_clock::time_point lastUse_;
     std::unique_ptr<TlsStream> stream_;
     uint32_t nextId_ = 1;
 };
