@@ -258,7 +258,7 @@ std::string AccountStore::newSession(std::string_view userId) {
     return token;
 }
 
-std::optional<AuthUser> AccountStore::userForSession(std::string_view token) {
+std::optional<AuthUser> AccountStore::userForSession(std::string_view token, int64_t* expiresAt) {
     if (token.empty()) return std::nullopt;
     std::lock_guard lock(mutex_);
     const std::string hash = tokenHash(token);
@@ -266,7 +266,10 @@ std::optional<AuthUser> AccountStore::userForSession(std::string_view token) {
                 "SELECT a.user_id, a.email, a.display_name, s.created FROM sessions s JOIN accounts a ON "
                 "a.user_id = s.user_id WHERE s.token_hash = ?");
     if (!s.bind(hash).step()) return std::nullopt;
-    if (now() - s.integer(3) < kSessionLifetimeSeconds) return userRow(s);
+    if (now() - s.integer(3) < kSessionLifetimeSeconds) {
+        if (expiresAt) *expiresAt = s.integer(3) + kSessionLifetimeSeconds;
+        return userRow(s);
+    }
     Statement(db_, "DELETE FROM sessions WHERE token_hash = ?").bind(hash).run();
     return std::nullopt;
 }

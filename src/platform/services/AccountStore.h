@@ -57,7 +57,8 @@ public:
     // A new session for the user: a token of 256 random bits, hex, of which only the hash is kept.
     std::string newSession(std::string_view userId);
     // The user of a session that is known and not expired (an expired one is removed).
-    std::optional<AuthUser> userForSession(std::string_view token);
+    // `expiresAt` (optional) receives the time the session ends by itself.
+    std::optional<AuthUser> userForSession(std::string_view token, int64_t* expiresAt = nullptr);
     void endSession(std::string_view token);
     Answer setDisplayName(std::string_view userId, std::string_view displayName);
 

@@ -45,6 +45,31 @@ int64_t ServiceRequests::now() const {
         .count();
 }
 
+std::optional<AuthUser> ServiceRequests::sessionUser(const std::string& token) {
+    const int64_t t = now();
+    {
+        std::lock_guard lock(sessionsMutex_);
+        auto it = sessions_.find(token);
+        if (it != sessions_.end()) {
+            if (t < it->second.validUntil) return it->second.user;
+            sessions_.erase(it);
+        }
+    }
+    int64_t expiresAt = 0;
+    std::optional<AuthUser> user = accounts_->userForSession(token, &expiresAt);
+    if (user) {
+        std::lock_guard lock(sessionsMutex_);
+        if (sessions_.size() >= kMaxCachedSessions) sessions_.clear();
+        sessions_[token] = {*user, std::min(t + kSessionCacheSeconds, expiresAt)};
+    }
+    return user;
+}
+
+void ServiceRequests::forgetSession(const std::string& token) {
+    std::lock_guard lock(sessionsMutex_);
+    sessions_.erase(token);
+}
+
 ServiceMessage ServiceRequests::refuse(uint32_t id, const std::string& why) {
     ++counters_.refusals;
     return message(ServiceKind::Failure, id, {why.substr(0, 500)});
@@ -125,7 +150,7 @@ ServiceMessage ServiceRequests::backend(const ServiceMessage& request) {
     const uint32_t id = request.id;
     std::optional<AuthUser> user;
     try {
-        user = accounts_->userForSession(request.text(0));
+        user = sessionUser(request.text(0));
     } catch (const std::exception& e) {
         return backendAnswer(id, BackendState::StorageError, e.what(), {});
     }
@@ -247,7 +272,7 @@ ServiceMessage ServiceRequests::answer(const ServiceMessage& request, const std:
         case ServiceKind::Resume: {
             std::optional<AuthUser> user;
             try {
-                user = accounts_->userForSession(request.text(0));
+                user = sessionUser(request.text(0));
             } catch (const std::exception& e) {
                 return auth(id, {AuthError::Storage, e.what(), std::nullopt}, {});
             }
@@ -258,6 +283,7 @@ ServiceMessage ServiceRequests::answer(const ServiceMessage& request, const std:
             return auth(id, {AuthError::None, {}, user}, request.text(0));
         }
         case ServiceKind::SignOut:
+            forgetSession(request.text(0));
             try {
                 accounts_->endSession(request.text(0));
             } catch (const std::exception& e) {
@@ -267,12 +293,19 @@ ServiceMessage ServiceRequests::answer(const ServiceMessage& request, const std:
         case ServiceKind::UpdateProfile: {
             std::optional<AuthUser> user;
             try {
-                user = accounts_->userForSession(request.text(0));
+                user = sessionUser(request.text(0));
             } catch (const std::exception& e) {
                 return auth(id, {AuthError::Storage, e.what(), std::nullopt}, {});
             }
             if (!user) return auth(id, {AuthError::NoSignedInUser, "nobody is signed in", std::nullopt}, {});
-            return auth(id, accounts_->setDisplayName(user->userId, request.text(1)), request.text(0));
+            AccountStore::Answer renamed = accounts_->setDisplayName(user->userId, request.text(1));
+            if (renamed.error == AuthError::None) {
+                // Every cached session of the user names it anew.
+                std::lock_guard lock(sessionsMutex_);
+                std::erase_if(sessions_,
+                              [&](const auto& entry) { return entry.second.user.userId == user->userId; });
+            }
+            return auth(id, renamed, request.text(0));
         }
         case ServiceKind::RecordScore:
         case ServiceKind::OwnRank:

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,20 @@ private:
     net::ServiceMessage backend(const net::ServiceMessage& request);
     net::ServiceMessage health(uint32_t id);
     int64_t now() const;
+    // The user of a session, from a cache of recent checks (each trusted for kSessionCacheSeconds, and
+    // never past the session's own end); sign-outs through this server leave it at once. Throws when
+    // the store fails.
+    std::optional<AuthUser> sessionUser(const std::string& token);
+    void forgetSession(const std::string& token);
+
+    static constexpr int64_t kSessionCacheSeconds = 30;
+    static constexpr std::size_t kMaxCachedSessions = 100'000;
+    struct CachedSession {
+        AuthUser user;
+        int64_t validUntil = 0;
+    };
+    std::mutex sessionsMutex_;
+    std::unordered_map<std::string, CachedSession> sessions_;
 
     std::shared_ptr<AccountStore> accounts_;
     struct Reader {
