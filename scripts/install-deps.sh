@@ -8,6 +8,9 @@ packages=(
   clang lld libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsqlite3-dev libsodium-dev libsecret-1-dev librecast-dev libenet-dev
+  libssl-dev
+  # The services benchmark's side-by-side (started by the benchmark itself on loopback).
+  redis-server
   mono-mcs mono-runtime
   # The desktop client: window, input and game controllers, OpenGL through libepoxy, text shaping,
   # sound, PNG screenshots, the fonts of the eleven languages, the software rasteriser and a

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "server/RelayServer.h"
+#include "server/services/ServicesHost.h"
 
 namespace {
 
@@ -20,8 +21,9 @@ int usage(const std::string& fault) {
     std::fprintf(stderr,
                  "halvicor-server: %s\n"
                  "usage: halvicor-server [--listen ADDR:PORT] [--app-id ID] [--game-version V]... "
-                 "[--max-peers N]\n",
-                 fault.c_str());
+                 "[--max-peers N]\n"
+                 "                       %s\n",
+                 fault.c_str(), hv::server::servicesUsage().c_str());
     return 2;
 }
 
@@ -44,7 +46,12 @@ int main(int argc, char** argv) {
     settings.host = "0.0.0.0";
     settings.port = 27015;
     settings.handshake.appId = "halvicor";
+    hv::server::ServicesOptions services;
     for (int i = 1; i < argc; ++i) {
+        if (std::string fault; hv::server::readServicesOption(argc, argv, i, services, fault)) {
+            if (!fault.empty()) return usage(fault);
+            continue;
+        }
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--listen" && hasValue) {
@@ -77,6 +84,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "halvicor-server: %s\n", server.error().c_str());
         return 1;
     }
+    if (!services.addressGiven) {
+        // The services' TCP port has the relay's UDP port number: a client is given one address.
+        services.host = settings.host;
+        services.port = server.port();
+    }
+    hv::server::StructuredLog log;
+    hv::server::ServicesHost host;
+    auto relayCounters = [&server] {
+        return std::vector<std::pair<std::string, int64_t>>{
+            {"relay_peers", static_cast<int64_t>(server.peerCount())},
+            {"relay_welcomed", static_cast<int64_t>(server.welcomedCount())}};
+    };
+    if (std::string error; !host.start(services, log, error, relayCounters)) {
+        std::fprintf(stderr, "halvicor-server: the services cannot start: %s\n", error.c_str());
+        return 1;
+    }
     std::signal(SIGTERM, onStop);
     std::signal(SIGINT, onStop);
     std::fprintf(stderr, "halvicor-server: listening on %s:%u for \"%s\"\n", settings.host.c_str(),
@@ -84,6 +107,7 @@ int main(int argc, char** argv) {
     while (!stopRequested)
         server.service(50);
     std::fprintf(stderr, "halvicor-server: stopping, %zu peer(s) told\n", server.peerCount());
+    host.stop();
     server.shutdown(1000);
     std::fprintf(stderr, "halvicor-server: stopped\n");
     return 0;

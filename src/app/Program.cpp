@@ -114,11 +114,20 @@ int runProgram(std::span<const std::string> args, std::istream& in, std::ostream
         cfg.dataDir = data.folder;
     }
 
+    std::optional<net::ServiceEndpoint> server;
+    if (!o.server.empty()) {
+        net::ServiceEndpoint e;
+        parseServerAddress(o.server, &e.host, &e.port);
+        e.trust.caFile = o.serverCert;
+        e.trust.pinnedSha256 = o.serverFingerprint;
+        server = std::move(e);
+    }
+
 #ifdef HALVICOR_HAS_CLIENT
     // The game itself: a window on the start scene. Without a display it says so and falls back
     // to the console.
     if (!scripted && !o.console && !o.headless) {
-        auto world = makeWorldFactory(registry, true, true)(cfg);
+        auto world = makeWorldFactory(registry, true, true, server)(cfg);
         std::string windowError;
         client::GameWindowOptions wo;
         wo.configDir = client::bindingsPath().parent_path();
@@ -138,7 +147,7 @@ int runProgram(std::span<const std::string> args, std::istream& in, std::ostream
 #endif
 
     console::Session session(registry, cfg, scripted,
-                             makeWorldFactory(registry, !o.headless && !scripted, !scripted));
+                             makeWorldFactory(registry, !o.headless && !scripted, !scripted, server));
     console::Console console(session);
     installConsoleExtensions(console);
 

@@ -101,6 +101,14 @@ TEST(CommandLine, GoodLinesSetWhatTheySay) {
         {{"--version"}, with([](CommandLine& c) { c.version = true; })},
         // The later of two values counts.
         {{"--seed", "1", "--seed", "2"}, with([](CommandLine& c) { c.seed = 2; })},
+        {{"--server", "play.example:27015", "--server-fingerprint", "ab:CD"}, with([](CommandLine& c) {
+             c.server = "play.example:27015";
+             c.serverFingerprint = "ab:CD";
+         })},
+        {{"--server=[::1]:1", "--server-cert=ca.pem"}, with([](CommandLine& c) {
+             c.server = "[::1]:1";
+             c.serverCert = "ca.pem";
+         })},
     };
     for (const Case& c : cases) {
         CommandLine got;
@@ -137,6 +145,13 @@ TEST(CommandLine, EveryBadLinePrintsItsFaultAndTheUsageAndExitsTwo) {
         {{"--stage", "11"}, "--stage takes 1 to 10, or 100"},
         {{"--stage=3x"}, "--stage takes 1 to 10, or 100"},
         {{"--hero"}, "--hero needs a value"},
+        {{"--server", "localhost"}, "--server takes HOST:PORT"},
+        {{"--server", ":27015", "--server-cert", "c"}, "--server takes HOST:PORT"},
+        {{"--server", "h:0", "--server-cert", "c"}, "--server takes HOST:PORT"},
+        {{"--server", "h:65536", "--server-cert", "c"}, "--server takes HOST:PORT"},
+        {{"--server", "h:80"}, "--server needs one of --server-cert and --server-fingerprint"},
+        {{"--server", "h:80", "--server-cert", "c", "--server-fingerprint", "ab"}, "needs one of"},
+        {{"--server-fingerprint", "ab"}, "go with --server"},
         {{"--script", "a.hcs", "--console"}, "cannot be combined"},
         {{"--console", "--check-assets"}, "cannot be combined"},
         {{"--check-assets", "--script=a.hcs"}, "cannot be combined"},

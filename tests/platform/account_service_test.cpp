@@ -13,6 +13,8 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/services/AccountStore.h"
 #include "platform/services/Authentication.h"
+#include "platform/services/NetworkAuthentication.h"
+#include "support/LoopbackServices.h"
 
 namespace hv {
 namespace {
@@ -146,13 +148,25 @@ TEST(AccountStore, RepeatedFailuresOfOneEmailWaitLongerAndLonger) {
 
 // ---- the service ----
 
-struct AuthService : ::testing::Test {
+// The same behaviour whether the accounts are this process's or halvicor-server's over TLS.
+enum class Accounts { InProcess, Network };
+
+struct AuthService : ::testing::TestWithParam<Accounts> {
     TempFolder folder;
     std::shared_ptr<AccountStore> store =
         std::make_shared<AccountStore>((folder.path() / AccountStore::kDatabaseFile).string());
     std::filesystem::path device = folder.path() / "device";
+    std::unique_ptr<test::LoopbackServices> server;
 
     AuthService() { std::filesystem::create_directories(device); }
+
+    // A device's authentication service, as a new start of the game makes it.
+    std::unique_ptr<SessionAuthentication> open() {
+        if (GetParam() == Accounts::InProcess)
+            return std::make_unique<InProcessAuthentication>(store, device);
+        if (!server) server = std::make_unique<test::LoopbackServices>(store, folder.path() / "server");
+        return std::make_unique<NetworkAuthentication>(server->connection(), device);
+    }
 
     // Sends a request and waits (bounded) for its answer; records the thread it came on.
     struct Answer {
@@ -160,7 +174,7 @@ struct AuthService : ::testing::Test {
         std::thread::id thread;
     };
     template <class Send>
-    static Answer ask(InProcessAuthentication& auth, Send send) {
+    static Answer ask(SessionAuthentication& auth, Send send) {
         auto answer = std::make_shared<Answer>();
         auto done = std::make_shared<std::atomic<bool>>(false);
         send([answer, done](const AuthResult& r) {
@@ -174,8 +188,9 @@ struct AuthService : ::testing::Test {
     }
 };
 
-TEST_F(AuthService, SignUpSignsInAnswersOnTheServiceThreadAndAnnouncesOnTheMainThread) {
-    InProcessAuthentication auth(store, device);
+TEST_P(AuthService, SignUpSignsInAnswersOnTheServiceThreadAndAnnouncesOnTheMainThread) {
+    auto session = open();
+    auto& auth = *session;
     std::vector<std::thread::id> events;
     auth.subscribeStateChanged([&] { events.push_back(std::this_thread::get_id()); });
     auto a =
@@ -197,8 +212,9 @@ TEST_F(AuthService, SignUpSignsInAnswersOnTheServiceThreadAndAnnouncesOnTheMainT
     EXPECT_EQ(events.size(), 2u);
 }
 
-TEST_F(AuthService, FailuresAndCancellationsAreAnsweredAsSuch) {
-    InProcessAuthentication auth(store, device);
+TEST_P(AuthService, FailuresAndCancellationsAreAnsweredAsSuch) {
+    auto session = open();
+    auto& auth = *session;
     ask(auth, [&](auto h) { auth.createUserWithEmailAndPassword("a@example.com", "secret-1", h); });
     auth.signOut();
     auto wrong = ask(auth, [&](auto h) { auth.signInWithEmailAndPassword("a@example.com", "nope-nope", h); });
@@ -215,10 +231,11 @@ TEST_F(AuthService, FailuresAndCancellationsAreAnsweredAsSuch) {
     EXPECT_EQ(noUser.result.error, AuthError::NoSignedInUser);
 }
 
-TEST_F(AuthService, TheNextStartRestoresTheSignInFromATokenNotThePassword) {
+TEST_P(AuthService, TheNextStartRestoresTheSignInFromATokenNotThePassword) {
     const std::string password = "restore-me-please";
     {
-        InProcessAuthentication auth(store, device);
+        auto session = open();
+        auto& auth = *session;
         ask(auth, [&](auto h) { auth.createUserWithEmailAndPassword("back@example.com", password, h); });
         ask(auth, [&](auto h) { auth.updateUserProfile("Returning", h); });
     }
@@ -230,21 +247,24 @@ TEST_F(AuthService, TheNextStartRestoresTheSignInFromATokenNotThePassword) {
     EXPECT_EQ(mode & std::filesystem::perms::group_all, std::filesystem::perms::none);
     EXPECT_EQ(mode & std::filesystem::perms::others_all, std::filesystem::perms::none);
     {
-        InProcessAuthentication again(store, device);
-        ASSERT_TRUE(again.currentUser());
-        EXPECT_EQ(again.currentUser()->email, "back@example.com");
-        EXPECT_EQ(again.currentUser()->displayName, "Returning");
-        again.signOut();
+        auto again = open();
+        ASSERT_TRUE(again->currentUser());
+        EXPECT_EQ(again->currentUser()->email, "back@example.com");
+        EXPECT_EQ(again->currentUser()->displayName, "Returning");
+        again->signOut();
     }
     EXPECT_FALSE(std::filesystem::exists(device / InProcessAuthentication::kSessionFile));
-    InProcessAuthentication third(store, device);
-    EXPECT_FALSE(third.currentUser());
+    EXPECT_FALSE(open()->currentUser());
 
     // A token the database does not know (made up, or ended elsewhere) signs nobody in.
     ASSERT_TRUE(writeFileAtomically(device / InProcessAuthentication::kSessionFile, std::string(64, 'a')));
-    InProcessAuthentication forged(store, device);
-    EXPECT_FALSE(forged.currentUser());
+    EXPECT_FALSE(open()->currentUser());
 }
+
+INSTANTIATE_TEST_SUITE_P(Accounts, AuthService, ::testing::Values(Accounts::InProcess, Accounts::Network),
+                         [](const auto& info) {
+                             return info.param == Accounts::InProcess ? "InProcess" : "Network";
+                         });
 
 }  // namespace
 }  // namespace hv

@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/services/GameBackend.h"
 #include "platform/services/LocalBackendService.h"
+#include "platform/services/NetworkBackendClient.h"
+#include "support/LoopbackServices.h"
 
 namespace hv {
 namespace {
@@ -33,12 +36,18 @@ struct Answers {
     const Answer& last() const { return got.back(); }
 };
 
+// Hands over the answers to every request made so far: a network client's are waited for first.
+size_t deliver(GameBackend& c) {
+    if (auto* network = dynamic_cast<NetworkBackendClient*>(&c)) network->waitIdle();
+    return c.pump();
+}
+
 // One request of each kind (record, own rank, top 50), answered into `a` by the pump that follows.
 void askEverything(GameBackend& c, Answers& a) {
     c.recordScore(kBoard, 1, "", a.handler());
     c.requestOwnRank(kBoard, a.handler());
     c.requestRankRange(kBoard, 1, 50, a.handler());
-    c.pump();
+    deliver(c);
 }
 
 class BackendTest : public ::testing::Test {
@@ -57,24 +66,28 @@ protected:
     LeaderboardStore::Logger logger() {
         return [this](LogLevel, std::string_view text) { logged_.emplace_back(text); };
     }
-    std::unique_ptr<GameBackend> player(const std::string& id, const std::string& nickname) {
+    // A device whose player has not been set yet.
+    virtual std::unique_ptr<GameBackend> nobody() { return service_->newClient(); }
+    virtual std::unique_ptr<GameBackend> player(const std::string& id, const std::string& nickname) {
         auto c = service_->newClient();
         c->setPlayer(id, nickname);
         c->setLanguage("English");
         return c;
     }
+    // The id the board lists the player under.
+    virtual std::string uuid(const std::string& id) { return id; }
     // Records and delivers the answer at once; fails the test when the record was refused.
     void recordNow(GameBackend& c, int32_t score, const std::string& data) {
         Answers a;
         c.recordScore(kBoard, score, data, a.handler());
-        c.pump();
+        deliver(c);
         ASSERT_EQ(a.got.size(), 1u);
         ASSERT_EQ(a.last().state, BackendState::Success) << a.last().message;
     }
     Answer ask(GameBackend& c, std::function<void(GameBackend&, BackendAnswerHandler)> request) {
         Answers a;
         request(c, a.handler());
-        c.pump();
+        deliver(c);
         EXPECT_EQ(a.got.size(), 1u);
         return a.got.empty() ? Answer{} : a.last();
     }
@@ -92,14 +105,53 @@ protected:
     std::shared_ptr<LocalBackendService> service_;
 };
 
-TEST_F(BackendTest, AnswersWaitForPumpAndArriveInRequestOrder) {
+// The same behaviour from the in-process service and from halvicor-server over TLS, where each player
+// is a signed-in account and the board lists the account's user id.
+enum class Boards { InProcess, Network };
+
+class BackendBehaviour : public BackendTest, public ::testing::WithParamInterface<Boards> {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        if (GetParam() == Boards::Network) {
+            accounts_ = std::make_shared<AccountStore>(":memory:");
+            server_ = std::make_unique<test::LoopbackServices>(accounts_, dir_ / "server");
+        }
+    }
+    void TearDown() override {
+        server_.reset();
+        BackendTest::TearDown();
+    }
+    std::unique_ptr<GameBackend> nobody() override {
+        if (!server_) return BackendTest::nobody();
+        return std::make_unique<NetworkBackendClient>(server_->connection(), [] { return std::string(); });
+    }
+    std::unique_ptr<GameBackend> player(const std::string& id, const std::string& nickname) override {
+        if (!server_) return BackendTest::player(id, nickname);
+        std::string email = id.find('@') == std::string::npos ? id + "@players.example" : id;
+        auto created = accounts_->createAccount(email, "secret-1");
+        if (created.user) users_[id] = created.user->userId;
+        std::string token = accounts_->newSession(users_[id]);
+        auto c = std::make_unique<NetworkBackendClient>(server_->connection(), [token] { return token; });
+        c->setPlayer(id, nickname);
+        c->setLanguage("English");
+        return c;
+    }
+    std::string uuid(const std::string& id) override { return server_ ? users_[id] : id; }
+
+    std::shared_ptr<AccountStore> accounts_;
+    std::unique_ptr<test::LoopbackServices> server_;
+    std::map<std::string, std::string> users_;
+};
+
+TEST_P(BackendBehaviour, AnswersWaitForPumpAndArriveInRequestOrder) {
     auto c = player("ann@mail.example", "Ann");
     Answers a;
     c->recordScore(kBoard, 2'000'150, "GaunYu", a.handler());
     c->requestOwnRank(kBoard, a.handler());
     c->requestRankRange(kBoard, 1, 50, a.handler());
     EXPECT_TRUE(a.got.empty());
-    EXPECT_EQ(c->pump(), 3u);
+    EXPECT_EQ(deliver(*c), 3u);
     ASSERT_EQ(a.got.size(), 3u);
     for (auto& ans : a.got)
         EXPECT_EQ(ans.state, BackendState::Success) << ans.message;
@@ -109,10 +161,10 @@ TEST_F(BackendTest, AnswersWaitForPumpAndArriveInRequestOrder) {
     // The raw text is the same answer as JSON.
     for (auto& ans : a.got)
         EXPECT_EQ(nlohmann::json::parse(ans.raw), ans.values);
-    EXPECT_EQ(c->pump(), 0u);
+    EXPECT_EQ(deliver(*c), 0u);
 }
 
-TEST_F(BackendTest, RequestMadeByAHandlerIsAnsweredAtTheNextPump) {
+TEST_P(BackendBehaviour, RequestMadeByAHandlerIsAnsweredAtTheNextPump) {
     auto c = player("ann", "Ann");
     Answers inner;
     bool outerRan = false;
@@ -121,15 +173,15 @@ TEST_F(BackendTest, RequestMadeByAHandlerIsAnsweredAtTheNextPump) {
                           outerRan = true;
                           c->requestRankRange(kBoard, 1, 10, inner.handler());
                       });
-    EXPECT_EQ(c->pump(), 1u);
+    EXPECT_EQ(deliver(*c), 1u);
     EXPECT_TRUE(outerRan);
     EXPECT_TRUE(inner.got.empty());
-    EXPECT_EQ(c->pump(), 1u);
+    EXPECT_EQ(deliver(*c), 1u);
     ASSERT_EQ(inner.got.size(), 1u);
 }
 
-TEST_F(BackendTest, CallsBeforeSetPlayerFail) {
-    auto c = service_->newClient();
+TEST_P(BackendBehaviour, CallsBeforeSetPlayerFail) {
+    auto c = nobody();
     Answers a;
     askEverything(*c, a);
     ASSERT_EQ(a.got.size(), 3u);
@@ -143,7 +195,7 @@ TEST_F(BackendTest, CallsBeforeSetPlayerFail) {
     EXPECT_TRUE(places(*other, 1, 50).values["items"].empty());
 }
 
-TEST_F(BackendTest, OwnRankWithoutARecordIsMinusOne) {
+TEST_P(BackendBehaviour, OwnRankWithoutARecordIsMinusOne) {
     auto ann = player("ann", "Ann");
     auto bob = player("bob", "Bob");
     recordNow(*bob, 5, "RyuBi");
@@ -153,7 +205,7 @@ TEST_F(BackendTest, OwnRankWithoutARecordIsMinusOne) {
     EXPECT_FALSE(a.values.contains("score"));
 }
 
-TEST_F(BackendTest, RecordReplacesAndRangeListsEveryFieldInRankOrder) {
+TEST_P(BackendBehaviour, RecordReplacesAndRangeListsEveryFieldInRankOrder) {
     auto ann = player("ann@mail.example", "Ann");
     auto bob = player("Guest42", "Guest42");
     auto cid = player("cid@mail.example", "Cid");
@@ -164,10 +216,12 @@ TEST_F(BackendTest, RecordReplacesAndRangeListsEveryFieldInRankOrder) {
 
     Answer top = places(*bob, 1, 50);
     ASSERT_EQ(top.state, BackendState::Success);
-    const nlohmann::json expected = nlohmann::json::parse(R"([
+    nlohmann::json expected = nlohmann::json::parse(R"([
         {"ranking": 1, "uuid": "cid@mail.example", "nickname": "Cid", "score": 7000001, "data": "CaoCao"},
         {"ranking": 2, "uuid": "Guest42", "nickname": "Guest42", "score": 3000000, "data": "RyuBi"},
         {"ranking": 3, "uuid": "ann@mail.example", "nickname": "Ann", "score": 2000000, "data": "SuSu"}])");
+    for (auto& item : expected)
+        item["uuid"] = uuid(item["uuid"]);
     EXPECT_EQ(top.values["items"], expected);
 
     Answer own = ownRank(*ann);
@@ -176,7 +230,7 @@ TEST_F(BackendTest, RecordReplacesAndRangeListsEveryFieldInRankOrder) {
     EXPECT_EQ(own.values["data"], "SuSu");
 }
 
-TEST_F(BackendTest, TiesTakeDistinctPlacesFirstReachedFirst) {
+TEST_P(BackendBehaviour, TiesTakeDistinctPlacesFirstReachedFirst) {
     auto ann = player("ann", "Ann");
     auto bob = player("bob", "Bob");
     auto cid = player("cid", "Cid");
@@ -187,30 +241,30 @@ TEST_F(BackendTest, TiesTakeDistinctPlacesFirstReachedFirst) {
     Answer top = places(*ann, 1, 3);
     for (auto& item : top.values["items"])
         order.push_back(item["uuid"]);
-    EXPECT_EQ(order, (std::vector<std::string>{"bob", "ann", "cid"}));
+    EXPECT_EQ(order, (std::vector<std::string>{uuid("bob"), uuid("ann"), uuid("cid")}));
     EXPECT_EQ(ownRank(*ann).values["ranking"], 2);
     EXPECT_EQ(ownRank(*cid).values["ranking"], 3);
 }
 
-TEST_F(BackendTest, TwoDevicesShareOneDatabase) {
+TEST_P(BackendBehaviour, TwoDevicesShareOneDatabase) {
     auto deviceA = player("ann", "Ann");
     auto deviceB = player("bob", "Bob");
     recordNow(*deviceA, 10, "GaunYu");
     EXPECT_EQ(ownRank(*deviceB).values["ranking"], -1);
     recordNow(*deviceB, 20, "RyuBi");
     EXPECT_EQ(ownRank(*deviceA).values["ranking"], 2);
-    EXPECT_EQ(places(*deviceA, 1, 1).values["items"][0]["uuid"], "bob");
+    EXPECT_EQ(places(*deviceA, 1, 1).values["items"][0]["uuid"], uuid("bob"));
 
     // Each device's answers wait for its own pump only.
     Answers onA;
     deviceA->requestOwnRank(kBoard, onA.handler());
-    deviceB->pump();
+    deliver(*deviceB);
     EXPECT_TRUE(onA.got.empty());
-    deviceA->pump();
+    deliver(*deviceA);
     EXPECT_EQ(onA.got.size(), 1u);
 }
 
-TEST_F(BackendTest, RankRangeKeepsFewerEntriesThanAskedAndRejectsBadRanges) {
+TEST_P(BackendBehaviour, RankRangeKeepsFewerEntriesThanAskedAndRejectsBadRanges) {
     auto c = player("ann", "Ann");
     recordNow(*c, 1, "");
     EXPECT_EQ(places(*c, 1, 50).values["items"].size(), 1u);
@@ -229,7 +283,7 @@ TEST_F(BackendTest, RankRangeKeepsFewerEntriesThanAskedAndRejectsBadRanges) {
     EXPECT_EQ(noBoard.state, BackendState::BadRequest);
 }
 
-TEST_F(BackendTest, DataThatIsNotUtf8StillGivesARawAnswer) {
+TEST_P(BackendBehaviour, DataThatIsNotUtf8StillGivesARawAnswer) {
     auto c = player("ann", "Ann");
     recordNow(*c, 1, std::string("bad\xff\xfe", 5));
     Answer a = places(*c, 1, 1);
@@ -277,6 +331,11 @@ TEST_F(BackendTest, DamagedDatabaseAtStartIsMovedAsideWithALogLine) {
         if (e.path().filename().string().find("backend.sqlite.damaged-") == 0) ++movedAside;
     EXPECT_EQ(movedAside, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Boards, BackendBehaviour, ::testing::Values(Boards::InProcess, Boards::Network),
+                         [](const auto& info) {
+                             return info.param == Boards::InProcess ? "InProcess" : "Network";
+                         });
 
 }  // namespace
 }  // namespace hv

@@ -6,8 +6,11 @@
 
 #include "platform/TestSupport.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/services/AccountStore.h"
+#include "platform/services/NetworkRemoteConfig.h"
 #include "platform/services/RemoteConfig.h"
 #include "platform/services/SecretStore.h"
+#include "support/LoopbackServices.h"
 
 namespace hv {
 namespace {
@@ -21,7 +24,7 @@ struct RemoteConfig : ::testing::Test {
     const std::map<std::string, std::string> defaults{{"version", "0.0"}, {"motd", "hello"}};
 
     // One fetch, delivered: the origins the handlers heard.
-    std::vector<ConfigOrigin> fetchOnce(FileRemoteConfig& config) {
+    std::vector<ConfigOrigin> fetchOnce(CachedRemoteConfig& config) {
         std::vector<ConfigOrigin> heard;
         int32_t token = config.subscribeFetchCompleted([&](ConfigOrigin o) { heard.push_back(o); });
         config.fetchConfigs({}, {});
@@ -101,6 +104,27 @@ TEST_F(RemoteConfig, NothingIsDeliveredBeforeThePump) {
     EXPECT_EQ(config.getString("version"), "0.0");
     config.pump();
     EXPECT_EQ(heard, 1);
+}
+
+TEST_F(RemoteConfig, TheServersValuesAreFetchedAndCachedLikeTheOperatorsFile) {
+    auto server = std::make_unique<test::LoopbackServices>(
+        std::make_shared<AccountStore>(":memory:"), folder.path() / "server",
+        std::map<std::string, std::string>{{"version", "4.0"}});
+    const net::ServiceEndpoint endpoint = server->endpoint();
+    {
+        NetworkRemoteConfig config(server->connection(), cache, defaults);
+        EXPECT_EQ(config.getString("version"), "0.0");
+        EXPECT_EQ(fetchOnce(config), std::vector<ConfigOrigin>{ConfigOrigin::Remote});
+        EXPECT_EQ(config.getString("version"), "4.0");
+        EXPECT_EQ(config.getString("motd"), "hello");
+    }
+    // The server gone: the next run starts from the cache and a fetch says so.
+    server.reset();
+    NetworkRemoteConfig next(std::make_shared<net::ServiceConnection>(endpoint), cache, defaults);
+    EXPECT_EQ(next.getString("version"), "4.0");
+    EXPECT_EQ(fetchOnce(next), std::vector<ConfigOrigin>{ConfigOrigin::Cached});
+    EXPECT_EQ(next.getString("version"), "4.0");
+    EXPECT_FALSE(next.takeNotes().empty());
 }
 
 TEST(SecretStores, WithoutASessionBusTheDesktopStoreKeepsNothing) {

@@ -23,3 +23,26 @@ if(HALVICOR_CLANGXX)
 else()
   message(STATUS "clang++ not found: the network message decoder's fuzzer is not built")
 endif()
+
+# The services' behaviour tests run against halvicor-server's services on loopback as well.
+target_link_libraries(platform_tests PRIVATE halvicor_server)
+
+# The services' request/response decoder's fuzzer, built and run like the message decoder's.
+if(HALVICOR_CLANGXX)
+  set(service_fuzz_sources
+    ${CMAKE_SOURCE_DIR}/tests/platform/fuzz/service_protocol_fuzz.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/services/net/ServiceProtocol.cpp)
+  set(service_fuzzer ${CMAKE_CURRENT_BINARY_DIR}/fuzz/service_protocol_fuzz)
+  add_custom_command(OUTPUT ${service_fuzzer}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/fuzz
+    COMMAND ${HALVICOR_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
+            -fno-sanitize-recover=undefined -I${CMAKE_SOURCE_DIR}/src ${service_fuzz_sources} -o ${service_fuzzer}
+    DEPENDS ${service_fuzz_sources} ${CMAKE_SOURCE_DIR}/src/platform/services/net/ServiceProtocol.h
+    COMMENT "Building the services' request decoder fuzzer with clang"
+    VERBATIM)
+  add_custom_target(service_protocol_fuzzer ALL DEPENDS ${service_fuzzer})
+  add_test(NAME platform.service_protocol_fuzz
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/platform/fuzz/run_fuzzer.sh ${service_fuzzer}
+            ${CMAKE_SOURCE_DIR}/tests/platform/fuzz/service_corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz/service_run 25)
+  set_tests_properties(platform.service_protocol_fuzz PROPERTIES TIMEOUT 120)
+endif()

@@ -5,7 +5,8 @@
 set -euo pipefail
 server=$1
 log=$(mktemp)
-trap 'rm -f "$log"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
+data=$(mktemp -d)
+trap 'rm -rf "$log" "$data"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
 
 for bad in "--listen 127.0.0.1" "--listen :80" "--listen 127.0.0.1:65536" "--max-peers 0" "--frobnicate"; do
     set +e
@@ -17,13 +18,26 @@ for bad in "--listen 127.0.0.1" "--listen :80" "--listen 127.0.0.1:65536" "--max
     grep -q '^usage: halvicor-server' "$log" || { echo "FAIL: '$bad' printed no usage"; exit 1; }
 done
 
-"$server" --listen 127.0.0.1:0 2>"$log" &
+"$server" --listen 127.0.0.1:0 --services 127.0.0.1:0 --data-dir "$data" --health 127.0.0.1:0 2>"$log" &
 pid=$!
 for _ in $(seq 50); do
     grep -q 'listening on 127.0.0.1:' "$log" && break
     sleep 0.1
 done
 grep -q 'listening on 127.0.0.1:[1-9]' "$log" || { echo "FAIL: no listening line"; cat "$log"; exit 1; }
+# The services' certificate and key were made in the data folder, the key for the owner only; the
+# health endpoint answers with the counters.
+[ "$(stat -c %a "$data/server-key.pem")" = 600 ] || { echo "FAIL: the key is not the owner's alone"; exit 1; }
+health_port=$(sed -n 's/.*"event":"health_listening","address":"127.0.0.1:\([0-9]*\)".*/\1/p' "$log")
+[ -n "$health_port" ] || { echo "FAIL: no health_listening line"; cat "$log"; exit 1; }
+exec 3<>"/dev/tcp/127.0.0.1/$health_port"
+printf 'GET /health HTTP/1.0\r\n\r\n' >&3
+answer=$(timeout 5 cat <&3 || true)
+exec 3<&-
+case "$answer" in
+    "HTTP/1.1 200 OK"*'"status":"ok"'*'"relay_peers":0'*) ;;
+    *) echo "FAIL: the health endpoint answered: $answer"; exit 1 ;;
+esac
 kill -TERM "$pid"
 for _ in $(seq 50); do
     kill -0 "$pid" 2>/dev/null || break

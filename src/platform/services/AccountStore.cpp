@@ -123,14 +123,17 @@ AccountStore::AccountStore(const std::string& path, Clock clock) : path_(path), 
     }
     try {
         sqlite3_busy_timeout(db_, 5000);
+        // An acknowledged change must survive a crash of the process or the machine.
         exec(db_,
              "PRAGMA journal_mode=WAL;"
+             "PRAGMA synchronous=FULL;"
              "CREATE TABLE IF NOT EXISTS accounts(user_id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
              " password_hash TEXT NOT NULL, display_name TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL);"
              "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL,"
              " created INTEGER NOT NULL);"
              "CREATE TABLE IF NOT EXISTS sign_in_failures(email TEXT PRIMARY KEY, failures INTEGER NOT NULL,"
              " retry_after INTEGER NOT NULL);");
+        exec(db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
     } catch (const std::exception& e) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -255,14 +258,19 @@ std::string AccountStore::newSession(std::string_view userId) {
     return token;
 }
 
-std::optional<AuthUser> AccountStore::userForSession(std::string_view token) {
+std::optional<AuthUser> AccountStore::userForSession(std::string_view token, int64_t* expiresAt) {
     if (token.empty()) return std::nullopt;
     std::lock_guard lock(mutex_);
-    Statement s(
-        db_,
-        "SELECT a.user_id, a.email, a.display_name FROM sessions s JOIN accounts a ON a.user_id = s.user_id "
-        "WHERE s.token_hash = ?");
-    if (s.bind(tokenHash(token)).step()) return userRow(s);
+    const std::string hash = tokenHash(token);
+    Statement s(db_,
+                "SELECT a.user_id, a.email, a.display_name, s.created FROM sessions s JOIN accounts a ON "
+                "a.user_id = s.user_id WHERE s.token_hash = ?");
+    if (!s.bind(hash).step()) return std::nullopt;
+    if (now() - s.integer(3) < kSessionLifetimeSeconds) {
+        if (expiresAt) *expiresAt = s.integer(3) + kSessionLifetimeSeconds;
+        return userRow(s);
+    }
+    Statement(db_, "DELETE FROM sessions WHERE token_hash = ?").bind(hash).run();
     return std::nullopt;
 }
 

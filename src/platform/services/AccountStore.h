@@ -30,6 +30,10 @@ public:
     static constexpr int32_t kFreeFailures = 5;
     static constexpr int64_t kFirstWaitSeconds = 1;
     static constexpr int64_t kLongestWaitSeconds = 15 * 60;
+    // A session ends by itself this long after it began.
+    static constexpr int64_t kSessionLifetimeSeconds = 30 * 24 * 60 * 60;
+    // The database's layout; an older file is brought up to it when opened.
+    static constexpr int32_t kSchemaVersion = 1;
 
     using Clock = std::function<int64_t()>;  // seconds
 
@@ -52,7 +56,9 @@ public:
     Answer verify(std::string_view email, std::string_view password);
     // A new session for the user: a token of 256 random bits, hex, of which only the hash is kept.
     std::string newSession(std::string_view userId);
-    std::optional<AuthUser> userForSession(std::string_view token);
+    // The user of a session that is known and not expired (an expired one is removed).
+    // `expiresAt` (optional) receives the time the session ends by itself.
+    std::optional<AuthUser> userForSession(std::string_view token, int64_t* expiresAt = nullptr);
     void endSession(std::string_view token);
     Answer setDisplayName(std::string_view userId, std::string_view displayName);
 

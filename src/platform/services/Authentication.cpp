@@ -4,6 +4,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/services/AccountStore.h"
+#include "platform/services/LocalAccounts.h"
 
 namespace hv {
 
@@ -72,8 +73,9 @@ AuthResult cancelled() {
     return r;
 }
 
-AuthResult fromAnswer(const AccountStore::Answer& a) {
+AuthResult fromAnswer(const AccountAnswer& a) {
     if (a.error != AuthError::None) return failed(a.error, a.message);
+    if (!a.user) return failed(AuthError::Storage, "the answer named no user");
     AuthResult r;
     r.status = AuthResult::Status::Completed;
     r.user = a.user;
@@ -87,13 +89,17 @@ InProcessAuthentication::InProcessAuthentication()
 
 InProcessAuthentication::InProcessAuthentication(std::shared_ptr<AccountStore> store,
                                                  std::filesystem::path deviceFolder)
-    : app_(std::make_shared<AuthApp>(AuthApp{"[DEFAULT]"})), store_(std::move(store)) {
+    : SessionAuthentication(std::make_shared<LocalAccounts>(std::move(store)), std::move(deviceFolder)) {}
+
+SessionAuthentication::SessionAuthentication(std::shared_ptr<AccountAuthority> authority,
+                                             std::filesystem::path deviceFolder)
+    : app_(std::make_shared<AuthApp>(AuthApp{"[DEFAULT]"})), authority_(std::move(authority)) {
     if (!deviceFolder.empty()) sessionPath_ = deviceFolder / kSessionFile;
     restoreSession();
     worker_ = std::thread([this] { workerLoop(); });
 }
 
-InProcessAuthentication::~InProcessAuthentication() {
+SessionAuthentication::~SessionAuthentication() {
     {
         std::lock_guard lock(jobsMutex_);
         stopping_ = true;
@@ -102,7 +108,7 @@ InProcessAuthentication::~InProcessAuthentication() {
     worker_.join();
 }
 
-void InProcessAuthentication::restoreSession() {
+void SessionAuthentication::restoreSession() {
     if (sessionPath_.empty()) return;
     ReadFileResult file = readWholeFile(sessionPath_);
     if (file.missing) return;
@@ -113,45 +119,61 @@ void InProcessAuthentication::restoreSession() {
     std::string token = file.bytes;
     while (!token.empty() && (token.back() == '\n' || token.back() == '\r'))
         token.pop_back();
-    std::optional<AuthUser> user;
-    try {
-        user = store_->userForSession(token);
-    } catch (const std::exception& e) {
-        notes_.push_back(std::string("the saved sign-in could not be checked: ") + e.what());
-        return;
-    }
-    if (!user) {
-        // Ended elsewhere or not ours: forget it.
+    AccountAnswer answer = authority_->resume(token);
+    if (answer.error == AuthError::NoSignedInUser) {
+        // Ended elsewhere, expired or not ours: forget it.
         std::error_code ec;
         std::filesystem::remove(sessionPath_, ec);
         return;
     }
-    current_ = user;
-    sessionToken_ = token;
+    if (answer.error != AuthError::None || !answer.user) {
+        notes_.push_back("the saved sign-in could not be checked: " + answer.message);
+        return;
+    }
+    current_ = answer.user;
+    setTokenLocked(token);
 }
 
-void InProcessAuthentication::setCancelRequests(bool on) {
+void SessionAuthentication::setCancelRequests(bool on) {
     std::lock_guard lock(mutex_);
     cancel_ = on;
 }
 
-void InProcessAuthentication::waitIdle() {
+void SessionAuthentication::waitIdle() {
     std::unique_lock lock(jobsMutex_);
     jobsCv_.wait(lock, [&] { return jobs_.empty() && busy_ == 0; });
 }
 
-std::vector<std::string> InProcessAuthentication::takeNotes() {
+std::vector<std::string> SessionAuthentication::takeNotes() {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     out.swap(notes_);
     return out;
 }
 
-void InProcessAuthentication::checkAndFixDependencies(DependencyHandler onAnswer) {
+std::string SessionAuthentication::sessionToken() const {
+    std::lock_guard lock(mutex_);
+    return sessionToken_;
+}
+
+std::function<std::string()> SessionAuthentication::tokenSource() const {
+    return [cell = tokenCell_] {
+        std::lock_guard lock(cell->mutex);
+        return cell->token;
+    };
+}
+
+void SessionAuthentication::setTokenLocked(std::string token) {
+    sessionToken_ = token;
+    std::lock_guard lock(tokenCell_->mutex);
+    tokenCell_->token = std::move(token);
+}
+
+void SessionAuthentication::checkAndFixDependencies(DependencyHandler onAnswer) {
     if (onAnswer) waiting_.push_back(std::move(onAnswer));
 }
 
-size_t InProcessAuthentication::pump() {
+size_t SessionAuthentication::pump() {
     std::vector<DependencyHandler> due;
     due.swap(waiting_);
     for (auto& handler : due)
@@ -171,22 +193,22 @@ size_t InProcessAuthentication::pump() {
     return due.size() + (changes > 0 ? 1 : 0);
 }
 
-std::optional<AuthUser> InProcessAuthentication::currentUser() const {
+std::optional<AuthUser> SessionAuthentication::currentUser() const {
     std::lock_guard lock(mutex_);
     return current_;
 }
 
-int32_t InProcessAuthentication::subscribeStateChanged(StateHandler handler) {
+int32_t SessionAuthentication::subscribeStateChanged(StateHandler handler) {
     int32_t token = nextToken_++;
     stateHandlers_[token] = std::move(handler);
     return token;
 }
 
-void InProcessAuthentication::unsubscribeStateChanged(int32_t token) {
+void SessionAuthentication::unsubscribeStateChanged(int32_t token) {
     stateHandlers_.erase(token);
 }
 
-void InProcessAuthentication::post(std::function<void()> job) {
+void SessionAuthentication::post(std::function<void()> job) {
     {
         std::lock_guard lock(jobsMutex_);
         jobs_.push_back(std::move(job));
@@ -194,7 +216,7 @@ void InProcessAuthentication::post(std::function<void()> job) {
     jobsCv_.notify_all();
 }
 
-void InProcessAuthentication::workerLoop() {
+void SessionAuthentication::workerLoop() {
     std::unique_lock lock(jobsMutex_);
     for (;;) {
         jobsCv_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
@@ -210,19 +232,22 @@ void InProcessAuthentication::workerLoop() {
     }
 }
 
-void InProcessAuthentication::noteChangeLocked() {
+void SessionAuthentication::noteChangeLocked() {
     ++changes_;
 }
 
-void InProcessAuthentication::endSessionLocked() {
+void SessionAuthentication::endSessionLocked() {
     if (!sessionToken_.empty()) {
-        try {
-            store_->endSession(sessionToken_);
-        } catch (const std::exception& e) {
-            notes_.push_back(std::string("the session could not be ended in the database: ") + e.what());
-        }
+        // Revoked on the worker: the device forgets the session at once, the authority may be remote.
+        post([this, token = sessionToken_] {
+            std::string error;
+            if (!authority_->end(token, error)) {
+                std::lock_guard lock(mutex_);
+                notes_.push_back("the session could not be ended: " + error);
+            }
+        });
     }
-    sessionToken_.clear();
+    setTokenLocked({});
     if (!sessionPath_.empty()) {
         std::error_code ec;
         std::filesystem::remove(sessionPath_, ec);
@@ -233,24 +258,16 @@ void InProcessAuthentication::endSessionLocked() {
     }
 }
 
-void InProcessAuthentication::beginSession(const AuthUser& user) {
-    std::string token;
-    try {
-        token = store_->newSession(user.userId);
-    } catch (const std::exception& e) {
-        std::lock_guard lock(mutex_);
-        notes_.push_back(std::string("the session could not be kept: ") + e.what());
-    }
+void SessionAuthentication::beginSession(const AuthUser& user, const std::string& token) {
     std::lock_guard lock(mutex_);
+    if (token.empty()) notes_.push_back("the session could not be kept");
     bool changed = !current_ || !(*current_ == user);
     if (!sessionToken_.empty() && sessionToken_ != token) {
-        try {
-            store_->endSession(sessionToken_);
-        } catch (const std::exception&) {
-        }
+        std::string ignored;
+        authority_->end(sessionToken_, ignored);
     }
     current_ = user;
-    sessionToken_ = token;
+    setTokenLocked(token);
     if (!sessionPath_.empty() && !token.empty()) {
         AtomicWriteOptions options;
         options.mode = S_IRUSR | S_IWUSR;
@@ -260,40 +277,43 @@ void InProcessAuthentication::beginSession(const AuthUser& user) {
     if (changed) noteChangeLocked();
 }
 
-void InProcessAuthentication::postAccountRequest(std::function<AuthResult()> work, ResultHandler onAnswer) {
+void SessionAuthentication::postAccountRequest(std::function<AccountAnswer()> work, ResultHandler onAnswer) {
     post([this, work = std::move(work), onAnswer = std::move(onAnswer)] {
         bool cancel;
         {
             std::lock_guard lock(mutex_);
             cancel = cancel_;
         }
-        AuthResult result = cancel ? cancelled() : work();
-        if (!cancel && result.isCompleted()) beginSession(*result.user);
+        AuthResult result;
+        if (cancel) {
+            result = cancelled();
+        } else {
+            AccountAnswer answer = work();
+            result = fromAnswer(answer);
+            if (result.isCompleted()) beginSession(*result.user, answer.token);
+        }
         if (onAnswer) onAnswer(result);
     });
 }
 
-void InProcessAuthentication::signInWithEmailAndPassword(std::string email, std::string password,
-                                                         ResultHandler onAnswer) {
-    postAccountRequest(
-        [this, email = std::move(email), password = std::move(password)] {
-            return fromAnswer(store_->verify(email, password));
-        },
-        std::move(onAnswer));
+void SessionAuthentication::signInWithEmailAndPassword(std::string email, std::string password,
+                                                       ResultHandler onAnswer) {
+    postAccountRequest([this, email = std::move(email),
+                        password = std::move(password)] { return authority_->signIn(email, password); },
+                       std::move(onAnswer));
 }
 
-void InProcessAuthentication::createUserWithEmailAndPassword(std::string email, std::string password,
-                                                             ResultHandler onAnswer) {
-    postAccountRequest(
-        [this, email = std::move(email), password = std::move(password)] {
-            return fromAnswer(store_->createAccount(email, password));
-        },
-        std::move(onAnswer));
+void SessionAuthentication::createUserWithEmailAndPassword(std::string email, std::string password,
+                                                           ResultHandler onAnswer) {
+    postAccountRequest([this, email = std::move(email),
+                        password = std::move(password)] { return authority_->signUp(email, password); },
+                       std::move(onAnswer));
 }
 
-void InProcessAuthentication::updateUserProfile(std::string displayName, ResultHandler onAnswer) {
+void SessionAuthentication::updateUserProfile(std::string displayName, ResultHandler onAnswer) {
     std::optional<AuthUser> user = currentUser();
-    post([this, user, displayName = std::move(displayName), onAnswer = std::move(onAnswer)] {
+    std::string token = sessionToken();
+    post([this, user, token, displayName = std::move(displayName), onAnswer = std::move(onAnswer)] {
         AuthResult result;
         bool cancel;
         {
@@ -305,7 +325,7 @@ void InProcessAuthentication::updateUserProfile(std::string displayName, ResultH
         } else if (!user) {
             result = failed(AuthError::NoSignedInUser, "nobody is signed in");
         } else {
-            result = fromAnswer(store_->setDisplayName(user->userId, displayName));
+            result = fromAnswer(authority_->rename(token, displayName));
             if (result.isCompleted()) {
                 std::lock_guard lock(mutex_);
                 if (current_ && *current_ == *result.user) current_ = result.user;
@@ -315,7 +335,7 @@ void InProcessAuthentication::updateUserProfile(std::string displayName, ResultH
     });
 }
 
-void InProcessAuthentication::signOut() {
+void SessionAuthentication::signOut() {
     std::lock_guard lock(mutex_);
     endSessionLocked();
 }

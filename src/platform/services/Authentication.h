@@ -113,18 +113,41 @@ public:
     virtual std::vector<std::string> takeNotes() { return {}; }
 };
 
-// Runs inside the process. Accounts live in an `AccountStore` (shared by the devices of the process);
-// the device's session token is kept in a file of the device's data folder, so the next start signs
-// the same user in again. Requests are answered in order on one worker thread of the service.
-class InProcessAuthentication final : public AuthenticationService {
+// An answer of the place where accounts are checked: the user, and the token of the session it began.
+struct AccountAnswer {
+    AuthError error = AuthError::None;
+    std::string message;
+    std::optional<AuthUser> user;
+    std::string token;
+};
+
+// Where a device's sign-ins are checked and its sessions kept: the process's own account database, or
+// halvicor-server over the network. Called on the authentication service's worker thread only.
+class AccountAuthority {
+public:
+    virtual ~AccountAuthority() = default;
+    // Both begin a session for the user they answer with.
+    virtual AccountAnswer signUp(std::string_view email, std::string_view password) = 0;
+    virtual AccountAnswer signIn(std::string_view email, std::string_view password) = 0;
+    // The user of a session: NoSignedInUser when the token is unknown, expired or revoked; Storage (or
+    // any other error) when it could not be asked.
+    virtual AccountAnswer resume(std::string_view token) = 0;
+    // Revokes the session; false with `error` when that could not be done.
+    virtual bool end(std::string_view token, std::string& error) = 0;
+    // Changes the display name of the session's user.
+    virtual AccountAnswer rename(std::string_view token, std::string_view displayName) = 0;
+};
+
+// The device's side of the authentication service over any authority: the session token is kept in a
+// file of the device's data folder (readable by the owner only), so the next start signs the same user
+// in again. Requests are answered in order on one worker thread of the service.
+class SessionAuthentication : public AuthenticationService {
 public:
     static constexpr std::string_view kSessionFile = "auth_session";
 
-    // Without a store: accounts in memory, nothing kept between runs.
-    InProcessAuthentication();
     // `deviceFolder` empty: no session kept on the device.
-    InProcessAuthentication(std::shared_ptr<AccountStore> store, std::filesystem::path deviceFolder);
-    ~InProcessAuthentication() override;
+    SessionAuthentication(std::shared_ptr<AccountAuthority> authority, std::filesystem::path deviceFolder);
+    ~SessionAuthentication() override;
 
     void setDependencyStatus(DependencyStatus status) { status_ = status; }
     // Requests made afterwards are answered as cancelled (tests of the cancelled paths).
@@ -146,27 +169,39 @@ public:
     void updateUserProfile(std::string displayName, ResultHandler onAnswer) override;
     void signOut() override;
 
+    // The token of the signed-in session (for the device's other network services).
+    std::string sessionToken() const;
+    // The same, readable from any thread for as long as the reader holds it, even after this goes.
+    std::function<std::string()> tokenSource() const;
+
 private:
     void post(std::function<void()> job);
-    // Runs an account operation on the worker (unless cancelled) and begins the session it signs in.
-    void postAccountRequest(std::function<AuthResult()> work, ResultHandler onAnswer);
+    // Runs an account operation on the worker (unless cancelled) and begins the session it answers with.
+    void postAccountRequest(std::function<AccountAnswer()> work, ResultHandler onAnswer);
     void workerLoop();
     void restoreSession();
-    // Worker thread: makes `user` the signed-in user with a new session.
-    void beginSession(const AuthUser& user);
+    // Worker thread: makes `user` the signed-in user with the session `token`.
+    void beginSession(const AuthUser& user, const std::string& token);
     void endSessionLocked();
     void noteChangeLocked();
+    void setTokenLocked(std::string token);
+
+    struct TokenCell {
+        std::mutex mutex;
+        std::string token;
+    };
 
     DependencyStatus status_ = DependencyStatus::Available;
     std::shared_ptr<const AuthApp> app_;
     std::vector<DependencyHandler> waiting_;
 
-    std::shared_ptr<AccountStore> store_;
+    std::shared_ptr<AccountAuthority> authority_;
     std::filesystem::path sessionPath_;
 
     mutable std::mutex mutex_;  // guards everything below
     std::optional<AuthUser> current_;
     std::string sessionToken_;
+    std::shared_ptr<TokenCell> tokenCell_ = std::make_shared<TokenCell>();
     uint64_t changes_ = 0;  // change-of-user events not yet delivered
     bool cancel_ = false;
     std::vector<std::string> notes_;
@@ -180,6 +215,14 @@ private:
     size_t busy_ = 0;
     bool stopping_ = false;
     std::thread worker_;
+};
+
+// Runs inside the process. Accounts live in an `AccountStore` (shared by the devices of the process).
+class InProcessAuthentication final : public SessionAuthentication {
+public:
+    // Without a store: accounts in memory, nothing kept between runs.
+    InProcessAuthentication();
+    InProcessAuthentication(std::shared_ptr<AccountStore> store, std::filesystem::path deviceFolder);
 };
 
 }  // namespace hv

@@ -455,7 +455,7 @@ StoreStatus LeaderboardStore::openOnce(std::string& damage, bool& busy) {
             tx.release();
         }
         exec(h, "PRAGMA journal_mode=WAL");
-        exec(h, "PRAGMA synchronous=NORMAL");
+        exec(h, options_.durableCommits ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
         exec(h, "PRAGMA foreign_keys=OFF");
         db->statements = std::make_unique<Db::Statements>(h);
     } catch (const SqlError& e) {
@@ -583,7 +583,8 @@ StoreStatus LeaderboardStore::record(std::string_view board, std::string_view uu
     });
 }
 
-StoreResult<LeaderboardEntry> LeaderboardStore::entryOf(std::string_view board, std::string_view uuid) {
+StoreResult<LeaderboardEntry> LeaderboardStore::entryOf(std::string_view board, std::string_view uuid,
+                                                        bool withRanking) {
     return guarded("reading an entry", [&]() -> StoreResult<LeaderboardEntry> {
         Db& d = *db_;
         LeaderboardEntry e;
@@ -603,8 +604,23 @@ StoreResult<LeaderboardEntry> LeaderboardStore::entryOf(std::string_view board, 
             if (qu.next()) e.nickname = qu.text(1);
         }
         e.uuid = std::string(uuid);
-        e.ranking = d.rankAt(b, ord);
+        e.orderKey = ord;
+        if (withRanking) e.ranking = d.rankAt(b, ord);
         return e;
+    });
+}
+
+StoreResult<std::vector<int64_t>> LeaderboardStore::orderKeys(std::string_view board) {
+    return guarded("reading the order keys", [&]() -> StoreResult<std::vector<int64_t>> {
+        Db& d = *db_;
+        std::vector<int64_t> out;
+        int64_t b = d.boardId(board);
+        if (b == 0) return out;
+        Stmt st(d.handle, "SELECT ord FROM entries WHERE board=? ORDER BY ord");
+        Query qu(st, b);
+        while (qu.next())
+            out.push_back(qu.integer(0));
+        return out;
     });
 }
 

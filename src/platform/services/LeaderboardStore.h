@@ -40,6 +40,8 @@ struct LeaderboardEntry {
     std::string nickname;
     int32_t score = 0;
     std::string data;
+    // Ascending order keys are rank order (unique on a board, kept while the entry keeps its place).
+    int64_t orderKey = 0;
 };
 
 class LeaderboardStore {
@@ -53,6 +55,9 @@ public:
         int32_t blockCapacity = 1024;
         // Check every page of the file when it is opened (costs about a second per few hundred MB).
         bool checkPagesOnOpen = true;
+        // Sync every commit to the disk before it is acknowledged (a server's records must survive a
+        // crash of the machine); off, a crash of the machine may lose the last commits, never the file.
+        bool durableCommits = false;
     };
 
     // Nothing is opened here: the file is opened (and created) by the first call that needs it, and a
@@ -73,8 +78,12 @@ public:
                        int32_t score, std::string_view data);
     // -1 when the player has no entry on the board (or the board does not exist).
     StoreResult<int64_t> rankOf(std::string_view board, std::string_view uuid);
-    // The player's entry, with ranking 0 when there is none.
-    StoreResult<LeaderboardEntry> entryOf(std::string_view board, std::string_view uuid);
+    // The player's entry, with ranking 0 when there is none. Without `withRanking` the ranking is left
+    // 0 for an entry that exists too (a lookup that does not count the places ahead).
+    StoreResult<LeaderboardEntry> entryOf(std::string_view board, std::string_view uuid,
+                                          bool withRanking = true);
+    // The order keys of every entry of the board, in rank order (for an index kept in memory).
+    StoreResult<std::vector<int64_t>> orderKeys(std::string_view board);
     // Places first..last, both from 1 and inclusive; fewer when the board is shorter.
     StoreResult<std::vector<LeaderboardEntry>> range(std::string_view board, int64_t first, int64_t last);
     StoreResult<int64_t> entryCount(std::string_view board);

@@ -18,8 +18,8 @@ std::string_view configOriginName(ConfigOrigin origin) {
     return "Unknown";
 }
 
-bool FileRemoteConfig::parseValues(const std::string& bytes, const std::string& source,
-                                   std::map<std::string, std::string>& out, std::string& error) {
+bool CachedRemoteConfig::parseValues(const std::string& bytes, const std::string& source,
+                                     std::map<std::string, std::string>& out, std::string& error) {
     if (bytes.size() > kMaxFileBytes) {
         error = source + ": larger than " + std::to_string(kMaxFileBytes) + " bytes";
         return false;
@@ -47,7 +47,20 @@ bool FileRemoteConfig::parseValues(const std::string& bytes, const std::string& 
 
 FileRemoteConfig::FileRemoteConfig(std::filesystem::path operatorFile, std::filesystem::path cacheFile,
                                    std::map<std::string, std::string> defaults)
-    : operatorFile_(std::move(operatorFile)),
+    : CachedRemoteConfig(
+          [path = std::move(operatorFile)](std::map<std::string, std::string>& values, std::string& error) {
+              ReadFileResult file = readWholeFile(path);
+              if (!file.ok()) {
+                  error = file.error;
+                  return false;
+              }
+              return parseValues(file.bytes, path.string(), values, error);
+          },
+          std::move(cacheFile), std::move(defaults)) {}
+
+CachedRemoteConfig::CachedRemoteConfig(Source source, std::filesystem::path cacheFile,
+                                       std::map<std::string, std::string> defaults)
+    : source_(std::move(source)),
       cacheFile_(std::move(cacheFile)),
       defaults_(std::move(defaults)),
       values_(defaults_) {
@@ -68,51 +81,47 @@ FileRemoteConfig::FileRemoteConfig(std::filesystem::path operatorFile, std::file
     }
 }
 
-FileRemoteConfig::~FileRemoteConfig() {
+CachedRemoteConfig::~CachedRemoteConfig() {
     waitFetches();
 }
 
-void FileRemoteConfig::waitFetches() {
+void CachedRemoteConfig::waitFetches() {
     for (auto& t : threads_)
         if (t.joinable()) t.join();
     threads_.clear();
 }
 
-std::vector<std::string> FileRemoteConfig::takeNotes() {
+std::vector<std::string> CachedRemoteConfig::takeNotes() {
     std::vector<std::string> out;
     out.swap(notes_);
     return out;
 }
 
-void FileRemoteConfig::fetchConfigs(ConfigAttributes, ConfigAttributes) {
-    threads_.emplace_back([this, path = operatorFile_] {
+void CachedRemoteConfig::fetchConfigs(ConfigAttributes, ConfigAttributes) {
+    threads_.emplace_back([this] {
         Fetched f;
-        ReadFileResult file = readWholeFile(path);
-        if (!file.ok())
-            f.error = file.error;
-        else
-            f.ok = parseValues(file.bytes, path.string(), f.values, f.error);
+        f.ok = source_(f.values, f.error);
         std::lock_guard lock(mutex_);
         done_.push_back(std::move(f));
     });
 }
 
-int32_t FileRemoteConfig::subscribeFetchCompleted(FetchHandler handler) {
+int32_t CachedRemoteConfig::subscribeFetchCompleted(FetchHandler handler) {
     int32_t token = nextToken_++;
     handlers_[token] = std::move(handler);
     return token;
 }
 
-void FileRemoteConfig::unsubscribeFetchCompleted(int32_t token) {
+void CachedRemoteConfig::unsubscribeFetchCompleted(int32_t token) {
     handlers_.erase(token);
 }
 
-std::string FileRemoteConfig::getString(std::string_view key, std::string_view fallback) const {
+std::string CachedRemoteConfig::getString(std::string_view key, std::string_view fallback) const {
     auto it = values_.find(std::string(key));
     return it == values_.end() ? std::string(fallback) : it->second;
 }
 
-size_t FileRemoteConfig::pump() {
+size_t CachedRemoteConfig::pump() {
     std::vector<Fetched> due;
     {
         std::lock_guard lock(mutex_);

@@ -39,22 +39,22 @@ public:
     virtual std::vector<std::string> takeNotes() { return {}; }
 };
 
-// Runs inside the process. The remote values are a JSON object of strings in a file the operator
-// edits; a fetch reads it on a thread of its own. The values of the last good fetch are cached in a
-// file of the device, and are the current values from the start of the next run until a fetch
-// answers. Without either, the built-in defaults hold.
-class FileRemoteConfig final : public RemoteConfigService {
+// The values of the last good fetch are cached in a file of the device, and are the current values
+// from the start of the next run until a fetch answers. Without either, the built-in defaults hold.
+// A fetch asks its source on a thread of its own: the operator's file, or halvicor-server.
+class CachedRemoteConfig : public RemoteConfigService {
 public:
-    static constexpr std::string_view kOperatorFile = "remote_config.json";
     static constexpr std::string_view kCacheFile = "remote_config_cache.json";
     static constexpr size_t kMaxFileBytes = 1 << 20;
+    // Fills `values`, or says why it could not (runs on the fetch's thread).
+    using Source = std::function<bool(std::map<std::string, std::string>& values, std::string& error)>;
 
-    FileRemoteConfig(std::filesystem::path operatorFile, std::filesystem::path cacheFile,
-                     std::map<std::string, std::string> defaults = {});
-    ~FileRemoteConfig() override;
+    CachedRemoteConfig(Source source, std::filesystem::path cacheFile,
+                       std::map<std::string, std::string> defaults);
+    ~CachedRemoteConfig() override;
 
     const std::string& customUserId() const { return customUserId_; }
-    // Waits until every fetch started so far has read its file (tests).
+    // Waits until every fetch started so far has asked its source (tests).
     void waitFetches();
     std::vector<std::string> takeNotes() override;
 
@@ -76,7 +76,7 @@ private:
         std::string error;
     };
 
-    std::filesystem::path operatorFile_;
+    Source source_;
     std::filesystem::path cacheFile_;
     std::map<std::string, std::string> defaults_;
     std::map<std::string, std::string> values_;
@@ -89,6 +89,15 @@ private:
     std::mutex mutex_;  // guards done_
     std::vector<Fetched> done_;
     std::vector<std::thread> threads_;
+};
+
+// Runs inside the process: the remote values are a JSON object of strings in a file the operator edits.
+class FileRemoteConfig final : public CachedRemoteConfig {
+public:
+    static constexpr std::string_view kOperatorFile = "remote_config.json";
+
+    FileRemoteConfig(std::filesystem::path operatorFile, std::filesystem::path cacheFile,
+                     std::map<std::string, std::string> defaults = {});
 };
 
 }  // namespace hv

@@ -6,6 +6,9 @@
 #include "platform/services/AccountStore.h"
 #include "platform/services/Chat.h"
 #include "platform/services/Network.h"
+#include "platform/services/NetworkAuthentication.h"
+#include "platform/services/NetworkBackendClient.h"
+#include "platform/services/NetworkRemoteConfig.h"
 #include "platform/services/Services.h"
 
 namespace hv {
@@ -51,16 +54,31 @@ void ServiceHub::attach(World& world) {
     world.addSystem(
         std::make_unique<Network>(world, std::make_unique<InProcessMultiplayerClient>(multiplayer_)));
     World* device = &world;
-    auto& services = world.addSystem(std::make_unique<Services>(
-        backend(world)->newClient(), Localization(world.config().product, world.systemLanguage()),
-        [device] { return device->time().time; }, &world.log()));
-    if (auto store = accounts(world))
-        services.setAuthentication(std::make_unique<InProcessAuthentication>(store, world.dataDir()));
     std::filesystem::path folder = databaseFolder_.empty() ? world.dataDir() : databaseFolder_;
-    services.setRemoteConfig(std::make_unique<FileRemoteConfig>(
-        folder / FileRemoteConfig::kOperatorFile, world.dataDir() / FileRemoteConfig::kCacheFile));
-    if (secretStores_)
-        if (auto secrets = secretStores_()) services.setSecretStore(std::move(secrets));
+    if (server_) {
+        // Each device has its own connection: its requests wait for no other device's.
+        auto connection = std::make_shared<net::ServiceConnection>(*server_);
+        auto auth = std::make_unique<NetworkAuthentication>(connection, world.dataDir());
+        auto& services = world.addSystem(std::make_unique<Services>(
+            std::make_unique<NetworkBackendClient>(connection, auth->tokenSource()),
+            Localization(world.config().product, world.systemLanguage()),
+            [device] { return device->time().time; }, &world.log()));
+        services.setAuthentication(std::move(auth));
+        services.setRemoteConfig(std::make_unique<NetworkRemoteConfig>(
+            connection, world.dataDir() / FileRemoteConfig::kCacheFile));
+        if (secretStores_)
+            if (auto secrets = secretStores_()) services.setSecretStore(std::move(secrets));
+    } else {
+        auto& services = world.addSystem(std::make_unique<Services>(
+            backend(world)->newClient(), Localization(world.config().product, world.systemLanguage()),
+            [device] { return device->time().time; }, &world.log()));
+        if (auto store = accounts(world))
+            services.setAuthentication(std::make_unique<InProcessAuthentication>(store, world.dataDir()));
+        services.setRemoteConfig(std::make_unique<FileRemoteConfig>(
+            folder / FileRemoteConfig::kOperatorFile, world.dataDir() / FileRemoteConfig::kCacheFile));
+        if (secretStores_)
+            if (auto secrets = secretStores_()) services.setSecretStore(std::move(secrets));
+    }
     world.addSystem(std::make_unique<Chat>(std::make_shared<InProcessChatService>(chat_)));
 }
 

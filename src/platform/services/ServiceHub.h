@@ -7,11 +7,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/services/InProcessChat.h"
 #include "platform/services/InProcessMultiplayer.h"
 #include "platform/services/LocalBackendService.h"
 #include "platform/services/SecretStore.h"
+#include "platform/services/net/ServiceConnection.h"
 
 namespace hv {
 
@@ -37,6 +39,10 @@ public:
     std::shared_ptr<AccountStore> accounts(World& askingWorld);
     const std::filesystem::path& databaseFolder() const { return databaseFolder_; }
 
+    // Accounts, leaderboards and remote configuration from halvicor-server instead of in-process
+    // (set before the first device is attached). Rooms and chat stay as they are.
+    void useServer(net::ServiceEndpoint endpoint) { server_ = std::move(endpoint); }
+
     // Adds the per-device clients (Network and Services) to a world.
     void attach(World& world);
 
@@ -47,6 +53,7 @@ private:
     std::shared_ptr<LocalBackendService> backend_;
     std::shared_ptr<AccountStore> accounts_;
     SecretStoreFactory secretStores_;
+    std::optional<net::ServiceEndpoint> server_;
     std::mutex mutex_;
 };
 

@@ -1,0 +1,195 @@
+#include "server/services/ServicesHost.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "platform/core/AtomicFile.h"
+#include "platform/services/RemoteConfig.h"
+#include "platform/services/net/TlsStream.h"
+
+namespace hv::server {
+
+namespace {
+
+// Connections that read ranks and ranges side by side.
+constexpr int kLeaderboardReaders = 4;
+
+bool parsePort(std::string_view text, uint16_t& out) {
+    if (text.empty() || text.size() > 5) return false;
+    unsigned v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (v > 65535) return false;
+    out = static_cast<uint16_t>(v);
+    return true;
+}
+
+std::filesystem::path defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "halvicor-server";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/share/halvicor-server";
+    return "halvicor-server-data";
+}
+
+}  // namespace
+
+std::string servicesUsage() {
+    return "[--services ADDR:PORT] [--data-dir DIR] [--cert FILE --key FILE] [--config FILE] [--health "
+           "ADDR:PORT]";
+}
+
+bool readServicesOption(int argc, char** argv, int& i, ServicesOptions& options, std::string& fault) {
+    const std::string_view arg = argv[i];
+    if (arg != "--services" && arg != "--data-dir" && arg != "--cert" && arg != "--key" &&
+        arg != "--config" && arg != "--health")
+        return false;
+    if (i + 1 >= argc) {
+        fault = std::string(arg) + " needs a value";
+        return true;
+    }
+    const std::string value = argv[++i];
+    if (value.empty()) {
+        fault = std::string(arg) + " needs a non-empty value";
+    } else if (arg == "--services") {
+        const auto colon = value.rfind(':');
+        if (colon == std::string::npos || colon == 0 ||
+            !parsePort(std::string_view(value).substr(colon + 1), options.port))
+            fault = "--services takes ADDR:PORT with a port from 0 (any free one) to 65535, not \"" + value +
+                    "\"";
+        else
+            options.host = value.substr(0, colon), options.addressGiven = true;
+    } else if (arg == "--health") {
+        const auto colon = value.rfind(':');
+        if (colon == std::string::npos || colon == 0 ||
+            !parsePort(std::string_view(value).substr(colon + 1), options.healthPort))
+            fault =
+                "--health takes ADDR:PORT with a port from 0 (any free one) to 65535, not \"" + value + "\"";
+        options.healthHost = value.substr(0, colon == std::string::npos ? 0 : colon);
+        options.health = true;
+    } else if (arg == "--data-dir") {
+        options.dataDir = value;
+    } else if (arg == "--cert") {
+        options.certFile = value;
+    } else if (arg == "--key") {
+        options.keyFile = value;
+    } else {
+        options.configFile = value;
+    }
+    return true;
+}
+
+ServicesHost::~ServicesHost() {
+    stop();
+}
+
+void ServicesHost::stop() {
+    if (health_) health_->stop();
+    health_.reset();
+    if (server_) server_->stop();
+    server_.reset();
+}
+
+bool ServicesHost::start(const ServicesOptions& options, StructuredLog& log, std::string& error,
+                         ServiceRequests::ExtraCounters extra) {
+    const std::filesystem::path folder = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot make the data folder " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+    if (options.certFile.empty() != options.keyFile.empty()) {
+        error = "--cert and --key go together";
+        return false;
+    }
+    TlsIdentity identity;
+    if (!options.certFile.empty()) {
+        identity.certificate = options.certFile;
+        identity.key = options.keyFile;
+    } else if (!ensureSelfSigned(folder, identity, error)) {
+        return false;
+    }
+    fingerprint_ = net::certificateFingerprint(identity.certificate.string(), error);
+    if (fingerprint_.empty()) return false;
+
+    std::map<std::string, std::string> config;
+    const std::filesystem::path configFile = options.configFile.empty()
+                                                 ? folder / FileRemoteConfig::kOperatorFile
+                                                 : std::filesystem::path(options.configFile);
+    ReadFileResult file = readWholeFile(configFile);
+    if (!file.missing) {
+        if (!file.ok()) {
+            error = "cannot read the remote configuration " + configFile.string() + ": " + file.error;
+            return false;
+        }
+        if (!FileRemoteConfig::parseValues(file.bytes, configFile.string(), config, error)) return false;
+        for (const auto& [k, v] : config)
+            if (k.size() > 128 || v.size() > 8192) {
+                error = configFile.string() + ": the key \"" + k.substr(0, 40) +
+                        "\" or its value is too long (keys 128 bytes, values 8192)";
+                return false;
+            }
+    } else if (!options.configFile.empty()) {
+        error = "the remote configuration " + configFile.string() + " does not exist";
+        return false;
+    }
+
+    std::shared_ptr<AccountStore> accounts;
+    try {
+        accounts = std::make_shared<AccountStore>((folder / AccountStore::kDatabaseFile).string());
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    LeaderboardStore::Options boardOptions;
+    boardOptions.durableCommits = true;
+    auto boards = std::make_shared<LeaderboardStore>(
+        (folder / "backend.sqlite").string(),
+        [&log](LogLevel level, std::string_view m) {
+            if (level >= LogLevel::Warning) log.warning("leaderboard_store", {{"why", std::string(m)}});
+        },
+        boardOptions);
+    if (StoreStatus s = boards->open(); !s.ok) {
+        error = s.message;
+        return false;
+    }
+    const std::string boardPath = boards->path();
+    requests_ =
+        std::make_unique<ServiceRequests>(std::move(accounts), std::move(boards), std::move(config), log);
+    requests_->setExtraCounters(std::move(extra));
+    for (int i = 0; i < kLeaderboardReaders; ++i) {
+        LeaderboardStore::Options readerOptions;
+        readerOptions.checkPagesOnOpen = false;  // the writer checked the file
+        requests_->addLeaderboardReader(
+            std::make_shared<LeaderboardStore>(boardPath, LeaderboardStore::Logger{}, readerOptions));
+    }
+    ServiceServerSettings settings;
+    settings.host = options.host;
+    settings.port = options.port;
+    server_ = std::make_unique<ServiceServer>(settings, identity, *requests_, log);
+    if (!server_->listening()) {
+        error = server_->error();
+        server_.reset();
+        return false;
+    }
+    if (options.health) {
+        health_ = std::make_unique<HealthEndpoint>(options.healthHost, options.healthPort, *requests_);
+        if (!health_->listening()) {
+            error = "the health endpoint: " + health_->error();
+            return false;
+        }
+        log.info("health_listening",
+                 {{"address", options.healthHost + ":" + std::to_string(health_->port())}});
+    }
+    log.info("services_listening", {{"address", options.host + ":" + std::to_string(server_->port())},
+                                    {"data_dir", folder.string()},
+                                    {"certificate_sha256", fingerprint_}});
+    return true;
+}
+
+}  // namespace hv::server
