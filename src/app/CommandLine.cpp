@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/services/NetworkMultiplayerClient.h"
+
 namespace hv::app {
 
 namespace {
@@ -19,6 +21,7 @@ constexpr std::string_view kUsage =
     "  --seed N                 seed of the random generator\n"
     "  --stage N                open the window on stage N (1 to 10, or 100 for the special stage)\n"
     "  --hero ID                with the hero ID (GaunYu, RyuBi, ...; else the stored hero)\n"
+    "  --server HOST:PORT       play online rooms through this halvicor-server (else in-process)\n"
     "  --help                   print this help\n"
     "  --version                print the version\n";
 
@@ -106,6 +109,15 @@ bool parseCommandLine(std::span<const std::string> args, CommandLine& o, std::st
             }
         } else if (arg == "--hero") {
             ok = value(o.hero);
+        } else if (arg == "--server") {
+            std::string s;
+            ok = value(s);
+            ServerAddress address;
+            if (ok && !parseServerAddress(s, address)) {
+                error = "--server takes HOST:PORT with a port from 1 to 65535, not '" + s + "'";
+                return false;
+            }
+            if (ok) o.server = s;
         } else {
             error = "unknown option '" + args[i] + "'";
             return false;

@@ -23,6 +23,8 @@ struct CommandLine {
     // The battle the window opens on: a stage number (1 to 10, or 100) and a hero id.
     std::optional<int32_t> stage;
     std::string hero;
+    // HOST:PORT of a halvicor-server for the rooms; empty: the embedded in-process service.
+    std::string server;
 
     bool operator==(const CommandLine&) const = default;
 };

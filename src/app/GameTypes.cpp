@@ -15,15 +15,20 @@
 namespace hv::app {
 
 console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool desktopBrowser,
-                                                bool desktopSecrets) {
+                                                bool desktopSecrets, std::string server) {
     // One hub for every device of the process; its database goes in the first device's data folder.
     auto hub = std::make_shared<std::shared_ptr<ServiceHub>>();
     ServiceHub::SecretStoreFactory secrets;
     if (desktopSecrets) secrets = [] { return std::make_unique<DesktopSecretStore>("halvicor"); };
-    return [&registry, hub, secrets, desktopBrowser](WorldConfig cfg) {
+    ServerAddress address;
+    const bool remote = !server.empty() && parseServerAddress(server, address);
+    return [&registry, hub, secrets, desktopBrowser, remote, address](WorldConfig cfg) {
         auto world = std::make_unique<World>(registry, std::move(cfg));
         attachPlatformSystems(*world);
-        if (!*hub) *hub = std::make_shared<ServiceHub>(world->dataDir(), secrets);
+        if (!*hub) {
+            *hub = std::make_shared<ServiceHub>(world->dataDir(), secrets);
+            if (remote) (*hub)->useMultiplayerServer(address);
+        }
         (*hub)->attach(*world);
         if (desktopBrowser)
             if (auto* services = Services::of(*world))

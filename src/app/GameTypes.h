@@ -2,6 +2,8 @@
 // device's world, and the console commands of those systems.
 #pragma once
 
+#include <string>
+
 #include "platform/console/Console.h"
 #include "platform/console/Session.h"
 #include "platform/reflect/Registry.h"
@@ -12,8 +14,9 @@ namespace hv::app {
 // `desktopBrowser`: links open in the desktop's browser (else they are only recorded).
 // `desktopSecrets`: devices keep secrets in the desktop's secret service (not for scripted runs,
 // which must leave the player's own keyring alone).
+// `server`: HOST:PORT of a halvicor-server for the rooms (empty: the in-process hub).
 console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool desktopBrowser = false,
-                                                bool desktopSecrets = false);
+                                                bool desktopSecrets = false, std::string server = {});
 // Console commands and globals of the systems in this build.
 void installConsoleExtensions(console::Console& console);
 

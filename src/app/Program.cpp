@@ -118,7 +118,7 @@ int runProgram(std::span<const std::string> args, std::istream& in, std::ostream
     // The game itself: a window on the start scene. Without a display it says so and falls back
     // to the console.
     if (!scripted && !o.console && !o.headless) {
-        auto world = makeWorldFactory(registry, true, true)(cfg);
+        auto world = makeWorldFactory(registry, true, true, o.server)(cfg);
         std::string windowError;
         client::GameWindowOptions wo;
         wo.configDir = client::bindingsPath().parent_path();
@@ -138,7 +138,7 @@ int runProgram(std::span<const std::string> args, std::istream& in, std::ostream
 #endif
 
     console::Session session(registry, cfg, scripted,
-                             makeWorldFactory(registry, !o.headless && !scripted, !scripted));
+                             makeWorldFactory(registry, !o.headless && !scripted, !scripted, o.server));
     console::Console console(session);
     installConsoleExtensions(console);
 

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace hv::server {
 
@@ -15,21 +18,72 @@ double secondsNow() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// ENet keeps one global state; it is set up once for the process.
-bool enetReady() {
-    static const bool ready = [] {
-        if (enet_initialize() != 0) return false;
-        std::atexit(enet_deinitialize);
-        return true;
-    }();
-    return ready;
-}
+template <class... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+struct PeerState;
+
+// Sends a seat's events to its peer as messages.
+class SeatRelay final : public MultiplayerListener {
+public:
+    SeatRelay(ENetPeer* peer, const InProcessMultiplayerClient& seat) : peer_(peer), seat_(seat) {}
+
+    void onConnectedToMaster() override { send(net::Welcome{}); }
+    void onJoinRandomFailed(JoinError c, const std::string& m) override {
+        send(net::JoinFailed{net::JoinRequest::Random, c, m});
+    }
+    void onCreateRoomFailed(JoinError c, const std::string& m) override {
+        send(net::JoinFailed{net::JoinRequest::Create, c, m});
+    }
+    void onJoinRoomFailed(JoinError c, const std::string& m) override {
+        send(net::JoinFailed{net::JoinRequest::Join, c, m});
+    }
+    void onJoinedRoom() override {
+        send(net::Joined{seat_.roomName(), seat_.maxPlayers(), seat_.actorNumber(), seat_.masterActorNumber(),
+                         seat_.players()});
+    }
+    void onLeftRoom() override { send(net::LeftRoom{}); }
+    void onPlayerEntered(const PlayerInfo& p) override { send(net::PlayerEntered{p}); }
+    void onPlayerLeft(const PlayerInfo& p) override { send(net::PlayerLeft{p}); }
+    void onMasterClientSwitched(const PlayerInfo& p) override { send(net::MasterSwitched{p}); }
+    void onLoadScene(const std::string& scene) override { send(net::LoadScene{scene}); }
+    void onFriendList(const std::vector<FriendInfo>& friends) override { send(net::FriendList{friends}); }
+    void onSpawn(const NetworkSpawn& s) override { send(net::Spawned{s}); }
+    void onDestroy(ViewId id, ActorNumber by) override { send(net::Destroyed{id, by}); }
+    void onRemoteCall(const RemoteCall& c) override { send(net::RemoteCalled{c}); }
+    void onStream(const StreamPacket& p) override { send(net::Streamed{p}, kStreamChannel); }
+
+    void send(const net::Message& m, uint8_t channel = kReliableChannel) {
+        std::string why;
+        const std::string bytes = net::encode(m, {}, &why);
+        if (bytes.empty()) {
+            std::fprintf(stderr, "halvicor-server: a %s could not be sent: %s\n",
+                         std::string(net::messageKindName(net::kindOf(m))).c_str(), why.c_str());
+            return;
+        }
+        const uint32_t flags = channel == kStreamChannel ? 0 : ENET_PACKET_FLAG_RELIABLE;
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+        if (enet_peer_send(peer_, channel, packet) != 0) enet_packet_destroy(packet);
+    }
+
+private:
+    ENetPeer* peer_;
+    const InProcessMultiplayerClient& seat_;
+};
 
 struct PeerState {
-    explicit PeerState(const RateLimits& rates) : rate(rates, secondsNow()) {}
+    PeerState(const RateLimits& rates, ENetPeer* p) : rate(rates, secondsNow()), peer(p) {}
     PeerRateLimit rate;
+    ENetPeer* peer;
     bool welcomed = false;
     bool closing = false;
+    bool dirty = false;  // the seat has events to send
+    std::unique_ptr<InProcessMultiplayerClient> seat;
+    std::unique_ptr<SeatRelay> relay;
 };
 
 }  // namespace
@@ -38,8 +92,10 @@ struct RelayServer::Impl {
     ServerSettings settings;
     Handshake handshake;
     ENetHost* host = nullptr;
+    std::shared_ptr<InProcessMultiplayerHub> hub = std::make_shared<InProcessMultiplayerHub>();
     std::size_t peers = 0;
     std::size_t welcomed = 0;
+    std::vector<PeerState*> dirty;
 
     explicit Impl(ServerSettings s) : settings(std::move(s)), handshake(settings.handshake) {}
 
@@ -50,16 +106,93 @@ struct RelayServer::Impl {
         if (enet_peer_send(peer, kReliableChannel, packet) != 0) enet_packet_destroy(packet);
     }
 
+    static std::string addressOf(const ENetPeer* peer) {
+        char address[64] = "?";
+        enet_address_get_host_ip(&peer->address, address, sizeof address);
+        return std::string(address) + ":" + std::to_string(peer->address.port);
+    }
+
     void refuse(ENetPeer* peer, DisconnectReason reason, const std::string& why) {
         auto* state = static_cast<PeerState*>(peer->data);
         if (state->closing) return;
         state->closing = true;
-        char address[64] = "?";
-        enet_address_get_host_ip(&peer->address, address, sizeof address);
-        std::fprintf(stderr, "halvicor-server: disconnecting %s:%u: %s\n", address, peer->address.port,
-                     why.c_str());
+        std::fprintf(stderr, "halvicor-server: disconnecting %s: %s\n", addressOf(peer).c_str(), why.c_str());
         send(peer, net::Refused{why.substr(0, net::WireLimits{}.maxStringBytes)});
         enet_peer_disconnect_later(peer, static_cast<uint32_t>(reason));
+    }
+
+    // Sends what every touched seat has to say, in the order the hub queued it.
+    void flush() {
+        while (!dirty.empty()) {
+            std::vector<PeerState*> now;
+            now.swap(dirty);
+            for (PeerState* state : now) {
+                state->dirty = false;
+                // A pump stops after a scene load order; the rest follows at once.
+                while (state->seat->pump(*state->relay) > 0) {
+                }
+            }
+        }
+    }
+
+    void welcome(PeerState& state, const net::Hello& hello) {
+        state.welcomed = true;
+        ++welcomed;
+        state.seat = std::make_unique<InProcessMultiplayerClient>(hub);
+        state.relay = std::make_unique<SeatRelay>(state.peer, *state.seat);
+        PeerState* self = &state;
+        state.seat->setWakeup([this, self] {
+            if (self->dirty) return;
+            self->dirty = true;
+            dirty.push_back(self);
+        });
+        state.seat->setUserId(hello.userId);
+        state.seat->setNickName(hello.nickName);
+        state.seat->connect({hello.appId, hello.region}, hello.gameVersion);
+        std::fprintf(stderr, "halvicor-server: %s joined as \"%s\" (game version \"%s\")\n",
+                     addressOf(state.peer).c_str(), hello.userId.c_str(), hello.gameVersion.c_str());
+    }
+
+    // A welcomed peer's request, carried out by its seat. What the seat refuses (a view that is not
+    // the peer's, an id outside its range) is dropped: the peer's own client already refused it, so
+    // it is a race with a destroy or a forgery, and neither is relayed.
+    void serve(PeerState& state, net::Message& message) {
+        InProcessMultiplayerClient& seat = *state.seat;
+        std::visit(Overloaded{
+                       [&](net::JoinRandom&) { seat.joinRandomRoom(); },
+                       [&](net::CreateRoom& m) { seat.createRoom(m.name, m.options); },
+                       [&](net::JoinRoom& m) { seat.joinRoom(m.name); },
+                       [&](net::JoinOrCreate& m) { seat.joinOrCreateRoom(m.name, m.options); },
+                       [&](net::SetRoomFlag& m) {
+                           if (m.flag == net::RoomFlag::Open)
+                               seat.setRoomOpen(m.value);
+                           else
+                               seat.setRoomVisible(m.value);
+                       },
+                       [&](net::LeaveRoom&) { seat.leaveRoom(); },
+                       [&](net::LoadLevel& m) { seat.loadLevel(m.scene); },
+                       [&](net::FindFriends& m) { seat.findFriends(m.userIds); },
+                       [&](net::Instantiate& m) {
+                           seat.instantiateAs(m.viewId, m.templateName, m.position, m.rotation,
+                                              std::move(m.data));
+                       },
+                       [&](net::Destroy& m) { seat.destroy(m.viewId); },
+                       [&](net::Rpc& m) { seat.rpc(m.viewId, m.method, m.target, std::move(m.args)); },
+                       [&](net::Stream& m) { seat.sendStream(m.viewId, std::move(m.values)); },
+                       [&](net::Goodbye&) {
+                           seat.disconnect();
+                           flush();
+                           state.closing = true;
+                           enet_peer_disconnect_later(state.peer, 0);
+                       },
+                       [&](net::Ping& m) {
+                           flush();
+                           state.relay->send(net::Pong{m.token});
+                       },
+                       [&](auto&) {},
+                   },
+                   message);
+        flush();
     }
 
     void receive(ENetPeer* peer, const ENetPacket& packet) {
@@ -68,7 +201,7 @@ struct RelayServer::Impl {
         if (!state->rate.admit(packet.dataLength, secondsNow()))
             return refuse(peer, DisconnectReason::RateLimited, state->rate.reason());
         const std::string_view bytes(reinterpret_cast<const char*>(packet.data), packet.dataLength);
-        const net::DecodeResult r = net::decode(bytes);
+        net::DecodeResult r = net::decode(bytes);
         if (!r) return refuse(peer, DisconnectReason::Malformed, "malformed message " + r.error.text());
         const net::MessageKind kind = net::kindOf(r.message);
         if (!net::isClientMessage(kind))
@@ -78,28 +211,37 @@ struct RelayServer::Impl {
         if (!state->welcomed) {
             if (auto refusal = handshake.check(r.message))
                 return refuse(peer, DisconnectReason::Refused, *refusal);
-            state->welcomed = true;
-            ++welcomed;
-            send(peer, net::Welcome{});
+            welcome(*state, std::get<net::Hello>(r.message));
+            flush();
             return;
         }
         if (std::holds_alternative<net::Hello>(r.message))
             return refuse(peer, DisconnectReason::Malformed, "malformed message: a second Hello");
-        // Room requests are not served yet.
+        serve(*state, r.message);
     }
 
     void forget(ENetPeer* peer) {
         auto* state = static_cast<PeerState*>(peer->data);
         if (!state) return;
-        if (state->welcomed) --welcomed;
+        if (state->welcomed) {
+            --welcomed;
+            std::fprintf(stderr, "halvicor-server: %s left\n", addressOf(peer).c_str());
+        }
         --peers;
+        std::erase(dirty, state);
+        if (state->seat) {
+            state->seat->setWakeup({});
+            // Closing the seat takes it out of its room; the others hear of it now.
+            state->seat.reset();
+            flush();
+        }
         delete state;
         peer->data = nullptr;
     }
 };
 
 RelayServer::RelayServer(ServerSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {
-    if (!enetReady()) {
+    if (!net::transportReady()) {
         error_ = "the network library could not start";
         return;
     }
@@ -147,7 +289,7 @@ int RelayServer::service(uint32_t timeoutMs) {
         ++handled;
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
-                event.peer->data = new PeerState(impl_->settings.rates);
+                event.peer->data = new PeerState(impl_->settings.rates, event.peer);
                 ++impl_->peers;
                 break;
             case ENET_EVENT_TYPE_RECEIVE:
@@ -162,6 +304,10 @@ int RelayServer::service(uint32_t timeoutMs) {
         }
     }
     return handled;
+}
+
+const InProcessMultiplayerHub& RelayServer::rooms() const {
+    return *impl_->hub;
 }
 
 std::size_t RelayServer::peerCount() const {

@@ -71,6 +71,9 @@ TEST(CommandLine, GoodLinesSetWhatTheySay) {
              c.stage = 100;
              c.hero = "ZhoWoon";
          })},
+        {{"--server", "rooms.example.org:27015"},
+         with([](CommandLine& c) { c.server = "rooms.example.org:27015"; })},
+        {{"--server=127.0.0.1:1"}, with([](CommandLine& c) { c.server = "127.0.0.1:1"; })},
         {{"--headless", "--script", "s.hcs", "--seed", "7", "--data-dir", "d", "--assets", "a",
           "--system-language", "Korean"},
          with([](CommandLine& c) {
@@ -137,6 +140,11 @@ TEST(CommandLine, EveryBadLinePrintsItsFaultAndTheUsageAndExitsTwo) {
         {{"--stage", "11"}, "--stage takes 1 to 10, or 100"},
         {{"--stage=3x"}, "--stage takes 1 to 10, or 100"},
         {{"--hero"}, "--hero needs a value"},
+        {{"--server", "localhost"}, "--server takes HOST:PORT"},
+        {{"--server", ":27015"}, "--server takes HOST:PORT"},
+        {{"--server", "h:0"}, "--server takes HOST:PORT"},
+        {{"--server", "h:65536"}, "--server takes HOST:PORT"},
+        {{"--server", "h:27015x"}, "--server takes HOST:PORT"},
         {{"--script", "a.hcs", "--console"}, "cannot be combined"},
         {{"--console", "--check-assets"}, "cannot be combined"},
         {{"--check-assets", "--script=a.hcs"}, "cannot be combined"},

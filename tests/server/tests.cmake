@@ -1,3 +1,7 @@
 # Whole-process run of the network server: its command line and a clean stop on SIGTERM.
 add_test(NAME server.process COMMAND ${CMAKE_SOURCE_DIR}/tests/server/server_process_test.sh $<TARGET_FILE:halvicor-server>)
 set_tests_properties(server.process PROPERTIES TIMEOUT 30)
+# The multiplayer behaviour tests of the engine layer, run here against a server on loopback.
+target_sources(server_tests PRIVATE
+  ${CMAKE_SOURCE_DIR}/tests/platform/multiplayer_rooms_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/platform/multiplayer_objects_test.cpp)

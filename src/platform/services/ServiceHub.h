@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/services/InProcessChat.h"
 #include "platform/services/InProcessMultiplayer.h"
 #include "platform/services/LocalBackendService.h"
+#include "platform/services/NetworkMultiplayerClient.h"
 #include "platform/services/SecretStore.h"
 
 namespace hv {
@@ -37,12 +39,17 @@ public:
     std::shared_ptr<AccountStore> accounts(World& askingWorld);
     const std::filesystem::path& databaseFolder() const { return databaseFolder_; }
 
+    // Rooms through a halvicor-server at this address for the devices attached from now on, instead
+    // of the in-process hub.
+    void useMultiplayerServer(ServerAddress server) { multiplayerServer_ = std::move(server); }
+
     // Adds the per-device clients (Network and Services) to a world.
     void attach(World& world);
 
 private:
     std::filesystem::path databaseFolder_;
     std::shared_ptr<InProcessMultiplayerHub> multiplayer_;
+    std::optional<ServerAddress> multiplayerServer_;
     std::shared_ptr<InProcessChatHub> chat_;
     std::shared_ptr<LocalBackendService> backend_;
     std::shared_ptr<AccountStore> accounts_;

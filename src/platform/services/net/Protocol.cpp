@@ -260,7 +260,8 @@ private:
         return true;
     }
     static bool known(RpcTarget t) {
-        return t == RpcTarget::All || t == RpcTarget::Others || t == RpcTarget::MasterClient;
+        return t == RpcTarget::All || t == RpcTarget::Others || t == RpcTarget::MasterClient ||
+               t == RpcTarget::AllBuffered || t == RpcTarget::OthersBuffered;
     }
     static bool known(RoomFlag f) { return f == RoomFlag::Open || f == RoomFlag::Visible; }
     static bool known(JoinRequest r) {
@@ -362,6 +363,14 @@ void fields(Io& io, const WireLimits& limits, Stream& m) {
 }
 template <class Io>
 void fields(Io&, const WireLimits&, Goodbye&) {}
+template <class Io>
+void fields(Io& io, const WireLimits&, Ping& m) {
+    io.i32(m.token);
+}
+template <class Io>
+void fields(Io& io, const WireLimits&, Pong& m) {
+    io.i32(m.token);
+}
 template <class Io>
 void fields(Io&, const WireLimits&, Welcome&) {}
 template <class Io>
@@ -473,6 +482,8 @@ HV_NET_KIND(Spawned)
 HV_NET_KIND(Destroyed)
 HV_NET_KIND(RemoteCalled)
 HV_NET_KIND(Streamed)
+HV_NET_KIND(Ping)
+HV_NET_KIND(Pong)
 #undef HV_NET_KIND
 
 template <std::size_t I = 0>
@@ -576,6 +587,8 @@ std::string_view messageKindName(MessageKind kind) {
         HV_NET_NAME(Destroyed)
         HV_NET_NAME(RemoteCalled)
         HV_NET_NAME(Streamed)
+        HV_NET_NAME(Ping)
+        HV_NET_NAME(Pong)
 #undef HV_NET_NAME
     }
     return "?";

@@ -49,6 +49,7 @@ enum class MessageKind : uint8_t {
     Rpc = 12,
     Stream = 13,
     Goodbye = 14,
+    Ping = 15,
     // Server to client.
     Welcome = 64,
     Refused = 65,
@@ -64,6 +65,7 @@ enum class MessageKind : uint8_t {
     Destroyed = 75,
     RemoteCalled = 76,
     Streamed = 77,
+    Pong = 78,
 };
 std::string_view messageKindName(MessageKind kind);
 
@@ -142,6 +144,11 @@ struct Stream {
 struct Goodbye {
     bool operator==(const Goodbye&) const = default;
 };
+// Answered by a Pong with the same token once everything the client sent before it was handled.
+struct Ping {
+    int32_t token = 0;
+    bool operator==(const Ping&) const = default;
+};
 
 // --- Server to client ---------------------------------------------------------------------------
 
@@ -209,10 +216,15 @@ struct Streamed {
     bool operator==(const Streamed& o) const;
 };
 
+struct Pong {
+    int32_t token = 0;
+    bool operator==(const Pong&) const = default;
+};
+
 using Message = std::variant<Hello, JoinRandom, CreateRoom, JoinRoom, JoinOrCreate, SetRoomFlag, LeaveRoom,
                              LoadLevel, FindFriends, Instantiate, Destroy, Rpc, Stream, Goodbye, Welcome,
                              Refused, JoinFailed, Joined, LeftRoom, PlayerEntered, PlayerLeft, MasterSwitched,
-                             LoadScene, FriendList, Spawned, Destroyed, RemoteCalled, Streamed>;
+                             LoadScene, FriendList, Spawned, Destroyed, RemoteCalled, Streamed, Ping, Pong>;
 
 MessageKind kindOf(const Message& message);
 // True for the kinds a client may send to the server.
