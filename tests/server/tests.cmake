@@ -5,3 +5,8 @@ set_tests_properties(server.process PROPERTIES TIMEOUT 30)
 target_sources(server_tests PRIVATE
   ${CMAKE_SOURCE_DIR}/tests/platform/multiplayer_rooms_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/platform/multiplayer_objects_test.cpp)
+# An online battle between two game processes through one server.
+add_test(NAME server.two_processes
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/server/two_processes_test.sh $<TARGET_FILE:halvicor-server>
+          $<TARGET_FILE:halvicor> ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/tests/server/scripts)
+set_tests_properties(server.two_processes PROPERTIES TIMEOUT 200)

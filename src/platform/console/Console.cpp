@@ -108,7 +108,9 @@ int Console::runScript(std::istream& in, std::ostream& out) {
         ++lineNo;
         CommandResult r = execute(line, lineNo);
         if (r.output.empty() && !r.failed) continue;
-        out << r.output << '\n';
+        // Each line as it happens: another process may be reading along (scripts that meet through a
+        // server).
+        out << r.output << std::endl;
         if (r.expectation)
             (r.failed ? failed : passed)++;
         else if (r.failed) {
