@@ -2,9 +2,11 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -75,6 +77,27 @@ private:
     const InProcessMultiplayerClient& seat_;
 };
 
+std::string randomToken() {
+    std::random_device random;
+    std::string token;
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 8; ++i) {
+        const uint32_t word = random();
+        for (int shift = 0; shift < 32; shift += 8)
+            token += kHex[(word >> (shift + 4)) & 0xf], token += kHex[(word >> shift) & 0xf];
+    }
+    return token;
+}
+
+// A place kept in its room after its connection dropped.
+struct HeldSeat {
+    std::unique_ptr<InProcessMultiplayerClient> seat;
+    std::string token;
+    std::string who;
+    double deadline = 0;
+    std::size_t queued = 0;  // events waiting for the player's return
+};
+
 struct PeerState {
     PeerState(const RateLimits& rates, ENetPeer* p) : rate(rates, secondsNow()), peer(p) {}
     PeerRateLimit rate;
@@ -82,6 +105,7 @@ struct PeerState {
     bool welcomed = false;
     bool closing = false;
     bool dirty = false;  // the seat has events to send
+    std::string token;   // what a Resume must show to take this seat back
     std::unique_ptr<InProcessMultiplayerClient> seat;
     std::unique_ptr<SeatRelay> relay;
 };
@@ -96,6 +120,7 @@ struct RelayServer::Impl {
     std::size_t peers = 0;
     std::size_t welcomed = 0;
     std::vector<PeerState*> dirty;
+    std::vector<std::unique_ptr<HeldSeat>> held;
 
     explicit Impl(ServerSettings s) : settings(std::move(s)), handshake(settings.handshake) {}
 
@@ -135,10 +160,8 @@ struct RelayServer::Impl {
         }
     }
 
-    void welcome(PeerState& state, const net::Hello& hello) {
-        state.welcomed = true;
-        ++welcomed;
-        state.seat = std::make_unique<InProcessMultiplayerClient>(hub);
+    // Sends the seat's events to this peer from now on.
+    void seatFor(PeerState& state) {
         state.relay = std::make_unique<SeatRelay>(state.peer, *state.seat);
         PeerState* self = &state;
         state.seat->setWakeup([this, self] {
@@ -146,6 +169,73 @@ struct RelayServer::Impl {
             self->dirty = true;
             dirty.push_back(self);
         });
+    }
+
+    // Keeps a dropped player's place; its events wait in the hub for its return.
+    void hold(PeerState& state) {
+        auto h = std::make_unique<HeldSeat>();
+        h->seat = std::move(state.seat);
+        h->token = state.token;
+        h->who = addressOf(state.peer) + " (\"" + h->seat->userId() + "\")";
+        h->deadline = secondsNow() + settings.reconnectGraceSeconds;
+        HeldSeat* self = h.get();
+        h->seat->setWakeup([self] { ++self->queued; });
+        std::fprintf(stderr, "halvicor-server: %s dropped; its place in \"%s\" is kept for %.0f s\n",
+                     h->who.c_str(), h->seat->roomName().c_str(), settings.reconnectGraceSeconds);
+        held.push_back(std::move(h));
+    }
+
+    // Places whose grace ended, or that heard more than they may keep, leave their rooms now.
+    void releaseHeld() {
+        const double now = secondsNow();
+        for (std::size_t i = 0; i < held.size();) {
+            HeldSeat& h = *held[i];
+            if (now < h.deadline && h.queued <= settings.maxHeldEvents) {
+                ++i;
+                continue;
+            }
+            std::fprintf(stderr, "halvicor-server: %s did not come back; it leaves \"%s\"\n", h.who.c_str(),
+                         h.seat->roomName().c_str());
+            auto gone = std::move(held[i]);
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+            gone->seat->setWakeup({});
+            gone->seat.reset();
+            flush();
+        }
+    }
+
+    // A returning player takes its kept place back and hears what the room said meanwhile.
+    void resume(PeerState& state, const std::string& token) {
+        const auto it = std::find_if(held.begin(), held.end(), [&](const auto& h) {
+            return !token.empty() && h->token == token && h->queued <= settings.maxHeldEvents;
+        });
+        if (it == held.end() || state.seat->inRoom()) {
+            state.relay->send(net::Resumed{false});
+            return;
+        }
+        std::unique_ptr<HeldSeat> h = std::move(*it);
+        held.erase(it);
+        std::erase(dirty, &state);
+        state.dirty = false;
+        state.seat->setWakeup({});
+        std::unique_ptr<InProcessMultiplayerClient> fresh = std::move(state.seat);
+        state.seat = std::move(h->seat);
+        state.token = h->token;
+        seatFor(state);
+        fresh.reset();
+        std::fprintf(stderr, "halvicor-server: %s came back to \"%s\" as actor %d\n", h->who.c_str(),
+                     state.seat->roomName().c_str(), state.seat->actorNumber());
+        state.relay->send(net::Resumed{true});
+        state.dirty = true;
+        dirty.push_back(&state);
+    }
+
+    void welcome(PeerState& state, const net::Hello& hello) {
+        state.welcomed = true;
+        ++welcomed;
+        state.seat = std::make_unique<InProcessMultiplayerClient>(hub);
+        state.token = randomToken();
+        seatFor(state);
         state.seat->setUserId(hello.userId);
         state.seat->setNickName(hello.nickName);
         state.seat->connect({hello.appId, hello.region}, hello.gameVersion);
@@ -185,6 +275,7 @@ struct RelayServer::Impl {
                            state.closing = true;
                            enet_peer_disconnect_later(state.peer, 0);
                        },
+                       [&](net::Resume& m) { resume(state, m.token); },
                        [&](net::Ping& m) {
                            flush();
                            state.relay->send(net::Pong{m.token});
@@ -213,6 +304,7 @@ struct RelayServer::Impl {
                 return refuse(peer, DisconnectReason::Refused, *refusal);
             welcome(*state, std::get<net::Hello>(r.message));
             flush();
+            state->relay->send(net::SeatToken{state->token});
             return;
         }
         if (std::holds_alternative<net::Hello>(r.message))
@@ -223,12 +315,19 @@ struct RelayServer::Impl {
     void forget(ENetPeer* peer) {
         auto* state = static_cast<PeerState*>(peer->data);
         if (!state) return;
+        // Dropped without a goodbye, a refusal or the server stopping: the place waits for a return.
+        const bool keep =
+            state->seat && !state->closing && state->seat->inRoom() && settings.reconnectGraceSeconds > 0;
         if (state->welcomed) {
             --welcomed;
-            std::fprintf(stderr, "halvicor-server: %s left\n", addressOf(peer).c_str());
+            if (!keep) std::fprintf(stderr, "halvicor-server: %s left\n", addressOf(peer).c_str());
         }
         --peers;
         std::erase(dirty, state);
+        if (keep) {
+            state->seat->setWakeup({});
+            hold(*state);
+        }
         if (state->seat) {
             state->seat->setWakeup({});
             // Closing the seat takes it out of its room; the others hear of it now.
@@ -264,8 +363,12 @@ RelayServer::RelayServer(ServerSettings settings) : impl_(std::make_unique<Impl>
 
 RelayServer::~RelayServer() {
     if (!impl_->host) return;
-    for (std::size_t i = 0; i < impl_->host->peerCount; ++i)
-        impl_->forget(&impl_->host->peers[i]);
+    for (std::size_t i = 0; i < impl_->host->peerCount; ++i) {
+        ENetPeer* peer = &impl_->host->peers[i];
+        if (auto* state = static_cast<PeerState*>(peer->data)) state->closing = true;
+        impl_->forget(peer);
+    }
+    impl_->held.clear();
     enet_host_destroy(impl_->host);
 }
 
@@ -283,6 +386,7 @@ uint16_t RelayServer::port() const {
 int RelayServer::service(uint32_t timeoutMs) {
     if (!impl_->host) return 0;
     int handled = 0;
+    impl_->releaseHeld();
     ENetEvent event;
     // After the first wait, only what is already waiting.
     for (uint32_t wait = timeoutMs; enet_host_service(impl_->host, &event, wait) > 0; wait = 0) {
@@ -313,6 +417,9 @@ const InProcessMultiplayerHub& RelayServer::rooms() const {
 std::size_t RelayServer::peerCount() const {
     return impl_->peers;
 }
+std::size_t RelayServer::heldCount() const {
+    return impl_->held.size();
+}
 std::size_t RelayServer::welcomedCount() const {
     return impl_->welcomed;
 }
@@ -324,6 +431,10 @@ void RelayServer::shutdown(uint32_t timeoutMs) {
         if (peer->state == ENET_PEER_STATE_CONNECTED && peer->data)
             impl_->refuse(peer, DisconnectReason::Shutdown, "the server stops");
     }
+    // Kept places end with the server; their rooms hear them leave.
+    for (auto& h : impl_->held)
+        h->deadline = 0;
+    impl_->releaseHeld();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (impl_->peers > 0 && std::chrono::steady_clock::now() < end)
         service(10);

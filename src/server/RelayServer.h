@@ -44,6 +44,12 @@ struct ServerSettings {
     uint32_t outgoingBytesPerSecond = 8 * 1024 * 1024;
     HandshakeRules handshake;
     RateLimits rates;
+    // How long a player whose connection dropped without a goodbye keeps its place in its room: the
+    // others see it present, and a client that comes back within it resumes its actor number, its
+    // objects and what the room said meanwhile. 0: the place goes at once.
+    double reconnectGraceSeconds = 20;
+    // What the room may say to a held place before it is given up (the grace then ends early).
+    std::size_t maxHeldEvents = 8192;
 };
 
 class RelayServer {
@@ -62,6 +68,8 @@ public:
     int service(uint32_t timeoutMs);
     // Connected peers, welcomed or not.
     std::size_t peerCount() const;
+    // Places kept for players whose connection dropped.
+    std::size_t heldCount() const;
     std::size_t welcomedCount() const;
     // Every peer is told the server stops and disconnected; waits up to timeoutMs for them to hear it.
     void shutdown(uint32_t timeoutMs);

@@ -48,6 +48,9 @@ std::vector<Message> everyKind() {
         Streamed{{7, 1, {false}}},
         Ping{-7},
         Pong{2147483647},
+        Resume{"0123456789abcdef0123456789abcdef"},
+        SeatToken{"0123456789abcdef0123456789abcdef"},
+        Resumed{true},
     };
 }
 
@@ -211,7 +214,8 @@ TEST(NetProtocol, OnlyClientKindsAreClientMessages) {
             std::holds_alternative<LoadScene>(m) || std::holds_alternative<FriendList>(m) ||
             std::holds_alternative<Spawned>(m) || std::holds_alternative<Destroyed>(m) ||
             std::holds_alternative<RemoteCalled>(m) || std::holds_alternative<Streamed>(m) ||
-            std::holds_alternative<Pong>(m);
+            std::holds_alternative<Pong>(m) || std::holds_alternative<SeatToken>(m) ||
+            std::holds_alternative<Resumed>(m);
         EXPECT_EQ(isClientMessage(k), !fromServer) << messageKindName(k);
     }
 }

@@ -42,6 +42,8 @@ server::ServerSettings testServerSettings() {
     settings.handshake.appId = kSettings.appId;
     // The behaviour tests send in bursts and ping to settle; the limits have tests of their own.
     settings.rates = {.messagesPerSecond = 100000, .bytesPerSecond = 64.0 * 1024 * 1024};
+    // A lost connection is a leave at once, as in-process; the grace has tests of its own.
+    settings.reconnectGraceSeconds = 0;
     return settings;
 }
 

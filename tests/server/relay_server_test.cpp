@@ -84,10 +84,14 @@ const std::string kHello = net::encode(net::Hello{"halvicor", "eu", "1.0", "u-1"
 
 class RelayServerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { start(20); }
+    // A server with the given reconnect grace in seconds.
+    void start(double grace) {
         ServerSettings settings;
         settings.handshake = {.appId = "halvicor", .gameVersions = {"1.0"}};
         settings.rates = {.messagesPerSecond = 50, .bytesPerSecond = 16 * 1024};
+        settings.reconnectGraceSeconds = grace;
+        server.reset();
         server.emplace(settings);
         ASSERT_TRUE(server->listening()) << server->error();
         ASSERT_NE(server->port(), 0);
@@ -379,6 +383,62 @@ TEST_F(RelayServerTest, EachActorNumbersItsSpawnsInItsOwnRange) {
     EXPECT_EQ(firstViewIdOf(0), kNoView);
     EXPECT_EQ(firstViewIdOf(kMaxSpawningActor + 1), kNoView);
     EXPECT_LE(static_cast<int64_t>(firstViewIdOf(kMaxSpawningActor)) + kViewIdsPerActor - 1, INT32_MAX);
+}
+
+TEST_F(RelayServerTest, ADropInsideTheGraceKeepsThePlaceAndTheDeviceResumesIt) {
+    start(5);
+    auto a = player("a");
+    auto b = player("b");
+    meet("r", {a.get(), b.get()});
+    const ViewId hero = b->client.instantiate("Hero", {}, {});
+    const std::string h = std::to_string(hero);
+    ASSERT_TRUE(play({}, {a.get(), b.get()}, [&] { return hears(*a, "spawn " + h + " Hero by 2"); }));
+    a->heard.lines.clear();
+    b->heard.lines.clear();
+
+    b->client.interruptConnection();
+    ASSERT_TRUE(b->client.resuming());
+    // The room goes on while b is away; what it says waits for b.
+    ASSERT_TRUE(a->client.rpc(hero, "OnDamage", RpcTarget::Others, {Value(3.0f)}).sent());
+    ASSERT_TRUE(
+        play({}, {a.get(), b.get()}, [&] { return hears(*b, "call " + h + " OnDamage from 1 3.0"); }));
+    EXPECT_FALSE(b->client.resuming());
+    EXPECT_EQ(b->heard.lines, std::vector<std::string>{"call " + h + " OnDamage from 1 3.0"});
+    EXPECT_EQ(b->client.actorNumber(), 2);
+    EXPECT_EQ(a->client.playerCount(), 2);
+    EXPECT_TRUE(a->heard.lines.empty());
+    EXPECT_EQ(server->heldCount(), 0u);
+    // Its objects are still its own.
+    EXPECT_EQ(b->client.sendStream(hero, {Value(1.0f)}), SendStatus::Sent);
+    ASSERT_TRUE(play({}, {a.get(), b.get()}, [&] { return hears(*a, "stream " + h + " from 2 1.0"); }));
+}
+
+TEST_F(RelayServerTest, ADropOutsideTheGraceIsALeaveForTheRoomAndTheDevice) {
+    start(0.3);
+    auto a = player("a");
+    auto b = player("b");
+    meet("r", {b.get(), a.get()});  // b is actor 1, the master
+    const ViewId hero = b->client.instantiate("Hero", {}, {});
+    const std::string h = std::to_string(hero);
+    ASSERT_TRUE(play({}, {a.get(), b.get()}, [&] { return hears(*a, "spawn " + h + " Hero by 1"); }));
+    a->heard.lines.clear();
+    b->heard.lines.clear();
+
+    // b's client is not serviced: it cannot come back in time.
+    b->client.interruptConnection();
+    ASSERT_TRUE(play({}, {a.get()}, [&] { return server->heldCount() == 1; }));
+    EXPECT_EQ(a->client.playerCount(), 2);  // present during the grace
+    EXPECT_TRUE(a->heard.lines.empty());
+    ASSERT_TRUE(play({}, {a.get()}, [&] { return hears(*a, "master 2"); }));
+    EXPECT_EQ(a->heard.lines,
+              (std::vector<std::string>{"destroy " + h + " by 1", "player-left 1", "master 2"}));
+    EXPECT_EQ(server->heldCount(), 0u);
+
+    // Back too late: the place is gone, and the device hears that it left.
+    ASSERT_TRUE(play({}, {b.get()}, [&] { return hears(*b, "disconnected ConnectionLost"); }));
+    EXPECT_EQ(b->heard.lines, (std::vector<std::string>{"left", "disconnected ConnectionLost"}));
+    EXPECT_FALSE(b->client.inRoom());
+    EXPECT_EQ(a->client.playerCount(), 1);
 }
 
 }  // namespace

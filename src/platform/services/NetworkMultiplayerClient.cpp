@@ -105,19 +105,50 @@ bool NetworkMultiplayerClient::connect(const ConnectionSettings& settings, std::
         if (!host_) return endLink(DisconnectCause::ConnectionLost, false), true;
         host_->maximumPacketSize = net::WireLimits{}.maxMessageBytes;
     }
+    if (!openLink()) return endLink(DisconnectCause::ConnectionLost, false), true;
+    send(hello_);
+    return true;
+}
+
+bool NetworkMultiplayerClient::openLink() {
     ENetAddress address{};
     if (enet_address_set_host(&address, server_.host.c_str()) != 0) {
         refusal_ = "the server \"" + server_.host + "\" is not known";
-        return endLink(DisconnectCause::ConnectionLost, false), true;
+        return false;
     }
     address.port = server_.port;
     peer_ = enet_host_connect(host_, &address, net::kChannelCount, 0);
-    if (!peer_) return endLink(DisconnectCause::ConnectionLost, false), true;
+    if (!peer_) return false;
     // A server that does not answer is given up within seconds, not ENet's half a minute.
     enet_peer_timeout(peer_, 0, 3000, 10000);
     link_ = Link::Connecting;
-    send(hello_);
+    enet_host_flush(host_);
     return true;
+}
+
+// The connection dropped while in a room: connect again and ask for the kept place, the game's
+// requests meanwhile waiting to follow.
+void NetworkMultiplayerClient::startResume() {
+    if (!resuming_) resumeDeadline_ = secondsNow() + reconnectGraceSeconds_;
+    resuming_ = true;
+    peer_ = nullptr;
+    std::vector<std::pair<uint8_t, std::string>> waiting = std::move(outbox_);
+    outbox_.clear();
+    if (!openLink()) return endLink(DisconnectCause::ConnectionLost, false);
+    send(hello_);
+    send(net::Resume{seatToken_});
+    for (auto& item : waiting)
+        outbox_.push_back(std::move(item));
+}
+
+void NetworkMultiplayerClient::interruptConnection() {
+    if (link_ != Link::Open) return;
+    enet_peer_disconnect_now(peer_, 0);
+    peer_ = nullptr;
+    if (serverInRoom_ && !seatToken_.empty() && reconnectGraceSeconds_ > 0)
+        startResume();
+    else
+        endLink(DisconnectCause::ConnectionLost, false);
 }
 
 bool NetworkMultiplayerClient::disconnect() {
@@ -151,6 +182,8 @@ void NetworkMultiplayerClient::endLink(DisconnectCause cause, bool notifyServer)
     peer_ = nullptr;
     link_ = Link::Offline;
     outbox_.clear();
+    resuming_ = false;
+    seatToken_.clear();
     joinsWaiting_ = 0;
     leaveAsked_ = false;
     wantConnected_ = false;
@@ -187,6 +220,14 @@ void NetworkMultiplayerClient::poll() {
                 const bool asked = link_ == Link::Closing;
                 peer_ = nullptr;
                 const auto reason = static_cast<net::DisconnectReason>(event.data);
+                // Lost, not closed by the server: try to come back to the kept place.
+                const bool lost = event.data == 0 && !asked;
+                if (lost &&
+                    (resuming_ || (serverInRoom_ && !seatToken_.empty() && reconnectGraceSeconds_ > 0)) &&
+                    (!resuming_ || secondsNow() < resumeDeadline_)) {
+                    startResume();
+                    break;
+                }
                 endLink(asked                                       ? DisconnectCause::ClientRequest
                         : reason == net::DisconnectReason::Shutdown ? DisconnectCause::ServerShutdown
                                                                     : DisconnectCause::ConnectionLost,
@@ -210,6 +251,18 @@ void NetworkMultiplayerClient::arrive(net::Message message) {
     }
     if (auto* refused = std::get_if<net::Refused>(&message)) {
         refusal_ = refused->reason;
+        return;
+    }
+    if (auto* seat = std::get_if<net::SeatToken>(&message)) {
+        if (!resuming_) seatToken_ = seat->token;
+        return;
+    }
+    if (resuming_ && std::holds_alternative<net::Welcome>(message)) return;  // the new connection's
+    if (auto* resumed = std::get_if<net::Resumed>(&message)) {
+        if (!resuming_) return;
+        resuming_ = false;
+        // The place is gone: the room has seen this device leave.
+        if (!resumed->ok) endLink(DisconnectCause::ConnectionLost, true);
         return;
     }
     if (auto* joined = std::get_if<net::Joined>(&message)) {

@@ -45,6 +45,15 @@ public:
     // Loses the connection as a network failure would: the server is told nothing more, and this
     // device hears left-room if it was in one, then disconnected(cause).
     void dropConnection(DisconnectCause cause = DisconnectCause::ConnectionLost);
+    // How long this client tries to take its place back after its connection drops while in a room
+    // (the server keeps it for its own grace); meanwhile the game sees nothing but the room going on.
+    // 0: a drop is a leave at once.
+    void setReconnectGrace(double seconds) { reconnectGraceSeconds_ = seconds > 0 ? seconds : 0; }
+    // Breaks the connection as a network failure would, without telling the server; the client then
+    // tries to come back as it would after a real drop.
+    void interruptConnection();
+    // True while it is trying to take its place back.
+    bool resuming() const { return resuming_; }
     // Takes what arrived into the queue pump() delivers and sends what waits, without delivering.
     void poll();
     // Asks the server to answer once it has handled everything sent before; 0 when not connected.
@@ -112,6 +121,8 @@ private:
     void requestJoin(net::JoinRequest request, net::Message message);
     void arrive(net::Message message);
     void endLink(DisconnectCause cause, bool notifyServer);
+    bool openLink();
+    void startResume();
     void deliver(Event& event, MultiplayerListener& listener, bool& stop);
     // Whether a view lives as far as this device can tell: Live, Gone (or never made), or Unheard (in
     // another actor's range above anything heard of it: it may be on its way).
@@ -141,6 +152,10 @@ private:
     int32_t nextToken_ = 0;
     int32_t lastPong_ = 0;
     std::string refusal_;
+    std::string seatToken_;
+    double reconnectGraceSeconds_ = 20;
+    bool resuming_ = false;
+    double resumeDeadline_ = 0;
 
     std::vector<Event> inbox_;
     std::vector<Event> delivering_;

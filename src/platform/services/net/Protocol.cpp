@@ -372,6 +372,18 @@ void fields(Io& io, const WireLimits&, Pong& m) {
     io.i32(m.token);
 }
 template <class Io>
+void fields(Io& io, const WireLimits&, Resume& m) {
+    io.text(m.token);
+}
+template <class Io>
+void fields(Io& io, const WireLimits&, SeatToken& m) {
+    io.text(m.token);
+}
+template <class Io>
+void fields(Io& io, const WireLimits&, Resumed& m) {
+    io.boolean(m.ok);
+}
+template <class Io>
 void fields(Io&, const WireLimits&, Welcome&) {}
 template <class Io>
 void fields(Io& io, const WireLimits&, Refused& m) {
@@ -484,6 +496,9 @@ HV_NET_KIND(RemoteCalled)
 HV_NET_KIND(Streamed)
 HV_NET_KIND(Ping)
 HV_NET_KIND(Pong)
+HV_NET_KIND(Resume)
+HV_NET_KIND(SeatToken)
+HV_NET_KIND(Resumed)
 #undef HV_NET_KIND
 
 template <std::size_t I = 0>
@@ -589,6 +604,9 @@ std::string_view messageKindName(MessageKind kind) {
         HV_NET_NAME(Streamed)
         HV_NET_NAME(Ping)
         HV_NET_NAME(Pong)
+        HV_NET_NAME(Resume)
+        HV_NET_NAME(SeatToken)
+        HV_NET_NAME(Resumed)
 #undef HV_NET_NAME
     }
     return "?";
