@@ -56,8 +56,13 @@ public:
     void onFriendList(const std::vector<FriendInfo>& friends) override { send(net::FriendList{friends}); }
     void onSpawn(const NetworkSpawn& s) override { send(net::Spawned{s}); }
     void onDestroy(ViewId id, ActorNumber by) override { send(net::Destroyed{id, by}); }
-    void onRemoteCall(const RemoteCall& c) override { send(net::RemoteCalled{c}); }
-    void onStream(const StreamPacket& p) override { send(net::Streamed{p}, kStreamChannel); }
+    // The relay's hot path: one copy of the call into the message, none in the encoding.
+    void onRemoteCall(const RemoteCall& c) override {
+        send(net::Message(std::in_place_type<net::RemoteCalled>, net::RemoteCalled{c}));
+    }
+    void onStream(const StreamPacket& p) override {
+        send(net::Message(std::in_place_type<net::Streamed>, net::Streamed{p}), kStreamChannel);
+    }
 
     void send(const net::Message& m, uint8_t channel = kReliableChannel) {
         std::string why;
@@ -388,8 +393,10 @@ int RelayServer::service(uint32_t timeoutMs) {
     int handled = 0;
     impl_->releaseHeld();
     ENetEvent event;
-    // After the first wait, only what is already waiting.
-    for (uint32_t wait = timeoutMs; enet_host_service(impl_->host, &event, wait) > 0; wait = 0) {
+    // One pass over the socket and the peers per call; the other events it brought are taken from
+    // ENet's queue, which does not walk every peer again for each one. What they made is sent at once.
+    for (int r = enet_host_service(impl_->host, &event, timeoutMs); r > 0;
+         r = enet_host_check_events(impl_->host, &event)) {
         ++handled;
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
@@ -407,6 +414,7 @@ int RelayServer::service(uint32_t timeoutMs) {
                 break;
         }
     }
+    if (handled > 0) enet_host_flush(impl_->host);
     return handled;
 }
 

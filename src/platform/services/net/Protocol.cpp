@@ -628,8 +628,9 @@ std::string encode(const Message& message, const WireLimits& limits, std::string
     WireWriter out(limits);
     out.u8(kProtocolVersion);
     out.u8(static_cast<uint8_t>(kindOf(message)));
-    Message copy = message;
-    std::visit([&](auto& m) { fields(out, limits, m); }, copy);
+    // The writer only reads the fields; it shares the readers' field lists, which take them mutable.
+    std::visit([&](const auto& m) { fields(out, limits, const_cast<std::decay_t<decltype(m)>&>(m)); },
+               message);
     if (out.why().empty() && out.bytes().size() > limits.maxMessageBytes)
         out.fail("a message longer than allowed");
     if (!out.why().empty()) {
