@@ -1,5 +1,6 @@
 // halvicor-server: the network room server of the game.
 //   halvicor-server [--listen ADDR:PORT] [--app-id ID] [--game-version V]... [--max-peers N]
+//                   [--reconnect-grace SECONDS]
 // Logs go to standard error; SIGTERM or SIGINT stops it cleanly, every peer told.
 #include <csignal>
 #include <cstdio>
@@ -21,7 +22,7 @@ int usage(const std::string& fault) {
     std::fprintf(stderr,
                  "halvicor-server: %s\n"
                  "usage: halvicor-server [--listen ADDR:PORT] [--app-id ID] [--game-version V]... "
-                 "[--max-peers N]\n"
+                 "[--max-peers N] [--reconnect-grace SECONDS]\n"
                  "                       %s\n",
                  fault.c_str(), hv::server::servicesUsage().c_str());
     return 2;
@@ -69,6 +70,11 @@ int main(int argc, char** argv) {
             if (settings.handshake.appId.empty()) return usage("--app-id takes a non-empty id");
         } else if (arg == "--game-version" && hasValue) {
             settings.handshake.gameVersions.emplace_back(argv[++i]);
+        } else if (arg == "--reconnect-grace" && hasValue) {
+            unsigned long seconds = 0;
+            if (!parseNumber(argv[++i], 0, 600, seconds))
+                return usage("--reconnect-grace takes whole seconds from 0 to 600");
+            settings.reconnectGraceSeconds = static_cast<double>(seconds);
         } else if (arg == "--max-peers" && hasValue) {
             unsigned long peers = 0;
             if (!parseNumber(argv[++i], 1, 4095, peers))

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/services/NetworkMultiplayerClient.h"
+
 namespace hv::app {
 
 namespace {
@@ -19,30 +21,14 @@ constexpr std::string_view kUsage =
     "  --seed N                 seed of the random generator\n"
     "  --stage N                open the window on stage N (1 to 10, or 100 for the special stage)\n"
     "  --hero ID                with the hero ID (GaunYu, RyuBi, ...; else the stored hero)\n"
-    "  --server HOST:PORT       use halvicor-server for accounts, leaderboards and remote configuration\n"
+    "  --server HOST:PORT       play online and keep accounts, leaderboards and configuration on\n"
+    "                           this halvicor-server (else the embedded services)\n"
     "  --server-cert FILE       trust the server whose certificate (or CA) is in this PEM file\n"
     "  --server-fingerprint HEX trust the server whose certificate has this SHA-256 fingerprint\n"
     "  --help                   print this help\n"
     "  --version                print the version\n";
 
 }  // namespace
-
-bool parseServerAddress(std::string_view text, std::string* host, uint16_t* port) {
-    const auto colon = text.rfind(':');
-    if (colon == std::string_view::npos || colon == 0) return false;
-    std::string_view digits = text.substr(colon + 1);
-    uint32_t n = 0;
-    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (digits.empty() || ec != std::errc() || p != digits.data() + digits.size() || n < 1 || n > 65535)
-        return false;
-    std::string_view name = text.substr(0, colon);
-    // [::1]:27015 names an IPv6 address.
-    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
-    if (name.empty()) return false;
-    if (host) *host = std::string(name);
-    if (port) *port = static_cast<uint16_t>(n);
-    return true;
-}
 
 std::string_view usage() {
     return kUsage;
@@ -128,7 +114,7 @@ bool parseCommandLine(std::span<const std::string> args, CommandLine& o, std::st
             ok = value(o.hero);
         } else if (arg == "--server") {
             ok = value(o.server);
-            if (ok && !parseServerAddress(o.server, nullptr, nullptr)) {
+            if (ServerAddress address; ok && !parseServerAddress(o.server, address)) {
                 error = "--server takes HOST:PORT with a port from 1 to 65535, not '" + o.server + "'";
                 return false;
             }

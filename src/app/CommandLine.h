@@ -23,17 +23,15 @@ struct CommandLine {
     // The battle the window opens on: a stage number (1 to 10, or 100) and a hero id.
     std::optional<int32_t> stage;
     std::string hero;
-    // halvicor-server for the accounts, leaderboards and remote configuration (HOST:PORT), and what
-    // its certificate is checked against: a CA or certificate file, or a SHA-256 fingerprint.
+    // halvicor-server for the online rooms, accounts, leaderboards and remote configuration
+    // (HOST:PORT), and what its certificate is checked against: a CA or certificate file, or a
+    // SHA-256 fingerprint.
     std::string server;
     std::string serverCert;
     std::string serverFingerprint;
 
     bool operator==(const CommandLine&) const = default;
 };
-
-// Splits HOST:PORT (the host may be a bracketed IPv6 address); false when it is not one.
-bool parseServerAddress(std::string_view text, std::string* host, uint16_t* port);
 
 // The help text printed by --help and after every fault of the command line.
 std::string_view usage();

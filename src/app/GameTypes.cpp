@@ -26,7 +26,11 @@ console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool d
         attachPlatformSystems(*world);
         if (!*hub) {
             *hub = std::make_shared<ServiceHub>(world->dataDir(), secrets);
-            if (server) (*hub)->useServer(*server);
+            if (server) {
+                // One address for all: rooms over UDP, the other services over TLS on the same port.
+                (*hub)->useServer(*server);
+                (*hub)->useMultiplayerServer(ServerAddress{server->host, server->port});
+            }
         }
         (*hub)->attach(*world);
         if (desktopBrowser)

@@ -14,8 +14,8 @@ namespace hv::app {
 // Builds a device's world with its systems (physics, navigation, the process's hosted services).
 // `desktopBrowser`: links open in the desktop's browser (else they are only recorded).
 // `desktopSecrets`: devices keep secrets in the desktop's secret service (not for scripted runs,
-// which must leave the player's own keyring alone). `server`: accounts, leaderboards and remote
-// configuration from halvicor-server.
+// which must leave the player's own keyring alone). `server`: online rooms, accounts, leaderboards
+// and remote configuration from halvicor-server.
 console::Session::WorldFactory makeWorldFactory(const Registry& registry, bool desktopBrowser = false,
                                                 bool desktopSecrets = false,
                                                 std::optional<net::ServiceEndpoint> server = {});

@@ -117,7 +117,10 @@ int runProgram(std::span<const std::string> args, std::istream& in, std::ostream
     std::optional<net::ServiceEndpoint> server;
     if (!o.server.empty()) {
         net::ServiceEndpoint e;
-        parseServerAddress(o.server, &e.host, &e.port);
+        ServerAddress address;
+        parseServerAddress(o.server, address);
+        e.host = address.host;
+        e.port = address.port;
         e.trust.caFile = o.serverCert;
         e.trust.pinnedSha256 = o.serverFingerprint;
         server = std::move(e);

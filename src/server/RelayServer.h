@@ -1,7 +1,13 @@
-// The network server's connection handling over ENet: one UDP port, channel 0 reliable and ordered
-// (handshake, rooms, spawns, calls), channel 1 unreliable sequenced (state streams). Each packet is
-// one message; a peer is welcomed once its Hello passes the handshake. A malformed message, a refused
-// handshake or a broken rate limit disconnects only that peer, after a Refused message saying why.
+// The network server over ENet: one UDP port, channel 0 reliable and ordered (handshake, rooms,
+// spawns, calls), channel 1 unreliable sequenced (state streams). Each packet is one message; a peer
+// is welcomed once its Hello passes the handshake. A malformed message, a refused handshake or a
+// broken rate limit disconnects only that peer, after a Refused message saying why.
+//
+// Rooms are the engine layer's room model (InProcessMultiplayerHub): each welcomed peer has a seat, a
+// client of that hub, which the server drives with the peer's requests and whose events it sends back
+// to the peer. So the rules of rooms, ownership and ordering are the same in-process and over the
+// network, and the server stamps the sender of everything it relays. Clients number their own spawns
+// from their actor's range (firstViewIdOf); the seat accepts only ids inside it.
 //
 // ENet's defaults are lowered to what the game needs:
 //   packet size    kMaxPacketBytes (the wire format's largest message), not 32 MiB
@@ -16,19 +22,19 @@
 #include <memory>
 #include <string>
 
+#include "platform/services/InProcessMultiplayer.h"
+#include "platform/services/net/Transport.h"
 #include "server/Handshake.h"
 #include "server/PeerRateLimit.h"
 
 namespace hv::server {
 
-inline constexpr std::size_t kChannelCount = 2;
-inline constexpr uint8_t kReliableChannel = 0;
-inline constexpr uint8_t kStreamChannel = 1;
+using net::DisconnectReason;
+using net::kChannelCount;
+using net::kReliableChannel;
+using net::kStreamChannel;
 inline constexpr std::size_t kMaxPacketBytes = net::WireLimits{}.maxMessageBytes;
 inline constexpr std::size_t kMaxWaitingBytes = 1024 * 1024;
-
-// The data word of an ENet disconnect sent by the server.
-enum class DisconnectReason : uint32_t { Refused = 1, Malformed = 2, RateLimited = 3, Shutdown = 4 };
 
 struct ServerSettings {
     std::string host = "127.0.0.1";
@@ -38,6 +44,12 @@ struct ServerSettings {
     uint32_t outgoingBytesPerSecond = 8 * 1024 * 1024;
     HandshakeRules handshake;
     RateLimits rates;
+    // How long a player whose connection dropped without a goodbye keeps its place in its room: the
+    // others see it present, and a client that comes back within it resumes its actor number, its
+    // objects and what the room said meanwhile. 0: the place goes at once.
+    double reconnectGraceSeconds = 20;
+    // What the room may say to a held place before it is given up (the grace then ends early).
+    std::size_t maxHeldEvents = 8192;
 };
 
 class RelayServer {
@@ -56,9 +68,14 @@ public:
     int service(uint32_t timeoutMs);
     // Connected peers, welcomed or not.
     std::size_t peerCount() const;
+    // Places kept for players whose connection dropped.
+    std::size_t heldCount() const;
     std::size_t welcomedCount() const;
     // Every peer is told the server stops and disconnected; waits up to timeoutMs for them to hear it.
     void shutdown(uint32_t timeoutMs);
+
+    // The rooms; safe to read from another thread while the server runs.
+    const InProcessMultiplayerHub& rooms() const;
 
 private:
     struct Impl;

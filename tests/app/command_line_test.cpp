@@ -71,6 +71,9 @@ TEST(CommandLine, GoodLinesSetWhatTheySay) {
              c.stage = 100;
              c.hero = "ZhoWoon";
          })},
+        {{"--server", "rooms.example.org:27015"},
+         with([](CommandLine& c) { c.server = "rooms.example.org:27015"; })},
+        {{"--server=127.0.0.1:1"}, with([](CommandLine& c) { c.server = "127.0.0.1:1"; })},
         {{"--headless", "--script", "s.hcs", "--seed", "7", "--data-dir", "d", "--assets", "a",
           "--system-language", "Korean"},
          with([](CommandLine& c) {
@@ -152,6 +155,7 @@ TEST(CommandLine, EveryBadLinePrintsItsFaultAndTheUsageAndExitsTwo) {
         {{"--server", "h:80"}, "--server needs one of --server-cert and --server-fingerprint"},
         {{"--server", "h:80", "--server-cert", "c", "--server-fingerprint", "ab"}, "needs one of"},
         {{"--server-fingerprint", "ab"}, "go with --server"},
+        {{"--server", "h:27015x", "--server-cert", "c"}, "--server takes HOST:PORT"},
         {{"--script", "a.hcs", "--console"}, "cannot be combined"},
         {{"--console", "--check-assets"}, "cannot be combined"},
         {{"--check-assets", "--script=a.hcs"}, "cannot be combined"},

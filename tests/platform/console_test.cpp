@@ -258,6 +258,40 @@ TEST_F(ConsoleFixture, ExpectationsReportWhatWasFound) {
     EXPECT_EQ(r.output, "FAIL line 9: expected Time.timeScale == 2, found 1.0");
 }
 
+TEST_F(ConsoleFixture, WaitStepsFramesUntilTheConditionHoldsOrGivesUpNamingIt) {
+    line("fps 100");
+    struct Case {
+        const char* line;
+        bool holds;
+        float timeAtLeast;  // game time the devices reached
+    } cases[] = {
+        {"wait Time.time >= 0.05 timeout=5", true, 0.05f},
+        {"wait Time.time > 0", true, 0.0f},  // held after one frame
+        {"wait Time.time < 0 timeout=0.05", false, 0.0f},
+        {"wait $nothing.name == \"x\" timeout=0.02", false, 0.0f},  // never resolves
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const double before = session.current().time().time;
+        auto r = console.execute(c.line, 4);
+        EXPECT_TRUE(r.expectation);
+        EXPECT_EQ(!r.failed, c.holds) << r.output;
+        EXPECT_GE(session.current().time().time - before, c.timeAtLeast - 1e-4);
+        // Bounded by its timeout: a few frames of 10 ms past it at most.
+        EXPECT_LT(session.current().time().time - before, 5.2);
+        if (!c.holds) {
+            EXPECT_TRUE(r.output.starts_with("FAIL line 4: wait ")) << r.output;
+        }
+    }
+    auto r = console.execute("wait Time.time < 0 timeout=0.03", 7);
+    EXPECT_TRUE(r.output.starts_with(
+        "FAIL line 7: wait Time.time < 0 gave up after 0.03 s: expected Time.time < 0, found "))
+        << r.output;
+    for (const char* bad : {"wait Time.time > 0 timeout=0", "wait Time.time > 0 timeout=601",
+                            "wait Time.time >", "wait Time.time > 0 timeout=x"})
+        EXPECT_TRUE(console.execute(bad, 1).failed) << bad;
+}
+
 TEST_F(ConsoleFixture, LaterSystemsSayTheyAreNotAvailable) {
     for (const char* l : {"press $x", "axis 1 0", "savefile", "get Save.gold"}) {
         auto r = console.execute(l, 1);

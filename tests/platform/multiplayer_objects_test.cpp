@@ -30,8 +30,10 @@ protected:
         c.pump();
     }
 };
+INSTANTIATE_TEST_SUITE_P(Backends, MultiplayerObjects, ::testing::ValuesIn(multiplayerBackends()),
+                         backendName);
 
-TEST_F(MultiplayerObjects, SpawnReachesEveryOtherDeviceWithItsOwner) {
+TEST_P(MultiplayerObjects, SpawnReachesEveryOtherDeviceWithItsOwner) {
     const std::vector<Value> data{Value(true), Value("Player")};
     const ViewId first = a->instantiate("RyuBi", {1, 2, 3}, Quat::euler(0, 90, 0), data);
     const ViewId second = b->instantiate("CaoCao", {}, {});
@@ -47,7 +49,7 @@ TEST_F(MultiplayerObjects, SpawnReachesEveryOtherDeviceWithItsOwner) {
         void onSpawn(const NetworkSpawn& s) override { seen = s; }
     } probe;
     const ViewId third = a->instantiate("Bomb_Enemy", {4, 5, 6}, Quat::euler(0, 45, 0), data);
-    b->pump(probe);
+    b.pump(probe);
     EXPECT_EQ(probe.seen.viewId, third);
     EXPECT_EQ(probe.seen.owner, 1);
     EXPECT_EQ(probe.seen.position, (Vec3{4, 5, 6}));
@@ -55,7 +57,7 @@ TEST_F(MultiplayerObjects, SpawnReachesEveryOtherDeviceWithItsOwner) {
     EXPECT_EQ(probe.seen.data, data);
 }
 
-TEST_F(MultiplayerObjects, SpawnIsRefusedOutsideARoomOrWithBadData) {
+TEST_P(MultiplayerObjects, SpawnIsRefusedOutsideARoomOrWithBadData) {
     Device alone = makeDevice("dana");
     connect(alone);
     EXPECT_EQ(alone->instantiate("RyuBi", {}, {}), kNoView);
@@ -74,7 +76,7 @@ struct TargetCase {
     std::vector<int> receivers;
 };
 
-TEST_F(MultiplayerObjects, TargetsChooseTheReceiversAndTheLocalRun) {
+TEST_P(MultiplayerObjects, TargetsChooseTheReceiversAndTheLocalRun) {
     const TargetCase cases[] = {
         {"all from the master", 0, RpcTarget::All, true, {1, 2}},
         {"all from a guest", 1, RpcTarget::All, true, {0, 2}},
@@ -103,7 +105,7 @@ TEST_F(MultiplayerObjects, TargetsChooseTheReceiversAndTheLocalRun) {
     }
 }
 
-TEST_F(MultiplayerObjects, MasterClientCallsFollowTheMasterSwitch) {
+TEST_P(MultiplayerObjects, MasterClientCallsFollowTheMasterSwitch) {
     const ViewId scene = a->allocateSceneViewId();
     a->leaveRoom();
     pumpAll();
@@ -117,7 +119,7 @@ TEST_F(MultiplayerObjects, MasterClientCallsFollowTheMasterSwitch) {
     EXPECT_EQ(b.pump(), (Lines{"call " + std::to_string(scene) + " ShotProcessOnServer from 3 \"B\""}));
 }
 
-TEST_F(MultiplayerObjects, CallsArriveInSendOrderPerObjectAndOverall) {
+TEST_P(MultiplayerObjects, CallsArriveInSendOrderPerObjectAndOverall) {
     const ViewId soldier = spawnBy(a, "Soldier");
     const ViewId hero = spawnBy(b, "Hero");
     pumpAll();
@@ -142,7 +144,7 @@ TEST_F(MultiplayerObjects, CallsArriveInSendOrderPerObjectAndOverall) {
                         }));
 }
 
-TEST_F(MultiplayerObjects, OnlyTravellingValueTypesAreAccepted) {
+TEST_P(MultiplayerObjects, OnlyTravellingValueTypesAreAccepted) {
     const ViewId view = spawnBy(a, "Soldier");
     pumpAll();
     const std::vector<Value> good{Value(true), Value(int32_t{-7}), Value(2.5f), Value("text"),
@@ -173,7 +175,7 @@ TEST_F(MultiplayerObjects, OnlyTravellingValueTypesAreAccepted) {
     EXPECT_EQ(b.pump(), Lines{});
 }
 
-TEST_F(MultiplayerObjects, ACallWithoutARoomReachesNobody) {
+TEST_P(MultiplayerObjects, ACallWithoutARoomReachesNobody) {
     const ViewId view = spawnBy(a, "Soldier");
     Device alone = makeDevice("dana");
     connect(alone);
@@ -197,7 +199,8 @@ TEST_F(MultiplayerObjects, ACallWithoutARoomReachesNobody) {
     EXPECT_EQ(c.pump(), (Lines{"spawn " + std::to_string(view) + " Soldier by 1", "player-left 2"}));
 }
 
-TEST_F(MultiplayerObjects, OneCopyOfTheArgumentsServesEveryReceiver) {
+TEST_P(MultiplayerObjects, OneCopyOfTheArgumentsServesEveryReceiver) {
+    if (!hub->inProcess()) GTEST_SKIP() << "devices of one process only";
     const ViewId view = spawnBy(a, "Soldier");
     pumpAll();
     std::vector<Value> args{Value(std::string(200, 'x')), Value(1.5f)};
@@ -212,15 +215,15 @@ TEST_F(MultiplayerObjects, OneCopyOfTheArgumentsServesEveryReceiver) {
             text = c.args[0].asString().data();
         }
     } atB, atC;
-    b->pump(atB);
-    c->pump(atC);
+    b.pump(atB);
+    c.pump(atC);
     ASSERT_NE(atB.call, nullptr);
     EXPECT_EQ(atB.call, atC.call);
     EXPECT_EQ(atB.text, text);
     EXPECT_EQ(atC.text, text);
 }
 
-TEST_F(MultiplayerObjects, StreamsComeOnlyFromTheOwner) {
+TEST_P(MultiplayerObjects, StreamsComeOnlyFromTheOwner) {
     const ViewId hero = spawnBy(b, "Hero");
     const ViewId controller = a->allocateSceneViewId();
     pumpAll();
@@ -248,7 +251,7 @@ TEST_F(MultiplayerObjects, StreamsComeOnlyFromTheOwner) {
     EXPECT_EQ(c.pump(), (Lines{"stream " + g + " from 2 5"}));
 }
 
-TEST_F(MultiplayerObjects, OnlyTheOwnerDestroys) {
+TEST_P(MultiplayerObjects, OnlyTheOwnerDestroys) {
     const ViewId hero = spawnBy(b, "Hero");
     const ViewId tower = a->allocateSceneViewId();
     pumpAll();
@@ -273,7 +276,7 @@ TEST_F(MultiplayerObjects, OnlyTheOwnerDestroys) {
     EXPECT_EQ(hub->totals().destroysRefused, 2u);
 }
 
-TEST_F(MultiplayerObjects, LateJoinerHearsLiveObjectsBeforeAnyCall) {
+TEST_P(MultiplayerObjects, LateJoinerHearsLiveObjectsBeforeAnyCall) {
     // Only a and b in the room for this one.
     c->leaveRoom();
     pumpAll();
@@ -297,7 +300,7 @@ TEST_F(MultiplayerObjects, LateJoinerHearsLiveObjectsBeforeAnyCall) {
                         }));
 }
 
-TEST_F(MultiplayerObjects, BufferedCallsAreKeptWithTheirObjectForLaterDevices) {
+TEST_P(MultiplayerObjects, BufferedCallsAreKeptWithTheirObjectForLaterDevices) {
     c->leaveRoom();
     pumpAll();
     const ViewId x1 = spawnBy(a, "Soldier");
@@ -343,7 +346,7 @@ TEST_F(MultiplayerObjects, BufferedCallsAreKeptWithTheirObjectForLaterDevices) {
     EXPECT_EQ(d.pump(), Lines{"joined"});
 }
 
-TEST_F(MultiplayerObjects, LateJoinerHearsSceneObjectsDestroyedInTheCurrentScene) {
+TEST_P(MultiplayerObjects, LateJoinerHearsSceneObjectsDestroyedInTheCurrentScene) {
     c->leaveRoom();
     pumpAll();
     const ViewId gate = a->allocateSceneViewId();
@@ -363,7 +366,7 @@ TEST_F(MultiplayerObjects, LateJoinerHearsSceneObjectsDestroyedInTheCurrentScene
     EXPECT_EQ(a->sendStream(wall, {Value(1)}), SendStatus::Sent);
 }
 
-TEST_F(MultiplayerObjects, ALeaversObjectsAreDestroyedBeforeItLeaves) {
+TEST_P(MultiplayerObjects, ALeaversObjectsAreDestroyedBeforeItLeaves) {
     const ViewId a1 = spawnBy(a, "RyuBi");
     const ViewId b1 = spawnBy(b, "CaoCao");
     const ViewId a2 = spawnBy(a, "Soldier");
@@ -380,7 +383,9 @@ TEST_F(MultiplayerObjects, ALeaversObjectsAreDestroyedBeforeItLeaves) {
     EXPECT_EQ(d.pump(), (Lines{"joined", "spawn " + std::to_string(b1) + " CaoCao by 2"}));
 }
 
-TEST_F(MultiplayerObjects, ViewIdsAreUniqueInTheRoomAndNeverReused) {
+TEST_P(MultiplayerObjects, ViewIdsAreUniqueInTheRoomAndNeverReused) {
+    // Over the network each device numbers its own spawns (tested with the server).
+    if (!hub->inProcess()) GTEST_SKIP() << "one numbering for the room in-process only";
     std::vector<ViewId> ids;
     for (int i = 0; i < 3; ++i) {
         ids.push_back(spawnBy(a, "Soldier"));
@@ -393,7 +398,7 @@ TEST_F(MultiplayerObjects, ViewIdsAreUniqueInTheRoomAndNeverReused) {
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
-TEST_F(MultiplayerObjects, SceneViewIdsRestartWithEachSceneAndStayBelowSpawnedOnes) {
+TEST_P(MultiplayerObjects, SceneViewIdsRestartWithEachSceneAndStayBelowSpawnedOnes) {
     EXPECT_EQ(a->allocateSceneViewId(), 1);
     EXPECT_EQ(a->allocateSceneViewId(), 2);
     EXPECT_EQ(b->allocateSceneViewId(), 1);  // every device numbers the same scene alike
@@ -405,7 +410,8 @@ TEST_F(MultiplayerObjects, SceneViewIdsRestartWithEachSceneAndStayBelowSpawnedOn
     EXPECT_EQ(last, kFirstSpawnedViewId - 1);
 }
 
-TEST_F(MultiplayerObjects, DevicesOnTwoThreadsLoseAndReorderNothing) {
+TEST_P(MultiplayerObjects, DevicesOnTwoThreadsLoseAndReorderNothing) {
+    if (!hub->inProcess()) GTEST_SKIP() << "the hub shared by threads of one process";
     c->leaveRoom();
     pumpAll();
     const ViewId view = spawnBy(a, "Soldier");
@@ -415,7 +421,7 @@ TEST_F(MultiplayerObjects, DevicesOnTwoThreadsLoseAndReorderNothing) {
         std::vector<int32_t> seen;
         void onRemoteCall(const RemoteCall& call) override { seen.push_back(call.args[0].asInt()); }
     };
-    auto run = [&](InProcessMultiplayerClient& self, Counter& counter) {
+    auto run = [&](MultiplayerService& self, Counter& counter) {
         for (int32_t i = 0; i < kCalls; ++i) {
             self.rpc(view, "AddScore", RpcTarget::Others, {Value(i)});
             if (i % 16 == 0) self.pump(counter);
@@ -437,7 +443,7 @@ TEST_F(MultiplayerObjects, DevicesOnTwoThreadsLoseAndReorderNothing) {
     }
 }
 
-TEST_F(MultiplayerObjects, SendRateIsASettingWithAFloor) {
+TEST_P(MultiplayerObjects, SendRateIsASettingWithAFloor) {
     EXPECT_EQ(a->sendRate(), 10);
     a->setSendRate(30);
     EXPECT_EQ(a->sendRate(), 30);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,35 +84,92 @@ private:
     }
 };
 
-struct Device {
-    std::unique_ptr<InProcessMultiplayerClient> client;
-    Recorder events;
+// Where the devices' clients meet: the in-process hub, or a server the test starts on loopback. The
+// behaviour tests run against each.
+class Backend {
+public:
+    using Client = std::unique_ptr<MultiplayerService, std::function<void(MultiplayerService*)>>;
+    virtual ~Backend() = default;
+    virtual Client makeClient() = 0;
+    // Waits (bounded) until everything every client sent has reached every client it is for.
+    virtual void settle() {}
+    virtual std::vector<RoomListing> rooms() = 0;
+    // Sum over every client made, closed ones included.
+    virtual MultiplayerCounters totals() = 0;
+    // Loses the client's connection as a network failure would.
+    virtual void drop(MultiplayerService& client, DisconnectCause cause) = 0;
+    // The clients share one process's memory: payloads are shared, ids numbered by one counter.
+    virtual bool inProcess() const = 0;
+};
 
-    InProcessMultiplayerClient* operator->() const { return client.get(); }
+class InProcessBackend final : public Backend {
+public:
+    Client makeClient() override {
+        return Client(new InProcessMultiplayerClient(hub_), [](MultiplayerService* s) { delete s; });
+    }
+    std::vector<RoomListing> rooms() override { return hub_->rooms(); }
+    MultiplayerCounters totals() override { return hub_->totals(); }
+    void drop(MultiplayerService& client, DisconnectCause cause) override {
+        static_cast<InProcessMultiplayerClient&>(client).dropConnection(cause);
+    }
+    bool inProcess() const override { return true; }
+
+private:
+    std::shared_ptr<InProcessMultiplayerHub> hub_ = std::make_shared<InProcessMultiplayerHub>();
+};
+
+struct BackendKind {
+    const char* name;
+    std::function<std::shared_ptr<Backend>()> make;
+};
+// The backends the behaviour tests of this test program run against.
+std::vector<BackendKind> multiplayerBackends();
+inline void PrintTo(const BackendKind& kind, std::ostream* os) {
+    *os << kind.name;
+}
+inline std::string backendName(const ::testing::TestParamInfo<BackendKind>& info) {
+    return info.param.name;
+}
+
+struct Device {
+    Backend::Client client;
+    Recorder events;
+    Backend* backend = nullptr;
+
+    MultiplayerService* operator->() const { return client.get(); }
     // Delivers what is waiting and returns the lines it produced.
     std::vector<std::string> pump() {
-        client->pump(events);
+        pump(events);
         return events.take();
+    }
+    std::size_t pump(MultiplayerListener& listener) {
+        backend->settle();
+        return client->pump(listener);
+    }
+    void dropConnection(DisconnectCause cause = DisconnectCause::ConnectionLost) {
+        backend->drop(*client, cause);
     }
 };
 
 inline const ConnectionSettings kSettings{"halvicor-test", "eu"};
 inline const std::string kVersion = "1";
 
-class MultiplayerFixture : public ::testing::Test {
+class MultiplayerFixture : public ::testing::TestWithParam<BackendKind> {
 protected:
-    std::shared_ptr<InProcessMultiplayerHub> hub = std::make_shared<InProcessMultiplayerHub>();
+    std::shared_ptr<Backend> hub = GetParam().make();
     Device a = makeDevice("alice");
     Device b = makeDevice("bob");
     Device c = makeDevice("carol");
 
-    Device makeDevice(const std::string& userId) {
-        Device d{std::make_unique<InProcessMultiplayerClient>(hub), {}};
-        d->setUserId(userId);
-        d->setNickName(userId + "-nick");
+    Device makeDevice(const std::string& userId) { return makeDevice(*hub, userId); }
+    static Device makeDevice(Backend& backend, const std::string& userId = "") {
+        Device d{backend.makeClient(), {}, &backend};
+        if (!userId.empty()) {
+            d->setUserId(userId);
+            d->setNickName(userId + "-nick");
+        }
         return d;
     }
-
     static void connect(Device& d) {
         ASSERT_TRUE(d->connect(kSettings, kVersion));
         ASSERT_EQ(d.pump(), std::vector<std::string>{"connected"});

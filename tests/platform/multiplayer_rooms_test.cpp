@@ -13,8 +13,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class MultiplayerRooms : public MultiplayerFixture {};
+INSTANTIATE_TEST_SUITE_P(Backends, MultiplayerRooms, ::testing::ValuesIn(multiplayerBackends()), backendName);
 
-TEST_F(MultiplayerRooms, CallbacksWaitForPumpAndComeInOrder) {
+TEST_P(MultiplayerRooms, CallbacksWaitForPumpAndComeInOrder) {
     ASSERT_TRUE(a->connect(kSettings, kVersion));
     a->createRoom("r", {});
     EXPECT_TRUE(a.events.lines.empty());
@@ -42,7 +43,7 @@ TEST_F(MultiplayerRooms, CallbacksWaitForPumpAndComeInOrder) {
     EXPECT_EQ(a.pump(), Lines{});
 }
 
-TEST_F(MultiplayerRooms, CallsMadeInsideACallbackAreDeliveredAtTheNextPump) {
+TEST_P(MultiplayerRooms, CallsMadeInsideACallbackAreDeliveredAtTheNextPump) {
     a.events.hook = [&](const std::string& line) {
         if (line == "connected") a->joinRandomRoom();
         if (line == "random-failed NoMatchingRoom") a->createRoom("", {.maxPlayers = 2});
@@ -57,7 +58,7 @@ TEST_F(MultiplayerRooms, CallsMadeInsideACallbackAreDeliveredAtTheNextPump) {
     EXPECT_FALSE(a->roomName().empty());
 }
 
-TEST_F(MultiplayerRooms, ReadersDescribeTheRoomAsHeard) {
+TEST_P(MultiplayerRooms, ReadersDescribeTheRoomAsHeard) {
     meetIn("hall", {&b, &c}, {.maxPlayers = 4});
     EXPECT_EQ(c->roomName(), "hall");
     EXPECT_EQ(c->actorNumber(), 3);
@@ -93,7 +94,7 @@ struct MeetCase {
     bool meet;
 };
 
-TEST_F(MultiplayerRooms, OnlySameApplicationRegionAndVersionMeet) {
+TEST_P(MultiplayerRooms, OnlySameApplicationRegionAndVersionMeet) {
     const MeetCase cases[] = {
         {"same", kSettings, kVersion, true},
         {"other version", kSettings, "2", false},
@@ -105,6 +106,8 @@ TEST_F(MultiplayerRooms, OnlySameApplicationRegionAndVersionMeet) {
     a.pump();
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
+        // A network server serves one application and refuses the others at the handshake.
+        if (!hub->inProcess() && tc.settingsB.appId != kSettings.appId) continue;
         Device d = makeDevice("dana");
         ASSERT_TRUE(d->connect(tc.settingsB, tc.versionB));
         d->joinRandomRoom();
@@ -127,7 +130,7 @@ struct RandomCase {
     bool joins;
 };
 
-TEST_F(MultiplayerRooms, RandomJoinOnlyEntersOpenVisibleRoomsWithAPlace) {
+TEST_P(MultiplayerRooms, RandomJoinOnlyEntersOpenVisibleRoomsWithAPlace) {
     const RandomCase cases[] = {
         {"open and visible", {}, 0, true},
         {"no limit", {.maxPlayers = 0}, 1, true},
@@ -138,10 +141,10 @@ TEST_F(MultiplayerRooms, RandomJoinOnlyEntersOpenVisibleRoomsWithAPlace) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        auto localHub = std::make_shared<InProcessMultiplayerHub>();
+        auto localHub = GetParam().make();
         std::vector<Device> devices;
         for (int i = 0; i < 2 + tc.joinedBefore; ++i) {
-            devices.push_back({std::make_unique<InProcessMultiplayerClient>(localHub), {}});
+            devices.push_back(makeDevice(*localHub));
             ASSERT_TRUE(devices.back()->connect(kSettings, kVersion));
         }
         devices[0]->createRoom("only", tc.options);
@@ -154,7 +157,7 @@ TEST_F(MultiplayerRooms, RandomJoinOnlyEntersOpenVisibleRoomsWithAPlace) {
     }
 }
 
-TEST_F(MultiplayerRooms, RandomJoinTakesTheOldestMatchingRoom) {
+TEST_P(MultiplayerRooms, RandomJoinTakesTheOldestMatchingRoom) {
     connect(a);
     connect(b);
     connect(c);
@@ -178,7 +181,7 @@ TEST_F(MultiplayerRooms, RandomJoinTakesTheOldestMatchingRoom) {
     EXPECT_EQ(d.pump(), (Lines{"random-failed NoMatchingRoom", "joined"}));
 }
 
-TEST_F(MultiplayerRooms, OnlyTheMasterChangesRoomFlags) {
+TEST_P(MultiplayerRooms, OnlyTheMasterChangesRoomFlags) {
     meetIn("r", {&b});
     EXPECT_FALSE(b->setRoomOpen(false));
     EXPECT_FALSE(b->setRoomVisible(false));
@@ -198,11 +201,11 @@ TEST_F(MultiplayerRooms, OnlyTheMasterChangesRoomFlags) {
 
 struct RefusalCase {
     const char* name;
-    std::function<void(InProcessMultiplayerClient&)> act;
+    std::function<void(MultiplayerService&)> act;
     std::string expected;
 };
 
-TEST_F(MultiplayerRooms, RefusalsArriveThroughTheJoinFailedCallbacks) {
+TEST_P(MultiplayerRooms, RefusalsArriveThroughTheJoinFailedCallbacks) {
     const std::string longest(kMaxRoomNameBytes, 'x');
     const std::string tooLong(kMaxRoomNameBytes + 1, 'x');
     // Rooms present for every case: "full" (2 of 2), "closed", "longest" (a name at the limit).
@@ -248,7 +251,7 @@ TEST_F(MultiplayerRooms, RefusalsArriveThroughTheJoinFailedCallbacks) {
     EXPECT_EQ(hub->rooms().size(), 3u);
 }
 
-TEST_F(MultiplayerRooms, NothingJoinsBeforeConnecting) {
+TEST_P(MultiplayerRooms, NothingJoinsBeforeConnecting) {
     a->joinRandomRoom();
     a->createRoom("r", {});
     a->joinRoom("r");
@@ -258,7 +261,7 @@ TEST_F(MultiplayerRooms, NothingJoinsBeforeConnecting) {
     EXPECT_TRUE(hub->rooms().empty());
 }
 
-TEST_F(MultiplayerRooms, UnnamedRoomsGetUniqueNames) {
+TEST_P(MultiplayerRooms, UnnamedRoomsGetUniqueNames) {
     connect(a);
     connect(b);
     a->createRoom("", {});
@@ -282,7 +285,7 @@ TEST_F(MultiplayerRooms, UnnamedRoomsGetUniqueNames) {
     EXPECT_EQ(hub->rooms().size(), 4u);
 }
 
-TEST_F(MultiplayerRooms, JoinOrCreateMeetsInOneRoomWithTheCreatorsOptions) {
+TEST_P(MultiplayerRooms, JoinOrCreateMeetsInOneRoomWithTheCreatorsOptions) {
     connect(a);
     connect(b);
     connect(c);
@@ -305,7 +308,7 @@ struct DepartureCase {
     Lines leaverSees;
 };
 
-TEST_F(MultiplayerRooms, LowestRemainingActorBecomesMasterWhenTheMasterGoes) {
+TEST_P(MultiplayerRooms, LowestRemainingActorBecomesMasterWhenTheMasterGoes) {
     const DepartureCase cases[] = {
         {"leave", Departure::Leave, {"left", "connected"}},
         {"disconnect", Departure::Disconnect, {"left", "disconnected ClientRequest"}},
@@ -314,10 +317,10 @@ TEST_F(MultiplayerRooms, LowestRemainingActorBecomesMasterWhenTheMasterGoes) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        auto localHub = std::make_shared<InProcessMultiplayerHub>();
+        auto localHub = GetParam().make();
         std::vector<Device> d;
         for (int i = 0; i < 4; ++i) {
-            d.push_back({std::make_unique<InProcessMultiplayerClient>(localHub), {}});
+            d.push_back(makeDevice(*localHub));
             ASSERT_TRUE(d[i]->connect(kSettings, kVersion));
             d[i]->joinOrCreateRoom("r", {});
             d[i].pump();
@@ -335,7 +338,7 @@ TEST_F(MultiplayerRooms, LowestRemainingActorBecomesMasterWhenTheMasterGoes) {
                 d[0]->disconnect();
                 break;
             case Departure::LoseConnection:
-                d[0]->dropConnection();
+                d[0].dropConnection();
                 break;
             case Departure::CloseClient:
                 d[0].client.reset();
@@ -355,16 +358,16 @@ TEST_F(MultiplayerRooms, LowestRemainingActorBecomesMasterWhenTheMasterGoes) {
     }
 }
 
-TEST_F(MultiplayerRooms, AGuestLeavingSwitchesNoMaster) {
+TEST_P(MultiplayerRooms, AGuestLeavingSwitchesNoMaster) {
     meetIn("r", {&b, &c});
-    c->dropConnection(DisconnectCause::ServerShutdown);
+    c.dropConnection(DisconnectCause::ServerShutdown);
     EXPECT_EQ(c.pump(), (Lines{"left", "disconnected ServerShutdown"}));
     EXPECT_EQ(a.pump(), (Lines{"player-left 3"}));
     EXPECT_EQ(b.pump(), (Lines{"player-left 3"}));
     EXPECT_TRUE(a->isMasterClient());
 }
 
-TEST_F(MultiplayerRooms, TheLastToLeaveClosesTheRoom) {
+TEST_P(MultiplayerRooms, TheLastToLeaveClosesTheRoom) {
     meetIn("r", {&b});
     a->leaveRoom();
     EXPECT_EQ(hub->rooms().size(), 1u);
@@ -375,7 +378,7 @@ TEST_F(MultiplayerRooms, TheLastToLeaveClosesTheRoom) {
     EXPECT_EQ(c.pump(), (Lines{"join-failed RoomNotFound"}));
 }
 
-TEST_F(MultiplayerRooms, ConnectAndDisconnectAnswers) {
+TEST_P(MultiplayerRooms, ConnectAndDisconnectAnswers) {
     EXPECT_FALSE(a->disconnect());
     connect(a);
     // Connecting again while connected confirms again, so a lobby that starts after a battle hears it.
@@ -389,12 +392,12 @@ TEST_F(MultiplayerRooms, ConnectAndDisconnectAnswers) {
     EXPECT_FALSE(a->inRoom());
     EXPECT_TRUE(hub->rooms().empty());
     // A lost connection is reported once; the device connects again as the lobby does.
-    a->dropConnection();
+    a.dropConnection();
     EXPECT_EQ(a.pump(), Lines{});
     connect(a);
 }
 
-TEST_F(MultiplayerRooms, MasterSceneLoadReachesTheRoomAndLateJoiners) {
+TEST_P(MultiplayerRooms, MasterSceneLoadReachesTheRoomAndLateJoiners) {
     meetIn("r", {&b});
     ASSERT_TRUE(a->loadLevel("battlefield_original_2"));
     EXPECT_EQ(a.pump(), (Lines{"load battlefield_original_2"}));
@@ -424,13 +427,13 @@ TEST_F(MultiplayerRooms, MasterSceneLoadReachesTheRoomAndLateJoiners) {
     EXPECT_EQ(c.pump(), (Lines{"load battlefield_original_2"}));
 }
 
-TEST_F(MultiplayerRooms, LoadOutsideARoomIsOnlyForThisDevice) {
+TEST_P(MultiplayerRooms, LoadOutsideARoomIsOnlyForThisDevice) {
     ASSERT_TRUE(a->loadLevel("Lobby"));
     EXPECT_EQ(a.pump(), (Lines{"load Lobby"}));
     EXPECT_EQ(b.pump(), Lines{});
 }
 
-TEST_F(MultiplayerRooms, PumpStopsAfterALoadOrder) {
+TEST_P(MultiplayerRooms, PumpStopsAfterALoadOrder) {
     meetIn("r", {&b});
     a->loadLevel("one");
     a->loadLevel("two");
@@ -440,7 +443,7 @@ TEST_F(MultiplayerRooms, PumpStopsAfterALoadOrder) {
     EXPECT_EQ(a.pump(), (Lines{"create-failed AlreadyInRoom"}));
 }
 
-TEST_F(MultiplayerRooms, FriendSearchAnswersAtOnceAndReportsLater) {
+TEST_P(MultiplayerRooms, FriendSearchAnswersAtOnceAndReportsLater) {
     EXPECT_FALSE(a->findFriends({"bob"}));  // not connected
 
     meetIn("r", {&b});
@@ -475,7 +478,7 @@ TEST_F(MultiplayerRooms, FriendSearchAnswersAtOnceAndReportsLater) {
     EXPECT_FALSE(c.events.friendLists[2][0].isOnline);
 }
 
-TEST_F(MultiplayerRooms, ClosingAClientCountsWhatItNeverHeard) {
+TEST_P(MultiplayerRooms, ClosingAClientCountsWhatItNeverHeard) {
     meetIn("r", {&b});
     a->leaveRoom();
     a->leaveRoom();

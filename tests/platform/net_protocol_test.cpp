@@ -28,6 +28,7 @@ std::vector<Message> everyKind() {
             100000, "Soldier", {1, -2, 3.5f}, {0, 0.7f, 0, 0.7f}, {true, 7, 2.5f, "x", Vec3{1, 2, 3}}},
         Destroy{100001},
         Rpc{5, RpcTarget::MasterClient, "Hit", {-1, "s"}},
+        Rpc{6, RpcTarget::OthersBuffered, "SetupLayer", {"Enemy"}},
         Stream{5, {Vec3{0, 1, 0}, 0.25f}},
         Goodbye{},
         Welcome{},
@@ -43,7 +44,13 @@ std::vector<Message> everyKind() {
         Spawned{{100000, 2, "Archer", {1, 2, 3}, {0, 0, 0, 1}, {}}},
         Destroyed{100000, 2},
         RemoteCalled{{7, 1, RpcTarget::Others, "Setup", {1, 2}}},
+        RemoteCalled{{8, 2, RpcTarget::AllBuffered, "Setup", {1.5f}}},
         Streamed{{7, 1, {false}}},
+        Ping{-7},
+        Pong{2147483647},
+        Resume{"0123456789abcdef0123456789abcdef"},
+        SeatToken{"0123456789abcdef0123456789abcdef"},
+        Resumed{true},
     };
 }
 
@@ -129,7 +136,7 @@ TEST(NetProtocol, MalformedMessagesAreRefusedWhereTheyGoWrong) {
          "neither 0 nor 1"},
         {"unknown room flag", head(MessageKind::SetRoomFlag) + std::string("\x03\x01", 2), 2,
          "unknown enumeration"},
-        {"unknown call target", head(MessageKind::Rpc) + i32le(1) + "\x03" + text("m") + u16le(0), 6,
+        {"unknown call target", head(MessageKind::Rpc) + i32le(1) + "\x05" + text("m") + u16le(0), 6,
          "unknown enumeration"},
         {"value count over the limit", head(MessageKind::Stream) + i32le(1) + u16le(33), 6,
          "list longer than allowed"},
@@ -206,7 +213,9 @@ TEST(NetProtocol, OnlyClientKindsAreClientMessages) {
             std::holds_alternative<PlayerLeft>(m) || std::holds_alternative<MasterSwitched>(m) ||
             std::holds_alternative<LoadScene>(m) || std::holds_alternative<FriendList>(m) ||
             std::holds_alternative<Spawned>(m) || std::holds_alternative<Destroyed>(m) ||
-            std::holds_alternative<RemoteCalled>(m) || std::holds_alternative<Streamed>(m);
+            std::holds_alternative<RemoteCalled>(m) || std::holds_alternative<Streamed>(m) ||
+            std::holds_alternative<Pong>(m) || std::holds_alternative<SeatToken>(m) ||
+            std::holds_alternative<Resumed>(m);
         EXPECT_EQ(isClientMessage(k), !fromServer) << messageKindName(k);
     }
 }

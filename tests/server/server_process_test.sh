@@ -8,7 +8,7 @@ log=$(mktemp)
 data=$(mktemp -d)
 trap 'rm -rf "$log" "$data"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
 
-for bad in "--listen 127.0.0.1" "--listen :80" "--listen 127.0.0.1:65536" "--max-peers 0" "--frobnicate"; do
+for bad in "--listen 127.0.0.1" "--listen :80" "--listen 127.0.0.1:65536" "--max-peers 0" "--reconnect-grace 601" "--reconnect-grace x" "--frobnicate"; do
     set +e
     # shellcheck disable=SC2086
     "$server" $bad 2>"$log"

@@ -6,3 +6,12 @@ set_tests_properties(server.process PROPERTIES TIMEOUT 30)
 add_dependencies(server_tests halvicor-server)
 target_compile_definitions(server_tests PRIVATE HALVICOR_SERVER_BINARY="$<TARGET_FILE:halvicor-server>")
 target_link_libraries(server_tests PRIVATE nlohmann_json::nlohmann_json)
+# The multiplayer behaviour tests of the engine layer, run here against a server on loopback.
+target_sources(server_tests PRIVATE
+  ${CMAKE_SOURCE_DIR}/tests/platform/multiplayer_rooms_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/platform/multiplayer_objects_test.cpp)
+# An online battle between two game processes through one server.
+add_test(NAME server.two_processes
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/server/two_processes_test.sh $<TARGET_FILE:halvicor-server>
+          $<TARGET_FILE:halvicor> ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/tests/server/scripts)
+set_tests_properties(server.two_processes PROPERTIES TIMEOUT 200)

@@ -1,9 +1,11 @@
 #include "platform/console/Console.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <istream>
 #include <ostream>
+#include <thread>
 
 #include "platform/console/ConsoleSyntax.h"
 #include "platform/core/DataLocations.h"
@@ -106,7 +108,9 @@ int Console::runScript(std::istream& in, std::ostream& out) {
         ++lineNo;
         CommandResult r = execute(line, lineNo);
         if (r.output.empty() && !r.failed) continue;
-        out << r.output << '\n';
+        // Each line as it happens: another process may be reading along (scripts that meet through a
+        // server).
+        out << r.output << std::endl;
         if (r.expectation)
             (r.failed ? failed : passed)++;
         else if (r.failed) {
@@ -301,6 +305,54 @@ CommandResult Console::expect(std::span<const std::string> args) {
             found = Value(res.describeValue(found));
     }
     return verdict(subject[0], op, *expected, found, res.describeValue(found));
+}
+
+CommandResult Console::wait(std::span<const std::string> args) {
+    constexpr double kDefaultSeconds = 10, kMostSeconds = 600;
+    double seconds = kDefaultSeconds;
+    std::vector<std::string> condition(args.begin(), args.end());
+    if (!condition.empty() && condition.back().starts_with("timeout=")) {
+        std::string error;
+        auto v = parseLiteral(condition.back().substr(8), error);
+        float s = 0;
+        if (!v || !v->toFloat(s) || !(s > 0) || s > kMostSeconds) {
+            CommandResult r = failure("timeout= takes seconds above 0, at most 600");
+            r.expectation = true;
+            return r;
+        }
+        seconds = s;
+        condition.pop_back();
+    }
+    if (condition.size() < 3) {
+        CommandResult r = failure("it is: wait PATH OP VALUE [timeout=SECONDS]");
+        r.expectation = true;
+        return r;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto frame = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / static_cast<double>(session().fps())));
+    auto next = start;
+    for (;;) {
+        // A path that does not resolve yet may name what another process has still to send.
+        CommandResult r = expect(condition);
+        if (!r.failed) return r;
+        if (Clock::now() >= end) {
+            r.failed = true;
+            r.expectation = true;
+            std::string found = r.output;
+            if (const auto colon = found.find(": "); colon != std::string::npos)
+                found = found.substr(colon + 2);
+            r.output = "FAIL line " + std::to_string(line_) + ": wait " + joinFrom(condition, 0) +
+                       " gave up after " + formatFloat(static_cast<float>(seconds)) + " s: " + found;
+            return r;
+        }
+        next += frame;
+        std::this_thread::sleep_until(next);
+        session().stepFrames(1);
+    }
 }
 
 void Console::addBuiltins() {
@@ -529,6 +581,7 @@ void Console::addBuiltins() {
         return CommandResult::ok(out.empty() ? "(no new log lines)" : out);
     });
     addCommand("expect", [](Console& c, std::span<const std::string> a) { return c.expect(a); });
+    addCommand("wait", [](Console& c, std::span<const std::string> a) { return c.wait(a); });
     addCommand("quit", [](Console& c, std::span<const std::string> a) {
         if (!a.empty()) return c.failure("quit takes no arguments");
         c.world().quit();

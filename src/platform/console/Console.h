@@ -60,6 +60,8 @@ public:
 private:
     void addBuiltins();
     CommandResult expect(std::span<const std::string> args);
+    // Steps the devices frame by frame in real time until the expectation holds or the time is up.
+    CommandResult wait(std::span<const std::string> args);
 
     Session& session_;
     std::map<std::string, Command, std::less<>> commands_;

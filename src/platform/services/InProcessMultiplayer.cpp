@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <iterator>
 #include <variant>
 
@@ -90,6 +91,15 @@ struct InProcessMultiplayerHub::Peer {
     ActorNumber actor = 0;
     std::string sceneInFlight;  // last load order queued and not yet delivered
     MultiplayerCounters counters;
+    // Last id this peer proposed for a spawn in its room (instantiateAs); ids only grow.
+    ViewId lastProposedId = kNoView;
+    // Told, under the hub's lock, whenever an event is queued; it must not call back into the hub.
+    std::function<void()> wake;
+
+    void post(Event e) {
+        inbox.push_back(std::move(e));
+        if (wake) wake();
+    }
 
     // Touched only by the client's own thread, in pump().
     std::vector<Event> delivering;
@@ -115,7 +125,9 @@ struct InProcessMultiplayerHub::Room {
     ActorNumber master = 0;
     std::string scene;
     ViewId nextViewId = kFirstSpawnedViewId;
-    std::vector<LiveObject> objects;  // creation order, which is also increasing id
+    // Creation order. Ids grow in it when the hub numbers the spawns; ids proposed from the actors'
+    // own ranges (instantiateAs) do not, so lookups do not rely on order.
+    std::vector<LiveObject> objects;
     std::vector<std::pair<ViewId, ActorNumber>> destroyedSceneViews;
     std::vector<std::shared_ptr<const RemoteCall>> keptSceneCalls;  // buffered calls on scene views
 
@@ -128,9 +140,7 @@ struct InProcessMultiplayerHub::Room {
         return nullptr;
     }
     std::vector<LiveObject>::iterator findObject(ViewId id) {
-        auto it = std::lower_bound(objects.begin(), objects.end(), id,
-                                   [](const LiveObject& o, ViewId v) { return o.id < v; });
-        return it != objects.end() && it->id == id ? it : objects.end();
+        return std::find_if(objects.begin(), objects.end(), [id](const LiveObject& o) { return o.id == id; });
     }
     bool sceneViewDestroyed(ViewId id) const {
         return std::any_of(destroyedSceneViews.begin(), destroyedSceneViews.end(),
@@ -182,7 +192,7 @@ struct InProcessMultiplayerHub::State {
     static void queueLoad(Peer& p, const std::string& scene) {
         if (p.sceneInFlight == scene) return;
         p.sceneInFlight = scene;
-        p.inbox.push_back(EvLoadScene{scene});
+        p.post(EvLoadScene{scene});
     }
 
     // The joiner hears of the room, then of its scene, then of every live object and destroyed scene
@@ -190,6 +200,7 @@ struct InProcessMultiplayerHub::State {
     void enter(Peer& p, Room& room) {
         p.room = &room;
         p.actor = room.nextActor++;
+        p.lastProposedId = kNoView;
         if (room.members.empty()) room.master = p.actor;
         room.members.push_back(&p);
 
@@ -201,22 +212,22 @@ struct InProcessMultiplayerHub::State {
         snapshot->players.reserve(room.members.size());
         for (Peer* m : room.members)
             snapshot->players.push_back(m->info());
-        p.inbox.push_back(EvJoined{std::move(snapshot)});
+        p.post(EvJoined{std::move(snapshot)});
 
         if (!room.scene.empty()) queueLoad(p, room.scene);
         for (const auto& o : room.objects) {
-            p.inbox.push_back(EvSpawn{o.spawn});
+            p.post(EvSpawn{o.spawn});
             for (const auto& call : o.kept)
-                p.inbox.push_back(EvCall{call});
+                p.post(EvCall{call});
         }
         for (const auto& [id, by] : room.destroyedSceneViews)
-            p.inbox.push_back(EvDestroy{id, by});
+            p.post(EvDestroy{id, by});
         for (const auto& call : room.keptSceneCalls)
-            if (!room.sceneViewDestroyed(call->viewId)) p.inbox.push_back(EvCall{call});
+            if (!room.sceneViewDestroyed(call->viewId)) p.post(EvCall{call});
 
         auto entered = std::make_shared<const PlayerInfo>(p.info());
         for (Peer* m : room.members)
-            if (m != &p) m->inbox.push_back(EvPlayerEntered{entered});
+            if (m != &p) m->post(EvPlayerEntered{entered});
     }
 
     // The others see the leaver's objects destroyed (in creation order), then the leaver leave, then
@@ -233,13 +244,13 @@ struct InProcessMultiplayerHub::State {
         for (const auto& o : room.objects)
             if (o.owner == leaver)
                 for (Peer* m : room.members)
-                    m->inbox.push_back(EvDestroy{o.id, leaver});
+                    m->post(EvDestroy{o.id, leaver});
         std::erase_if(room.objects, [leaver](const Room::LiveObject& o) { return o.owner == leaver; });
         // Calls kept on scene objects speak for a device that is gone.
         std::erase_if(room.keptSceneCalls, [leaver](const auto& call) { return call->sender == leaver; });
 
         for (Peer* m : room.members)
-            m->inbox.push_back(EvPlayerLeft{left});
+            m->post(EvPlayerLeft{left});
 
         if (room.members.empty()) {
             std::erase_if(rooms, [&room](const std::unique_ptr<Room>& r) { return r.get() == &room; });
@@ -249,17 +260,17 @@ struct InProcessMultiplayerHub::State {
             room.master = room.members.front()->actor;
             auto master = std::make_shared<const PlayerInfo>(room.members.front()->info());
             for (Peer* m : room.members)
-                m->inbox.push_back(EvMasterSwitched{master});
+                m->post(EvMasterSwitched{master});
         }
     }
 
     void dropConnection(Peer& p, DisconnectCause cause) {
         if (p.room) {
             exit(p);
-            p.inbox.push_back(EvLeft{});
+            p.post(EvLeft{});
         }
         p.connected = false;
-        p.inbox.push_back(EvDisconnected{cause});
+        p.post(EvDisconnected{cause});
     }
 };
 
@@ -343,7 +354,7 @@ bool InProcessMultiplayerClient::connect(const ConnectionSettings& settings, std
         p.realm = realmKey(settings, gameVersion);
         p.gameVersion = std::move(gameVersion);
     }
-    p.inbox.push_back(EvConnected{});
+    p.post(EvConnected{});
     return true;
 }
 
@@ -381,7 +392,7 @@ void InProcessMultiplayerClient::requestJoin(JoinKind kind, std::string_view nam
                       : kind == JoinKind::Create ? JoinOp::Create
                                                  : JoinOp::Join;
     auto fail = [&](JoinError code, std::string message) {
-        p.inbox.push_back(EvJoinFailed{op, code, std::move(message)});
+        p.post(EvJoinFailed{op, code, std::move(message)});
     };
 
     if (!p.connected) return fail(JoinError::NotConnected, "Not connected to the master server.");
@@ -443,8 +454,8 @@ bool InProcessMultiplayerClient::leaveRoom() {
     auto& p = *peer_;
     if (!p.room) return false;
     hub_->state_->exit(p);
-    p.inbox.push_back(EvLeft{});
-    p.inbox.push_back(EvConnected{});
+    p.post(EvLeft{});
+    p.post(EvConnected{});
     return true;
 }
 
@@ -487,7 +498,7 @@ bool InProcessMultiplayerClient::findFriends(const std::vector<std::string>& use
         }
         found->push_back(std::move(info));
     }
-    p.inbox.push_back(EvFriends{std::move(found)});
+    p.post(EvFriends{std::move(found)});
     friendSearchWaiting_ = true;
     return true;
 }
@@ -506,9 +517,36 @@ ViewId InProcessMultiplayerClient::instantiate(std::string_view templateName, Ve
     auto spawn = std::make_shared<const NetworkSpawn>(
         NetworkSpawn{id, p.actor, std::string(templateName), position, rotation, std::move(data)});
     for (auto* m : room.members)
-        if (m != &p) m->inbox.push_back(EvSpawn{spawn});
+        if (m != &p) m->post(EvSpawn{spawn});
     room.objects.push_back({id, p.actor, std::move(spawn), {}});
     return id;
+}
+
+ViewId InProcessMultiplayerClient::instantiateAs(ViewId proposed, std::string_view templateName,
+                                                 Vec3 position, Quat rotation, std::vector<Value> data) {
+    const bool valid = !templateName.empty() && areNetworkValues(data);
+    std::lock_guard lock(hub_->mutex_);
+    auto& p = *peer_;
+    const ViewId first = p.room ? firstViewIdOf(p.actor) : kNoView;
+    const bool inRange = first != kNoView && proposed >= first && proposed - first < kViewIdsPerActor &&
+                         proposed > p.lastProposedId;
+    if (!valid || !inRange || p.room->findObject(proposed) != p.room->objects.end()) {
+        hub_->state_->count(p, &MultiplayerCounters::spawnsRefused);
+        return kNoView;
+    }
+    Room& room = *p.room;
+    p.lastProposedId = proposed;
+    auto spawn = std::make_shared<const NetworkSpawn>(
+        NetworkSpawn{proposed, p.actor, std::string(templateName), position, rotation, std::move(data)});
+    for (auto* m : room.members)
+        if (m != &p) m->post(EvSpawn{spawn});
+    room.objects.push_back({proposed, p.actor, std::move(spawn), {}});
+    return proposed;
+}
+
+void InProcessMultiplayerClient::setWakeup(std::function<void()> wake) {
+    std::lock_guard lock(hub_->mutex_);
+    peer_->wake = std::move(wake);
 }
 
 ViewId InProcessMultiplayerClient::allocateSceneViewId() {
@@ -539,7 +577,7 @@ SendStatus InProcessMultiplayerClient::destroy(ViewId viewId) {
     else
         room.objects.erase(room.findObject(viewId));
     for (auto* m : room.members)
-        if (m != &p) m->inbox.push_back(EvDestroy{viewId, p.actor});
+        if (m != &p) m->post(EvDestroy{viewId, p.actor});
     return SendStatus::Sent;
 }
 
@@ -573,7 +611,7 @@ RemoteCallResult InProcessMultiplayerClient::rpc(ViewId viewId, std::string_view
         if (!call)
             call = std::make_shared<const RemoteCall>(
                 RemoteCall{viewId, p.actor, target, std::string(method), std::move(args)});
-        to.inbox.push_back(EvCall{call});
+        to.post(EvCall{call});
         ++result.recipients;
     };
     switch (target) {
@@ -633,7 +671,7 @@ SendStatus InProcessMultiplayerClient::sendStream(ViewId viewId, std::vector<Val
         if (m == &p) continue;
         if (!packet)
             packet = std::make_shared<const StreamPacket>(StreamPacket{viewId, p.actor, std::move(values)});
-        m->inbox.push_back(EvStream{packet});
+        m->post(EvStream{packet});
     }
     return SendStatus::Sent;
 }

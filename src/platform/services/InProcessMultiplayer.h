@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +58,16 @@ public:
 
     // Loses the connection as a network failure would: left-room if in one, then disconnected(cause).
     void dropConnection(DisconnectCause cause = DisconnectCause::ConnectionLost);
+
+    // For a hub that serves clients numbering their own spawns (the network server): spawns with the
+    // id the client chose, accepted only inside the range of this device's actor number
+    // (firstViewIdOf), above every id it proposed before in this room and not live. A hub numbers its
+    // spawns one way only: this one, or instantiate().
+    ViewId instantiateAs(ViewId proposed, std::string_view templateName, Vec3 position, Quat rotation,
+                         std::vector<Value> data);
+    // Called, under the hub's lock, whenever an event is queued for this client: it may note that the
+    // client needs a pump, but must not call the hub.
+    void setWakeup(std::function<void()> wake);
 
     void setUserId(std::string userId) override;
     const std::string& userId() const override { return userId_; }

@@ -4,6 +4,7 @@
 // world calls pump() during its tick, and is then delivered in the order it was produced.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,15 @@ inline constexpr ViewId kNoView = 0;
 // Objects placed in a scene take the ids below this one (allocateSceneViewId); copies made by
 // instantiate() take this one and above, never reused within a room.
 inline constexpr ViewId kFirstSpawnedViewId = 100000;
+// Clients of a network server number their own spawns, so the id is known at once: actor n takes the
+// ids from firstViewIdOf(n) for kViewIdsPerActor, in order, never reused within the room. Actors above
+// kMaxSpawningActor get no range and cannot spawn.
+inline constexpr ViewId kViewIdsPerActor = 1'000'000;
+inline constexpr ActorNumber kMaxSpawningActor = (INT32_MAX - kFirstSpawnedViewId) / kViewIdsPerActor;
+constexpr ViewId firstViewIdOf(ActorNumber actor) {
+    return actor >= 1 && actor <= kMaxSpawningActor ? kFirstSpawnedViewId + (actor - 1) * kViewIdsPerActor
+                                                    : kNoView;
+}
 inline constexpr std::size_t kMaxRoomNameBytes = 64;
 inline constexpr int32_t kDefaultSendRate = 10;
 

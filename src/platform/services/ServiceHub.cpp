@@ -51,8 +51,12 @@ std::shared_ptr<LocalBackendService> ServiceHub::backend(World& askingWorld) {
 }
 
 void ServiceHub::attach(World& world) {
-    world.addSystem(
-        std::make_unique<Network>(world, std::make_unique<InProcessMultiplayerClient>(multiplayer_)));
+    std::unique_ptr<MultiplayerService> rooms;
+    if (multiplayerServer_)
+        rooms = std::make_unique<NetworkMultiplayerClient>(*multiplayerServer_);
+    else
+        rooms = std::make_unique<InProcessMultiplayerClient>(multiplayer_);
+    world.addSystem(std::make_unique<Network>(world, std::move(rooms)));
     World* device = &world;
     std::filesystem::path folder = databaseFolder_.empty() ? world.dataDir() : databaseFolder_;
     if (server_) {

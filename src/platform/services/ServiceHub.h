@@ -12,6 +12,7 @@
 #include "platform/services/InProcessChat.h"
 #include "platform/services/InProcessMultiplayer.h"
 #include "platform/services/LocalBackendService.h"
+#include "platform/services/NetworkMultiplayerClient.h"
 #include "platform/services/SecretStore.h"
 #include "platform/services/net/ServiceConnection.h"
 
@@ -42,6 +43,9 @@ public:
     // Accounts, leaderboards and remote configuration from halvicor-server instead of in-process
     // (set before the first device is attached). Rooms and chat stay as they are.
     void useServer(net::ServiceEndpoint endpoint) { server_ = std::move(endpoint); }
+    // Rooms through a halvicor-server at this address for the devices attached from now on, instead
+    // of the in-process hub.
+    void useMultiplayerServer(ServerAddress server) { multiplayerServer_ = std::move(server); }
 
     // Adds the per-device clients (Network and Services) to a world.
     void attach(World& world);
@@ -49,6 +53,7 @@ public:
 private:
     std::filesystem::path databaseFolder_;
     std::shared_ptr<InProcessMultiplayerHub> multiplayer_;
+    std::optional<ServerAddress> multiplayerServer_;
     std::shared_ptr<InProcessChatHub> chat_;
     std::shared_ptr<LocalBackendService> backend_;
     std::shared_ptr<AccountStore> accounts_;

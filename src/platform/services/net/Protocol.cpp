@@ -260,7 +260,8 @@ private:
         return true;
     }
     static bool known(RpcTarget t) {
-        return t == RpcTarget::All || t == RpcTarget::Others || t == RpcTarget::MasterClient;
+        return t == RpcTarget::All || t == RpcTarget::Others || t == RpcTarget::MasterClient ||
+               t == RpcTarget::AllBuffered || t == RpcTarget::OthersBuffered;
     }
     static bool known(RoomFlag f) { return f == RoomFlag::Open || f == RoomFlag::Visible; }
     static bool known(JoinRequest r) {
@@ -362,6 +363,26 @@ void fields(Io& io, const WireLimits& limits, Stream& m) {
 }
 template <class Io>
 void fields(Io&, const WireLimits&, Goodbye&) {}
+template <class Io>
+void fields(Io& io, const WireLimits&, Ping& m) {
+    io.i32(m.token);
+}
+template <class Io>
+void fields(Io& io, const WireLimits&, Pong& m) {
+    io.i32(m.token);
+}
+template <class Io>
+void fields(Io& io, const WireLimits&, Resume& m) {
+    io.text(m.token);
+}
+template <class Io>
+void fields(Io& io, const WireLimits&, SeatToken& m) {
+    io.text(m.token);
+}
+template <class Io>
+void fields(Io& io, const WireLimits&, Resumed& m) {
+    io.boolean(m.ok);
+}
 template <class Io>
 void fields(Io&, const WireLimits&, Welcome&) {}
 template <class Io>
@@ -473,6 +494,11 @@ HV_NET_KIND(Spawned)
 HV_NET_KIND(Destroyed)
 HV_NET_KIND(RemoteCalled)
 HV_NET_KIND(Streamed)
+HV_NET_KIND(Ping)
+HV_NET_KIND(Pong)
+HV_NET_KIND(Resume)
+HV_NET_KIND(SeatToken)
+HV_NET_KIND(Resumed)
 #undef HV_NET_KIND
 
 template <std::size_t I = 0>
@@ -576,6 +602,11 @@ std::string_view messageKindName(MessageKind kind) {
         HV_NET_NAME(Destroyed)
         HV_NET_NAME(RemoteCalled)
         HV_NET_NAME(Streamed)
+        HV_NET_NAME(Ping)
+        HV_NET_NAME(Pong)
+        HV_NET_NAME(Resume)
+        HV_NET_NAME(SeatToken)
+        HV_NET_NAME(Resumed)
 #undef HV_NET_NAME
     }
     return "?";
@@ -597,8 +628,9 @@ std::string encode(const Message& message, const WireLimits& limits, std::string
     WireWriter out(limits);
     out.u8(kProtocolVersion);
     out.u8(static_cast<uint8_t>(kindOf(message)));
-    Message copy = message;
-    std::visit([&](auto& m) { fields(out, limits, m); }, copy);
+    // The writer only reads the fields; it shares the readers' field lists, which take them mutable.
+    std::visit([&](const auto& m) { fields(out, limits, const_cast<std::decay_t<decltype(m)>&>(m)); },
+               message);
     if (out.why().empty() && out.bytes().size() > limits.maxMessageBytes)
         out.fail("a message longer than allowed");
     if (!out.why().empty()) {

@@ -49,6 +49,8 @@ enum class MessageKind : uint8_t {
     Rpc = 12,
     Stream = 13,
     Goodbye = 14,
+    Ping = 15,
+    Resume = 16,
     // Server to client.
     Welcome = 64,
     Refused = 65,
@@ -64,6 +66,9 @@ enum class MessageKind : uint8_t {
     Destroyed = 75,
     RemoteCalled = 76,
     Streamed = 77,
+    Pong = 78,
+    SeatToken = 79,
+    Resumed = 80,
 };
 std::string_view messageKindName(MessageKind kind);
 
@@ -142,6 +147,11 @@ struct Stream {
 struct Goodbye {
     bool operator==(const Goodbye&) const = default;
 };
+// Answered by a Pong with the same token once everything the client sent before it was handled.
+struct Ping {
+    int32_t token = 0;
+    bool operator==(const Ping&) const = default;
+};
 
 // --- Server to client ---------------------------------------------------------------------------
 
@@ -209,10 +219,32 @@ struct Streamed {
     bool operator==(const Streamed& o) const;
 };
 
-using Message = std::variant<Hello, JoinRandom, CreateRoom, JoinRoom, JoinOrCreate, SetRoomFlag, LeaveRoom,
-                             LoadLevel, FindFriends, Instantiate, Destroy, Rpc, Stream, Goodbye, Welcome,
-                             Refused, JoinFailed, Joined, LeftRoom, PlayerEntered, PlayerLeft, MasterSwitched,
-                             LoadScene, FriendList, Spawned, Destroyed, RemoteCalled, Streamed>;
+struct Pong {
+    int32_t token = 0;
+    bool operator==(const Pong&) const = default;
+};
+// A connection lost without a Goodbye keeps its place in the room for the server's grace. The client
+// that comes back sends Resume with the seat's token (given in SeatToken once it is in a room) as its
+// second message, and hears Resumed: ok, then everything the room said meanwhile; or not ok, when the
+// place is gone.
+struct Resume {
+    std::string token;
+    bool operator==(const Resume&) const = default;
+};
+struct SeatToken {
+    std::string token;
+    bool operator==(const SeatToken&) const = default;
+};
+struct Resumed {
+    bool ok = false;
+    bool operator==(const Resumed&) const = default;
+};
+
+using Message =
+    std::variant<Hello, JoinRandom, CreateRoom, JoinRoom, JoinOrCreate, SetRoomFlag, LeaveRoom, LoadLevel,
+                 FindFriends, Instantiate, Destroy, Rpc, Stream, Goodbye, Welcome, Refused, JoinFailed,
+                 Joined, LeftRoom, PlayerEntered, PlayerLeft, MasterSwitched, LoadScene, FriendList, Spawned,
+                 Destroyed, RemoteCalled, Streamed, Ping, Pong, Resume, SeatToken, Resumed>;
 
 MessageKind kindOf(const Message& message);
 // True for the kinds a client may send to the server.
