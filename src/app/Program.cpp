@@ -20,6 +20,7 @@
 #include "platform/core/DataFolderLock.h"
 #include "platform/core/DataLocations.h"
 #include "platform/resources/AssetLibrary.h"
+#include "platform/services/NetworkMultiplayerClient.h"
 #include "platform/ui/UiBinding.h"
 
 #ifndef HALVICOR_VERSION

@@ -71,9 +71,14 @@ TEST(CommandLine, GoodLinesSetWhatTheySay) {
              c.stage = 100;
              c.hero = "ZhoWoon";
          })},
-        {{"--server", "rooms.example.org:27015"},
-         with([](CommandLine& c) { c.server = "rooms.example.org:27015"; })},
-        {{"--server=127.0.0.1:1"}, with([](CommandLine& c) { c.server = "127.0.0.1:1"; })},
+        {{"--server", "rooms.example.org:27015", "--server-cert", "ca.pem"}, with([](CommandLine& c) {
+             c.server = "rooms.example.org:27015";
+             c.serverCert = "ca.pem";
+         })},
+        {{"--server=[::1]:1", "--server-fingerprint=ab"}, with([](CommandLine& c) {
+             c.server = "[::1]:1";
+             c.serverFingerprint = "ab";
+         })},
         {{"--headless", "--script", "s.hcs", "--seed", "7", "--data-dir", "d", "--assets", "a",
           "--system-language", "Korean"},
          with([](CommandLine& c) {
