@@ -87,7 +87,9 @@ void GameManager::AllPlayerEntered() {
         if (!chosen) return;
         hv::Vec3 base;
         if (auto* point = world().findWithTag(tag::SpawnPointsEnemy)) base = point->position();
-        const hv::Vec3 at = base + world().random().insideUnitSphere() * 5.0f;
+        hv::Vec3 at = base + world().random().insideUnitSphere() * 5.0f;
+        // Like the commander, it has no gravity to bring it down: it stands at the point's height.
+        at.y = base.y;
         hv::GameObject* enemy = net ? net->instantiate(chosen->name(), at, hv::Quat::identity(),
                                                        {hv::Value(std::string(spawndata::ComputerHero))})
                                     : world().instantiate(*chosen, at, hv::Quat::identity());
