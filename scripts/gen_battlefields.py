@@ -579,9 +579,25 @@ def scene(key):
          "components": banner([0.88, 0.2, 0.16, 1])},
         {"name": "FollowCam", "components": [{"type": "FollowCamera"}]},
         controller(),
-        items_and_buildings(hud_layout(canvas())),
+        waiting_panel_close(items_and_buildings(hud_layout(canvas())), key),
         spawner(),
     ] + pickups() + defenders(key)}
+
+
+def waiting_panel_close(canvas_object, key):
+    # Online only: the waiting panel gets a close button at its foot; closing it alone starts practice.
+    if key != "default":
+        return canvas_object
+    close = {"target": ui("Ready"), "method": "SetActive", "argument": False}
+    for child in canvas_object["children"]:
+        if child["name"] == "Ready":
+            child["children"] = [{"name": "Close", "active": True, "components": [
+                {"type": "RectTransform", "fields": {"anchorMin": [0.3, 0, 0], "anchorMax": [0.7, 0, 0],
+                                                     "pivot": [0.5, 0, 0], "sizeDelta": [0, 64, 0],
+                                                     "anchoredPosition": [0, 20, 0]}},
+                {"type": "Button", "fields": {"onClick": [close]}},
+                {"type": "Text", "fields": {"text": "Close", "fontSize": 34, "color": INK}}]}]
+    return canvas_object
 
 
 # The spawner: the same five soldier kinds for both sides (0 hammer, 1 headquarters, 2 sword,

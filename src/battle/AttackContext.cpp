@@ -1,11 +1,13 @@
 #include "battle/AttackContext.h"
 
 #include "battle/GameManager.h"
+#include "battle/PlayerControllerTotal.h"
 #include "battle/UIManager.h"
 #include "data/PrefKeys.h"
 #include "platform/core/World.h"
 #include "platform/services/Network.h"
 #include "platform/services/NetworkView.h"
+#include "rules/GameNames.h"
 
 namespace game::commander {
 
@@ -43,6 +45,18 @@ bool isWaitingPanelShowing(hv::World& world) {
 bool ownedHere(const hv::GameObject& object) {
     auto* view = object.getComponent<hv::NetworkView>();
     return !view || view->isMine();
+}
+
+bool isComputerControlled(const hv::GameObject& hero) {
+    if (auto* controller = hero.getComponent<PlayerControllerTotal>())
+        if (controller->isMyTeamPlayer || controller->isEnemyTeamPlayer) return true;
+    auto* view = hero.getComponent<hv::NetworkView>();
+    return view && !view->instantiationData.empty() && view->instantiationData[0].is(hv::ValueType::String) &&
+           view->instantiationData[0].asString() == spawndata::ComputerHero;
+}
+
+bool isOwnCommander(const hv::GameObject& hero) {
+    return ownedHere(hero) && !isComputerControlled(hero);
 }
 
 }  // namespace game::commander

@@ -29,6 +29,11 @@ bool isBattleOver(hv::World& world);
 bool isWaitingPanelShowing(hv::World& world);
 // The object's network identity belongs to this device (an object without one is this device's).
 bool ownedHere(const hv::GameObject& object);
+// A hero that no player steers: marked in the scene (an allied or enemy hero of a single-player
+// stage) or spawned as the practice opponent.
+bool isComputerControlled(const hv::GameObject& hero);
+// The hero is this device's commander in an online battle: owned here and steered by the player.
+bool isOwnCommander(const hv::GameObject& hero);
 
 }  // namespace commander
 }  // namespace game

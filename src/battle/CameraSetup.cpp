@@ -15,7 +15,7 @@ void CameraSetup::start() {
         const std::string heroId = pref::Selected_PlayerCharacter_Name.read(world().prefs());
         follow = !heroId.empty() && hero.name().find(heroId) != std::string::npos;
     } else {
-        follow = commander::ownedHere(hero);
+        follow = commander::isOwnCommander(hero);
     }
     if (!follow) return;
     if (auto* camera = world().findObjectOfType<hv::FollowCamera>()) {

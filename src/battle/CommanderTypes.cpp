@@ -3,6 +3,7 @@
 #include "battle/AttackEffect.h"
 #include "battle/BattleTypes.h"
 #include "battle/CameraSetup.h"
+#include "battle/HeroAutoPilot.h"
 #include "battle/NormalAttackCtrl.h"
 #include "battle/PlayerCharacterCtrl.h"
 #include "battle/PlayerControllerTotal.h"
@@ -17,6 +18,7 @@ void registerCommanderTypes(hv::Registry& registry) {
     registry.add<Attack, hv::Behaviour>("Attack");
     registry.add<AttackEffect, hv::Behaviour>("AttackEffect");
     registry.add<NormalAttackCtrl, hv::Behaviour>("NormalAttackCtrl");
+    registry.add<HeroAutoPilot, hv::Behaviour>("HeroAutoPilot");
 }
 
 }  // namespace game

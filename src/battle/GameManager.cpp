@@ -190,6 +190,15 @@ void GameManager::EndGame() {
 }
 
 bool GameManager::Win_VictoryDisplyed(bool isWin) {
+    // The first outcome holds: a late message of the other outcome (the opponent leaving after this
+    // device lost, a headquarters falling after the commander) would settle a second, opposite popup.
+    const Outcome outcome = isWin ? Outcome::Won : Outcome::Lost;
+    if (outcome_ != Outcome::None && outcome_ != outcome) {
+        world().log().info(std::string("GameManager: the battle was already ") +
+                           (outcome_ == Outcome::Won ? "won" : "lost") + "; the later outcome is ignored.");
+        return isWin;
+    }
+    outcome_ = outcome;
     isGameOver_ = true;
     if (isWin) {
         if (auto ui = UIManager::instance(world()); ui && ui->winUI) ui->winUI->setActive(true);
@@ -462,7 +471,7 @@ void GameManager::reflect(hv::ClassBuilder<GameManager>& c) {
         .method("ShowAttackeImage", &GameManager::ShowAttackeImage)
         .method("PressedBtnForBack", &GameManager::PressedBtnForBack)
         .remote(std::string(rpc::ChangeIsOrderToBack_from_Local),
-                &GameManager::ChangeIsOrderToBack_from_Local)
+                &GameManager::remoteChangeIsOrderToBack_from_Local)
         .method("Show_Other_Info", &GameManager::Show_Other_Info)
         .method("Show_Real_Other_Info", &GameManager::Show_Real_Other_Info)
         .method("Gold_Check", &GameManager::Gold_Check)

@@ -211,6 +211,8 @@ private:
     hv::Ref<LivingEntity> deathEntity_;
     uint32_t deathListener_ = 0;
     bool losePopUp_ = false;
+    enum class Outcome : uint8_t { None, Won, Lost };
+    Outcome outcome_ = Outcome::None;
     hv::RoutineHandle powerRoutine_;
     hv::RoutineHandle pilsalRoutine_;
     // Reused by the per-second presence check so that it allocates nothing once warmed up.
@@ -225,8 +227,10 @@ private:
     void remoteAddScore(int32_t newScore);
     void remoteAddKill_Count(int32_t newScore);
     void remoteAdd_Gold(int32_t newScore);
-    // The outcome is the master client's decision: from another device it is refused.
+    // The outcome is the master client's decision: from the other device only its concession (true).
     bool remoteWin_VictoryDisplyed(bool isWin);
+    // The other device's order: refused when the master sends it.
+    void remoteChangeIsOrderToBack_from_Local();
     bool hasDoubleExp() const;
     rewards::BattleMode battleMode() const;
     // The experience line of both popups: "LEVEL UP!!" or the experience gained in this battle.

@@ -7,6 +7,8 @@
 
 #include "battle/BattleText.h"
 #include "battle/GameManager.h"
+#include "battle/HeroAutoPilot.h"
+#include "battle/PlayerControllerTotal.h"
 #include "battle/UIManager.h"
 #include "data/DataManager.h"
 #include "data/GameData.h"
@@ -52,7 +54,8 @@ void GameManager::AllPlayerEntered() {
 
     if (isAllPlayerHere && present <= 1 && !isExcercisePlay) {
         world().log().info(logline::OpponentLeft);
-        Win_VictoryDisplyed(true);
+        // An opponent leaving after this device lost does not turn the defeat into a victory.
+        if (outcome_ != Outcome::Lost) Win_VictoryDisplyed(true);
         if (ui) showObject(ui->player_outUI, true);
     }
     if (present >= 2 && !isAllPlayerHere) {
@@ -84,10 +87,18 @@ void GameManager::AllPlayerEntered() {
         if (!chosen) return;
         hv::Vec3 base;
         if (auto* point = world().findWithTag(tag::SpawnPointsEnemy)) base = point->position();
-        const hv::Vec3 at = base + world().random().insideUnitSphere() * 5.0f;
-        hv::GameObject* enemy = net ? net->instantiate(chosen->name(), at, hv::Quat::identity())
+        hv::Vec3 at = base + world().random().insideUnitSphere() * 5.0f;
+        // Like the commander, it has no gravity to bring it down: it stands at the point's height.
+        at.y = base.y;
+        hv::GameObject* enemy = net ? net->instantiate(chosen->name(), at, hv::Quat::identity(),
+                                                       {hv::Value(std::string(spawndata::ComputerHero))})
                                     : world().instantiate(*chosen, at, hv::Quat::identity());
-        if (enemy) enemy->setLayer(layer::Enemy);
+        if (enemy) {
+            enemy->setLayer(layer::Enemy);
+            if (auto* controller = enemy->getComponent<PlayerControllerTotal>())
+                controller->isEnemyTeamPlayer = true;
+            if (!enemy->getComponent<HeroAutoPilot>()) enemy->addComponent<HeroAutoPilot>();
+        }
         world().log().info(logline::PracticeEnemy);
     }
 }
@@ -116,6 +127,17 @@ void GameManager::PressedBtnForBack() {
 
 void GameManager::ChangeIsOrderToBack_from_Local() {
     isOrderToBack_from_Local = !isOrderToBack_from_Local;
+}
+
+// "ChangeIsOrderToBack_from_Local": the other device's order to its own soldiers, so only that
+// device sends it; from the master (to itself or to the guest) it would flip the other side's order.
+void GameManager::remoteChangeIsOrderToBack_from_Local() {
+    auto* net = hv::Network::of(world());
+    if (net && net->currentSender() != 0 && net->currentCallFromMaster()) {
+        net->refuseWrongSender(rpc::ChangeIsOrderToBack_from_Local, "only the other device sends it");
+        return;
+    }
+    ChangeIsOrderToBack_from_Local();
 }
 
 void GameManager::Show_Other_Info() {
@@ -193,8 +215,14 @@ void GameManager::remoteAdd_Gold(int32_t newScore) {
         Add_Gold(newScore);
 }
 
+// "Win_VictoryDisplyed": the master client decides every outcome; the other device may only concede
+// (its commander died, or it left), which is a victory here.
 bool GameManager::remoteWin_VictoryDisplyed(bool isWin) {
-    return acceptFromMasterOnly(rpc::Win_VictoryDisplyed) ? Win_VictoryDisplyed(isWin) : isWin;
+    auto* net = hv::Network::of(world());
+    if (!net || net->currentSender() == 0 || net->currentCallFromMaster() || isWin)
+        return Win_VictoryDisplyed(isWin);
+    net->refuseNotFromMaster(rpc::Win_VictoryDisplyed);
+    return isWin;
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #include "battle/PlayerCharacterCtrl.h"
 
+#include "battle/AttackContext.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 
@@ -20,6 +21,7 @@ hv::Ref<hv::GameObject> PlayerCharacterCtrl::localPlayerInstanceRef() const {
 
 // The stream runs only on the owning device, so this marks the hero this device owns.
 void PlayerCharacterCtrl::onStreamWrite(hv::StreamWriter&) {
+    if (commander::isComputerControlled(gameObject())) return;
     setLocalPlayerInstance(world(), this);
     world().dontDestroyOnLoad(*gameObject().root());
 }

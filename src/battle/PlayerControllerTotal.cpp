@@ -41,7 +41,9 @@ hv::Ref<hv::GameObject> PlayerControllerTotal::localPlayerInstanceRef() const {
 
 void PlayerControllerTotal::awake() {
     isSinglePlay = pref::IsSinglePlay.read(world().prefs());
-    if (!isSinglePlay && commander::ownedHere(gameObject())) {
+    // The practice opponent is spawned marked: an enemy hero that steers itself, nobody's commander.
+    if (!isMyTeamPlayer && commander::isComputerControlled(gameObject())) isEnemyTeamPlayer = true;
+    if (!isSinglePlay && commander::isOwnCommander(gameObject())) {
         hv::Network* net = hv::Network::of(world());
         if (net && net->inRoom()) {
             world().setInstance(this);
@@ -89,8 +91,9 @@ void PlayerControllerTotal::setupSideMarks() {
     bool crown = true;
     if (commander::isOnlineBattle(world())) {
         hv::Network* net = hv::Network::of(world());
-        // The master's hero: owned here on the master, owned by the other device on the guest.
-        crown = commander::ownedHere(gameObject()) == net->isMasterClient();
+        // The master's hero: owned here on the master, owned by the other device on the guest. The
+        // practice opponent is the enemy's, whoever owns it.
+        crown = isEnemyTeamPlayer ? false : commander::ownedHere(gameObject()) == net->isMasterClient();
     }
     if (flagObject_Crown) flagObject_Crown->setActive(crown);
     if (flagObject_Skull) flagObject_Skull->setActive(!crown);

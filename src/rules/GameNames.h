@@ -68,6 +68,13 @@ inline constexpr std::string_view BaricadePart = "Baricade";
 inline constexpr std::string_view BoChoPart = "BoCho";
 }  // namespace object
 
+// Data carried by a networked spawn.
+namespace spawndata {
+// A hero spawned with this as its first value is computer-controlled (the practice opponent): it is
+// nobody's commander on any device.
+inline constexpr std::string_view ComputerHero = "ComputerHero";
+}  // namespace spawndata
+
 // Keys of the remote configuration.
 namespace config {
 inline constexpr std::string_view LatestVersion = "com_quorvale_halvicor_version";

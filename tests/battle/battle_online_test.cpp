@@ -1,11 +1,18 @@
 // The battle controller between two devices of a room: who may decide what.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "battle/GameManager.h"
+#include "battle/HeroAutoPilot.h"
+#include "battle/PlayerCharacterCtrl.h"
+#include "battle/PlayerControllerTotal.h"
+#include "battle/UIManager.h"
 #include "data/PrefKeys.h"
 #include "game/GameTypes.h"
 #include "rules/GameNames.h"
 #include "support/Devices.h"
+#include "units/LivingEntity.h"
 
 namespace game {
 namespace {
@@ -40,6 +47,139 @@ TEST_F(OnlineBattle, OnlyTheMasterDeclaresTheOutcome) {
     EXPECT_TRUE(gm(*master).isGameOver());
     frames(2);
     EXPECT_TRUE(gm(*guest).isGameOver());
+}
+
+// Who may announce which outcome to whom: the master decides both; the guest may only concede.
+struct OutcomeCase {
+    const char* name;
+    bool fromMaster;
+    bool isWin;
+    bool accepted;
+};
+
+class OnlineOutcome : public OnlineBattle, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(OnlineOutcome, IsCheckedAgainstItsSender) {
+    const OutcomeCase& c = GetParam();
+    hv::World& sender = c.fromMaster ? *master : *guest;
+    hv::World& receiver = c.fromMaster ? *guest : *master;
+    view(sender).rpc(rpc::Win_VictoryDisplyed,
+                     c.fromMaster ? hv::RpcTarget::Others : hv::RpcTarget::MasterClient,
+                     {hv::Value(c.isWin)});
+    frames(2);
+    EXPECT_EQ(gm(receiver).isGameOver(), c.accepted);
+    EXPECT_FALSE(gm(sender).isGameOver()) << "sent to the other device only";
+    EXPECT_EQ(net(receiver).drops().notFromMaster, c.accepted ? 0u : 1u);
+    if (c.accepted) {
+        auto ui = UIManager::instance(receiver);
+        ASSERT_TRUE(ui);
+        EXPECT_EQ(ui->winUI->activeSelf(), c.isWin);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, OnlineOutcome,
+                         ::testing::Values(OutcomeCase{"MasterDeclaresTheGuestsVictory", true, true, true},
+                                           OutcomeCase{"MasterDeclaresTheGuestsDefeat", true, false, true},
+                                           OutcomeCase{"GuestConcedes", false, true, true},
+                                           OutcomeCase{"GuestClaimsVictory", false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OnlineBattle, TheFallBackOrderOfTheGuestsSoldiersComesFromTheGuestOnly) {
+    // The guest's button flips its own copy and the master's.
+    gm(*guest).PressedBtnForBack();
+    frames(2);
+    EXPECT_TRUE(gm(*guest).isOrderToBack_from_Local);
+    EXPECT_TRUE(gm(*master).isOrderToBack_from_Local);
+    EXPECT_FALSE(gm(*master).isOrderToBack_from_Master);
+
+    // The master may not flip the guest's order, on itself or on the guest.
+    view(*master).rpc(rpc::ChangeIsOrderToBack_from_Local, hv::RpcTarget::MasterClient, {});
+    view(*master).rpc(rpc::ChangeIsOrderToBack_from_Local, hv::RpcTarget::Others, {});
+    frames(2);
+    EXPECT_TRUE(gm(*master).isOrderToBack_from_Local);
+    EXPECT_TRUE(gm(*guest).isOrderToBack_from_Local);
+    EXPECT_EQ(net(*master).drops().wrongSender, 1u);
+    EXPECT_EQ(net(*guest).drops().wrongSender, 1u);
+    EXPECT_TRUE(master->log().contains("refused: only the other device sends it"));
+}
+
+TEST_F(OnlineBattle, TheFirstOutcomeHolds) {
+    // The guest lost; the master leaving afterwards is no victory for it, and pays nothing.
+    gm(*guest).gold = 3000;
+    gm(*guest).DecisionOfGameOver_in_Master();
+    frames(2);
+    EXPECT_TRUE(gm(*master).isGameOver());
+    frames(130);
+    EXPECT_EQ(gm(*guest).gold, 3000 - (2 * 500 + 100));
+    net(*master).client().leaveRoom();
+    frames(180);
+    auto ui = UIManager::instance(*guest);
+    ASSERT_TRUE(ui);
+    EXPECT_FALSE(ui->winUI->activeSelf());
+    EXPECT_FALSE(ui->winPOP->activeSelf());
+    EXPECT_FALSE(gm(*guest).winPopUp);
+    EXPECT_EQ(gm(*guest).gold, 3000 - (2 * 500 + 100));
+}
+
+// A device alone in its room that closes the waiting panel.
+struct Practice : hv::test::Devices {
+    hv::World* alone = nullptr;
+
+    void SetUp() override {
+        alone = &addDevice(gameRegistry(), "P", HALVICOR_SOURCE_DIR "/assets");
+        pref::IsSinglePlay.write(alone->prefs(), false);
+        net(*alone).client().connect({"t", "r"}, "1");
+        frames();
+        net(*alone).client().createRoom("waiting", {2, true, true});
+        frames();
+        ASSERT_TRUE(alone->loadSceneNow("battlefield_original_2"));
+        frames(60);
+        auto ui = UIManager::instance(*alone);
+        ASSERT_TRUE(ui && ui->readyUI && ui->readyUI->activeSelf());
+        ui->readyUI->setActive(false);
+        frames(61);
+    }
+    hv::GameObject* enemyHero() {
+        std::vector<hv::GameObject*> heroes;
+        alone->findAllWithTag(tag::Player, heroes);
+        for (hv::GameObject* h : heroes)
+            if (h != GameManager::instance(*alone)->playerCharacter.get()) return h;
+        return nullptr;
+    }
+};
+
+TEST_F(Practice, ClosesTheRoomAndSpawnsAComputerControlledHeroNearTheEnemySpawnPoint) {
+    GameManager& gm = *GameManager::instance(*alone);
+    EXPECT_TRUE(gm.isExcercisePlay);
+    EXPECT_TRUE(gm.isAllPlayerHere);
+    const auto rooms = hub->multiplayer()->rooms();
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_FALSE(rooms[0].isOpen);
+    EXPECT_FALSE(rooms[0].isVisible);
+
+    hv::GameObject* enemy = enemyHero();
+    ASSERT_NE(enemy, nullptr);
+    const std::string name = enemy->name().substr(0, enemy->name().find('('));
+    bool firstSix = false;
+    for (size_t i = 0; i < 6 && i < gm.playerTemplates.size(); ++i)
+        firstSix = firstSix || gm.playerTemplates[i]->name() == name;
+    EXPECT_TRUE(firstSix) << name;
+    const hv::Vec3 point = alone->findWithTag(tag::SpawnPointsEnemy)->position();
+    const hv::Vec3 offset = enemy->position() - point;
+    EXPECT_LE(std::sqrt(offset.x * offset.x + offset.z * offset.z), 5.0f);
+    EXPECT_EQ(enemy->layer(), layer::Enemy);
+    EXPECT_EQ(PlayerControllerTotal::LocalPlayerInstance(*alone), gm.playerCharacter.get());
+    EXPECT_EQ(PlayerCharacterCtrl::LocalPlayerInstance(*alone), gm.playerCharacter.get());
+    ASSERT_NE(enemy->getComponent<HeroAutoPilot>(), nullptr);
+
+    // It walks towards the player's side by itself; its death is not the end of the battle.
+    const float startX = enemy->position().x;
+    frames(120);
+    EXPECT_LT(enemy->position().x, startX - 3.0f);
+    enemy->getComponent<LivingEntity>()->OnDamage(1e6f, {}, {0, 1, 0});
+    frames(200);
+    EXPECT_TRUE(enemy->getComponent<LivingEntity>()->dead());
+    EXPECT_FALSE(gm.isGameOver());
 }
 
 TEST_F(OnlineBattle, GoldChargesComeFromTheMasterOnly) {

@@ -106,7 +106,10 @@ public:
     int32_t sendRate() const override { return 10; }
     void setSendRate(int32_t) override {}
     hv::MultiplayerCounters counters() const override { return {}; }
+    void setMessageQueueRunning(bool running) override { queueRunning_ = running; }
+    bool isMessageQueueRunning() const override { return queueRunning_; }
     std::size_t pump(hv::MultiplayerListener& listener) override {
+        if (!queueRunning_) return 0;
         std::vector<Event> due;
         due.swap(events_);
         for (Event e : due) {
@@ -125,6 +128,7 @@ private:
     enum class Event { Connected, Disconnected };
     const hv::World& world_;
     bool connected_ = false;
+    bool queueRunning_ = true;
     std::vector<Event> events_;
     std::string userId_, nickName_, empty_;
     std::vector<hv::PlayerInfo> players_;

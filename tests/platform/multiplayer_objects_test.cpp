@@ -346,6 +346,80 @@ TEST_P(MultiplayerObjects, BufferedCallsAreKeptWithTheirObjectForLaterDevices) {
     EXPECT_EQ(d.pump(), Lines{"joined"});
 }
 
+TEST_P(MultiplayerObjects, LateJoinerStartsFromTheLatestStateOfEachObject) {
+    c->leaveRoom();
+    pumpAll();
+    const ViewId soldier = spawnBy(a, "Soldier");
+    const ViewId hero = spawnBy(b, "Hero");
+    const ViewId spawner = a->allocateSceneViewId();
+    a->rpc(soldier, "Setup", RpcTarget::AllBuffered, {Value(1.0f)});
+    for (int32_t k = 1; k <= 3; ++k) {
+        a->sendStream(soldier, {Value(k)});
+        a->sendStream(spawner, {Value(10 * k)});
+    }
+    b->sendStream(hero, {Value(7.5f)});
+    const auto s = [](ViewId v) { return std::to_string(v); };
+    c->joinRoom("battle");
+    EXPECT_EQ(c.pump(), (Lines{
+                            "joined",
+                            "spawn " + s(soldier) + " Soldier by 1",
+                            "call " + s(soldier) + " Setup from 1 1.0",
+                            "stream " + s(soldier) + " from 1 3",
+                            "spawn " + s(hero) + " Hero by 2",
+                            "stream " + s(hero) + " from 2 7.5",
+                            "stream " + s(spawner) + " from 1 30",
+                        }));
+
+    // A new scene forgets the states of the old scene's objects; a leaver takes its objects' along.
+    c->leaveRoom();
+    pumpAll();
+    a->loadLevel("next");
+    b->disconnect();
+    pumpAll();
+    c->joinRoom("battle");
+    EXPECT_EQ(c.pump(), (Lines{"joined", "load next"}));
+    EXPECT_EQ(c.pump(),
+              (Lines{"spawn " + s(soldier) + " Soldier by 1", "call " + s(soldier) + " Setup from 1 1.0",
+                     "stream " + s(soldier) + " from 1 3"}));
+}
+
+TEST_P(MultiplayerObjects, APausedQueueHoldsEverythingInOrderUntilItRunsAgain) {
+    const ViewId soldier = spawnBy(a, "Soldier");
+    pumpAll();
+    const auto s = [](ViewId v) { return std::to_string(v); };
+    b->setMessageQueueRunning(false);
+    EXPECT_FALSE(b->isMessageQueueRunning());
+    const ViewId arrow = spawnBy(a, "Arrow");
+    a->rpc(soldier, "OnDamage", RpcTarget::Others, {Value(2.0f)});
+    a->sendStream(soldier, {Value(4)});
+    a->destroy(arrow);
+    c->leaveRoom();
+    EXPECT_EQ(b.pump(), Lines{});
+    EXPECT_EQ(b.pump(), Lines{});
+    EXPECT_EQ(
+        c.pump(),
+        (Lines{"spawn " + s(arrow) + " Arrow by 1", "call " + s(soldier) + " OnDamage from 1 2.0",
+               "stream " + s(soldier) + " from 1 4", "destroy " + s(arrow) + " by 1", "left", "connected"}))
+        << "the other devices are not held up";
+    b->setMessageQueueRunning(true);
+    EXPECT_EQ(
+        b.pump(),
+        (Lines{"spawn " + s(arrow) + " Arrow by 1", "call " + s(soldier) + " OnDamage from 1 2.0",
+               "stream " + s(soldier) + " from 1 4", "destroy " + s(arrow) + " by 1", "player-left 3"}));
+
+    // Paused from inside a callback (a scene load asked for there), pump returns right after it.
+    a->rpc(soldier, "Setup", RpcTarget::Others, {Value(1.0f)});
+    a->rpc(soldier, "SetupLayer", RpcTarget::Others, {Value("Enemy")});
+    b.events.hook = [&](const std::string& line) {
+        if (line.find(" Setup ") != std::string::npos) b->setMessageQueueRunning(false);
+    };
+    EXPECT_EQ(b.pump(), (Lines{"call " + s(soldier) + " Setup from 1 1.0"}));
+    b.events.hook = nullptr;
+    EXPECT_EQ(b.pump(), Lines{});
+    b->setMessageQueueRunning(true);
+    EXPECT_EQ(b.pump(), (Lines{"call " + s(soldier) + " SetupLayer from 1 \"Enemy\""}));
+}
+
 TEST_P(MultiplayerObjects, LateJoinerHearsSceneObjectsDestroyedInTheCurrentScene) {
     c->leaveRoom();
     pumpAll();

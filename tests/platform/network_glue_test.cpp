@@ -32,11 +32,19 @@ public:
     }
 };
 
+// Loads the field as soon as its device has joined a room, as a lobby does.
+class FieldOnJoin : public Behaviour, public NetworkCallbacks {
+public:
+    void onJoinedRoom() override { world().loadScene("Field"); }
+    static void reflect(ClassBuilder<FieldOnJoin>&) {}
+};
+
 const Registry& netRegistry() {
     static const Registry* r = [] {
         auto* reg = new Registry();
         registerPlatformTypes(*reg);
         reg->add<Unit, Behaviour>("Unit");
+        reg->add<FieldOnJoin, Behaviour>("FieldOnJoin");
         EXPECT_EQ(reg->finalize(), "");
         return reg;
     }();
@@ -147,6 +155,46 @@ TEST_F(TwoDevices, OnlyTheOwnerDestroysAndLateJoinersGetLiveObjects) {
     frames(2);
     EXPECT_NE(unitOn(a, keepId), nullptr);
     EXPECT_NE(unitOn(b, keepId), nullptr);
+}
+
+TEST_F(TwoDevices, ADeviceThatLoadsItsSceneOnJoiningSeesEveryLiveObjectInItsLatestState) {
+    World& a = device("A");
+    World& b = device("B");
+    net(a).client().connect({"t", "r"}, "1");
+    frames();
+    net(a).client().createRoom("battle", {2, true, true});
+    frames();
+    GameObject* unit = net(a).instantiate("Unit", Vec3{4, 0, 0}, Quat::identity());
+    NetworkView* view = unit->getComponent<NetworkView>();
+    view->rpc("Mark", RpcTarget::AllBuffered, {Value(7)});
+    unit->getComponent<Unit>()->health = 42;
+    frames(10);
+
+    // From here only B steps, so whatever it learns of the unit comes from its join.
+    b.createObject("Lobby")->addComponent<FieldOnJoin>();
+    net(b).client().connect({"t", "r"}, "1");
+    b.tick(1.0f / 60);
+    net(b).client().joinRoom("battle");
+    for (int i = 0; i < 4; ++i)
+        b.tick(1.0f / 60);
+    EXPECT_EQ(b.sceneName(), "Field");
+    EXPECT_TRUE(net(b).client().isMessageQueueRunning());
+    Unit* theirs = unitOn(b, view->viewId);
+    ASSERT_NE(theirs, nullptr) << "the replayed spawn waited for the scene load";
+    EXPECT_EQ(theirs->calls, (std::vector<std::string>{"Mark 7"}));
+    EXPECT_FLOAT_EQ(theirs->health, 42);
+    EXPECT_EQ(net(b).drops().unknownView, 0u);
+}
+
+TEST_F(TwoDevices, AFailedSceneLoadDoesNotHoldTheRoomsMessages) {
+    World& a = device("A");
+    World& b = device("B");
+    joinRoom(a, b);
+    b.loadScene("NoSuchScene");
+    GameObject* unit = net(a).instantiate("Unit", Vec3{}, Quat::identity());
+    frames(2);
+    EXPECT_TRUE(net(b).client().isMessageQueueRunning());
+    EXPECT_NE(unitOn(b, unit->getComponent<NetworkView>()->viewId), nullptr);
 }
 
 TEST_F(TwoDevices, WithoutARoomCallsReachNobody) {

@@ -514,6 +514,8 @@ void World::findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) 
 void World::loadScene(std::string_view nameOrPath) {
     pendingScene_ = std::string(nameOrPath);
     pendingSceneData_.reset();
+    for (auto& s : systems_)
+        s->sceneLoadRequested();
 }
 
 void World::unloadScene() {
@@ -542,6 +544,8 @@ bool World::loadSceneNow(std::string_view nameOrPath) {
         // stepping them: the scene replaces the current one at the end of the frame instead.
         pendingScene_.clear();
         pendingSceneData_ = std::make_unique<SceneData>(std::move(*scene));
+        for (auto& s : systems_)
+            s->sceneLoadRequested();
         return true;
     }
     replaceScene(*scene);

@@ -79,6 +79,9 @@ public:
     // After the per-frame steps, calls and routines, before the late steps (movers apply here).
     virtual void afterUpdate() {}
     virtual void endFrame() {}
+    // A scene load was asked for; it runs at the end of the frame (sceneUnloading, then sceneLoaded),
+    // or never when the scene cannot be read.
+    virtual void sceneLoadRequested() {}
     virtual void sceneUnloading() {}
     virtual void sceneLoaded() {}
     virtual void quitting() {}
@@ -183,6 +186,8 @@ public:
     // while the world steps, the scene is read at once (false when it cannot be) and replaces the
     // current one at the end of the frame, as loadScene does.
     bool loadSceneNow(std::string_view nameOrPath);
+    // A scene load was asked for and has not run yet.
+    bool sceneLoadPending() const { return !pendingScene_.empty() || pendingSceneData_ != nullptr; }
     // True while the world steps, loads a scene or quits: scene loads then wait for the frame's end.
     bool isLocked() const { return lockDepth_ > 0; }
     const std::string& sceneName() const { return sceneName_; }

@@ -114,6 +114,7 @@ struct InProcessMultiplayerHub::Room {
         ActorNumber owner;
         std::shared_ptr<const NetworkSpawn> spawn;
         std::vector<std::shared_ptr<const RemoteCall>> kept;  // buffered calls, in the order sent
+        std::shared_ptr<const StreamPacket> lastStream;       // what its owner wrote last
     };
 
     std::string realm;
@@ -130,6 +131,7 @@ struct InProcessMultiplayerHub::Room {
     std::vector<LiveObject> objects;
     std::vector<std::pair<ViewId, ActorNumber>> destroyedSceneViews;
     std::vector<std::shared_ptr<const RemoteCall>> keptSceneCalls;  // buffered calls on scene views
+    std::vector<std::shared_ptr<const StreamPacket>> sceneStreams;  // the last one of each scene view
 
     bool full() const {
         return options.maxPlayers > 0 && static_cast<int32_t>(members.size()) >= options.maxPlayers;
@@ -195,8 +197,9 @@ struct InProcessMultiplayerHub::State {
         p.post(EvLoadScene{scene});
     }
 
-    // The joiner hears of the room, then of its scene, then of every live object and destroyed scene
-    // object, before anything sent to the room after it joined.
+    // The joiner hears of the room, then of its scene, then of every live object (with its kept calls
+    // and the last state its owner wrote) and destroyed scene object, then of the kept calls and last
+    // states of the scene objects, before anything sent to the room after it joined.
     void enter(Peer& p, Room& room) {
         p.room = &room;
         p.actor = room.nextActor++;
@@ -219,11 +222,14 @@ struct InProcessMultiplayerHub::State {
             p.post(EvSpawn{o.spawn});
             for (const auto& call : o.kept)
                 p.post(EvCall{call});
+            if (o.lastStream) p.post(EvStream{o.lastStream});
         }
         for (const auto& [id, by] : room.destroyedSceneViews)
             p.post(EvDestroy{id, by});
         for (const auto& call : room.keptSceneCalls)
             if (!room.sceneViewDestroyed(call->viewId)) p.post(EvCall{call});
+        for (const auto& packet : room.sceneStreams)
+            if (!room.sceneViewDestroyed(packet->viewId)) p.post(EvStream{packet});
 
         auto entered = std::make_shared<const PlayerInfo>(p.info());
         for (Peer* m : room.members)
@@ -248,6 +254,7 @@ struct InProcessMultiplayerHub::State {
         std::erase_if(room.objects, [leaver](const Room::LiveObject& o) { return o.owner == leaver; });
         // Calls kept on scene objects speak for a device that is gone.
         std::erase_if(room.keptSceneCalls, [leaver](const auto& call) { return call->sender == leaver; });
+        std::erase_if(room.sceneStreams, [leaver](const auto& packet) { return packet->sender == leaver; });
 
         for (Peer* m : room.members)
             m->post(EvPlayerLeft{left});
@@ -469,6 +476,7 @@ bool InProcessMultiplayerClient::loadLevel(std::string_view sceneName) {
         // Scene objects destroyed in the previous scene do not exist in the new one.
         room.destroyedSceneViews.clear();
         room.keptSceneCalls.clear();
+        room.sceneStreams.clear();
         room.scene = scene;
         for (auto* m : room.members)
             State::queueLoad(*m, scene);
@@ -666,12 +674,19 @@ SendStatus InProcessMultiplayerClient::sendStream(ViewId viewId, std::vector<Val
         return SendStatus::NotOwner;
     }
     state.count(p, &MultiplayerCounters::streamsSent);
-    std::shared_ptr<const StreamPacket> packet;
-    for (auto* m : room.members) {
-        if (m == &p) continue;
-        if (!packet)
-            packet = std::make_shared<const StreamPacket>(StreamPacket{viewId, p.actor, std::move(values)});
-        m->post(EvStream{packet});
+    auto packet = std::make_shared<const StreamPacket>(StreamPacket{viewId, p.actor, std::move(values)});
+    for (auto* m : room.members)
+        if (m != &p) m->post(EvStream{packet});
+    // Kept for devices that join later: they start from the latest state, not the first one.
+    if (viewId < kFirstSpawnedViewId) {
+        auto kept = std::find_if(room.sceneStreams.begin(), room.sceneStreams.end(),
+                                 [viewId](const auto& s) { return s->viewId == viewId; });
+        if (kept != room.sceneStreams.end())
+            *kept = std::move(packet);
+        else
+            room.sceneStreams.push_back(std::move(packet));
+    } else if (auto it = room.findObject(viewId); it != room.objects.end()) {
+        it->lastStream = std::move(packet);
     }
     return SendStatus::Sent;
 }
@@ -691,6 +706,7 @@ void InProcessMultiplayerClient::clearRoomView() {
 
 std::size_t InProcessMultiplayerClient::pump(MultiplayerListener& listener) {
     auto& p = *peer_;
+    if (!queueRunning_) return 0;
     {
         std::lock_guard lock(hub_->mutex_);
         if (p.cursor == p.delivering.size()) {
@@ -708,7 +724,7 @@ std::size_t InProcessMultiplayerClient::pump(MultiplayerListener& listener) {
     bool stop = false;
     // Index-based, and each event moved out before its callback, so a listener that pumps again from
     // inside a callback continues the same queue instead of corrupting it.
-    while (!stop && p.cursor < p.delivering.size()) {
+    while (!stop && queueRunning_ && p.cursor < p.delivering.size()) {
         Event event = std::move(p.delivering[p.cursor++]);
         ++delivered;
         std::visit(Overloaded{

@@ -109,6 +109,8 @@ public:
 
     MultiplayerCounters counters() const override;
     std::size_t pump(MultiplayerListener& listener) override;
+    void setMessageQueueRunning(bool running) override { queueRunning_ = running; }
+    bool isMessageQueueRunning() const override { return queueRunning_; }
 
 private:
     using Peer = InProcessMultiplayerHub::Peer;
@@ -133,6 +135,7 @@ private:
     bool friendSearchWaiting_ = false;
     ViewId nextSceneViewId_ = 1;
     int32_t sendRate_ = kDefaultSendRate;
+    bool queueRunning_ = true;
 };
 
 }  // namespace hv

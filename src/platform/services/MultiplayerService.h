@@ -249,6 +249,17 @@ public:
     // Delivers the events that were waiting when it was called, in order, and returns how many. Events
     // caused by the listener's own calls wait for the next pump.
     virtual std::size_t pump(MultiplayerListener& listener) = 0;
+
+    // The message queue, paused around scene loads. While it is paused pump() delivers nothing and
+    // every event of the connection and the room (spawns, destroys, calls, streams, room changes) waits
+    // in the client, in the order it arrived; once it runs again the next pump() delivers them all, in
+    // that order. Paused from inside a callback of pump(), pump() returns right after that callback.
+    // The world pauses it when a scene load is asked for and runs it again once the new scene is built
+    // (or the load failed), so that what the room sends before or during the load (the spawns and kept
+    // calls replayed to a device joining late, above all) reaches the new scene rather than the one the
+    // load wipes. A client starts with the queue running; pausing changes nothing on the room's side.
+    virtual void setMessageQueueRunning(bool running) = 0;
+    virtual bool isMessageQueueRunning() const = 0;
 };
 
 }  // namespace hv

@@ -60,7 +60,8 @@ void installNetConsole(Console& console) {
     console.addCommand("net", [](Console& c, std::span<const std::string> a) {
         const char* usage =
             "it is: net connect | disconnect | random | create NAME [max=N] [visible=BOOL] | join NAME | "
-            "joinorcreate NAME [max=N] [visible=BOOL] | leave";
+            "joinorcreate NAME [max=N] [visible=BOOL] | leave | rpc $OBJECT METHOD all|others|master "
+            "[ARGS...]";
         if (a.empty()) return c.failure(usage);
         Network* net = Network::of(c.world());
         if (!net) return c.failure("this device has no multiplayer client");
@@ -97,6 +98,34 @@ void installNetConsole(Console& console) {
                 client.joinOrCreateRoom(name, o);
             return CommandResult::ok(verb == "create" ? "creating " + name : "joining or creating " + name);
         }
+        if (verb == "rpc" && a.size() >= 4) {
+            // As the game would send it from this device: on the object's networked view, by name.
+            std::vector<GameObject*> objects;
+            if (!c.selectObjects(a[1], objects, error)) return c.failure(error);
+            if (objects.size() != 1)
+                return c.failure("net rpc takes one object; " + a[1] + " matches " +
+                                 std::to_string(objects.size()));
+            NetworkView* view = objects[0]->getComponent<NetworkView>();
+            if (!view) return c.failure(a[1] + " has no network view");
+            RpcTarget target;
+            if (a[3] == "all")
+                target = RpcTarget::All;
+            else if (a[3] == "others")
+                target = RpcTarget::Others;
+            else if (a[3] == "master")
+                target = RpcTarget::MasterClient;
+            else
+                return c.failure("the target is all, others or master");
+            std::vector<Value> args;
+            for (const std::string& token : a.subspan(4)) {
+                auto lit = console::parseLiteral(token, error);
+                if (!lit) return c.failure(error);
+                args.push_back(std::move(*lit));
+            }
+            const RemoteCallResult r = net->rpc(*view, a[2], target, std::move(args));
+            return CommandResult::ok(std::string(sendStatusName(r.status)) + " to " +
+                                     std::to_string(r.recipients));
+        }
         if (verb == "join" && a.size() == 2) {
             std::string name;
             if (!readName(a[1], name, error)) return c.failure(error);
@@ -106,43 +135,49 @@ void installNetConsole(Console& console) {
         return c.failure(usage);
     });
 
-    console.addGlobal("Net", {[](World& w, std::string_view m, console::Place& out, std::string& error) {
-                          Network* net = Network::of(w);
-                          if (!net) {
-                              error = "this device has no multiplayer client";
-                              return false;
-                          }
-                          MultiplayerService* cl = &net->client();
-                          Network* n = net;
-                          out = console::Place();
-                          out.kind = console::Place::Kind::Global;
-                          if (m == "connected")
-                              out.get = [cl] { return Value(cl->isConnected()); };
-                          else if (m == "inRoom")
-                              out.get = [cl] { return Value(cl->inRoom()); };
-                          else if (m == "isMasterClient")
-                              out.get = [cl] { return Value(cl->isMasterClient()); };
-                          else if (m == "roomName")
-                              out.get = [cl] { return Value(cl->roomName()); };
-                          else if (m == "playerCount")
-                              out.get = [cl] { return Value(cl->playerCount()); };
-                          else if (m == "actorNumber")
-                              out.get = [cl] { return Value(cl->actorNumber()); };
-                          else if (m == "dropped")
-                              out.get = [n] {
-                                  const NetworkDrops& d = n->drops();
-                                  return Value(static_cast<int32_t>(
-                                      d.unknownView + d.unknownMethod + d.shortStreams + d.badSpawns +
-                                      d.notFromMaster + d.badArguments + d.wrongSender));
-                              };
-                          else {
-                              error =
-                                  "Net has connected, inRoom, isMasterClient, roomName, playerCount, "
-                                  "actorNumber and dropped";
-                              return false;
-                          }
-                          return true;
-                      }});
+    console.addGlobal(
+        "Net", {[](World& w, std::string_view m, console::Place& out, std::string& error) {
+            Network* net = Network::of(w);
+            if (!net) {
+                error = "this device has no multiplayer client";
+                return false;
+            }
+            MultiplayerService* cl = &net->client();
+            Network* n = net;
+            out = console::Place();
+            out.kind = console::Place::Kind::Global;
+            if (m == "connected")
+                out.get = [cl] { return Value(cl->isConnected()); };
+            else if (m == "inRoom")
+                out.get = [cl] { return Value(cl->inRoom()); };
+            else if (m == "isMasterClient")
+                out.get = [cl] { return Value(cl->isMasterClient()); };
+            else if (m == "roomName")
+                out.get = [cl] { return Value(cl->roomName()); };
+            else if (m == "playerCount")
+                out.get = [cl] { return Value(cl->playerCount()); };
+            else if (m == "actorNumber")
+                out.get = [cl] { return Value(cl->actorNumber()); };
+            else if (m == "refused")
+                out.get = [n] {
+                    const NetworkDrops& d = n->drops();
+                    return Value(static_cast<int32_t>(d.notFromMaster + d.wrongSender + d.badArguments));
+                };
+            else if (m == "dropped")
+                out.get = [n] {
+                    const NetworkDrops& d = n->drops();
+                    return Value(static_cast<int32_t>(d.unknownView + d.unknownMethod + d.shortStreams +
+                                                      d.badSpawns + d.notFromMaster + d.badArguments +
+                                                      d.wrongSender));
+                };
+            else {
+                error =
+                    "Net has connected, inRoom, isMasterClient, roomName, playerCount, "
+                    "actorNumber, refused and dropped";
+                return false;
+            }
+            return true;
+        }});
 }
 
 }  // namespace hv

@@ -41,6 +41,11 @@ void Network::assignSceneViews() {
     }
 }
 
+void Network::sceneLoadRequested() {
+    pausedForLoad_ = true;
+    client_->setMessageQueueRunning(false);
+}
+
 void Network::sceneLoaded() {
     assignSceneViews();
 }
@@ -262,6 +267,11 @@ void Network::beginFrame() {
 }
 
 void Network::endFrame() {
+    // The frame's scene load has run by now (or failed): what waited reaches the new scene's objects.
+    if (pausedForLoad_ && !world_.sceneLoadPending()) {
+        pausedForLoad_ = false;
+        client_->setMessageQueueRunning(true);
+    }
     if (client_->inRoom()) sendStreams();
 }
 

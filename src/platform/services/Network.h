@@ -92,6 +92,7 @@ public:
     // WorldSystem
     void beginFrame() override;
     void endFrame() override;
+    void sceneLoadRequested() override;
     void sceneLoaded() override;
     void sceneUnloading() override;
 
@@ -129,6 +130,8 @@ private:
     NetworkDrops drops_;
     ActorNumber currentSender_ = 0;
     double nextSend_ = 0;
+    // The room's messages wait while a scene load asked for on this device has not run.
+    bool pausedForLoad_ = false;
 };
 
 }  // namespace hv

@@ -616,7 +616,9 @@ void NetworkMultiplayerClient::deliver(Event& event, MultiplayerListener& listen
 }
 
 std::size_t NetworkMultiplayerClient::pump(MultiplayerListener& listener) {
+    // The connection is kept serviced while the queue is paused; what arrives waits in order.
     poll();
+    if (!queueRunning_) return 0;
     if (cursor_ == delivering_.size()) {
         delivering_.clear();
         cursor_ = 0;
@@ -629,7 +631,7 @@ std::size_t NetworkMultiplayerClient::pump(MultiplayerListener& listener) {
     bool stop = false;
     // Index-based, each event moved out before its callback, so a listener that pumps again from
     // inside a callback continues the same queue.
-    while (!stop && cursor_ < delivering_.size()) {
+    while (!stop && queueRunning_ && cursor_ < delivering_.size()) {
         Event event = std::move(delivering_[cursor_++]);
         ++delivered;
         deliver(event, listener, stop);

@@ -106,6 +106,8 @@ public:
 
     MultiplayerCounters counters() const override { return counters_; }
     std::size_t pump(MultiplayerListener& listener) override;
+    void setMessageQueueRunning(bool running) override { queueRunning_ = running; }
+    bool isMessageQueueRunning() const override { return queueRunning_; }
 
 private:
     enum class Link : uint8_t { Offline, Connecting, Open, Closing };
@@ -160,6 +162,7 @@ private:
     std::vector<Event> inbox_;
     std::vector<Event> delivering_;
     std::size_t cursor_ = 0;
+    bool queueRunning_ = true;
     std::string sceneInFlight_;  // a load order queued and not yet delivered
 
     // This device's view, changed only by pump().
