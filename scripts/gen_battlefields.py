@@ -21,7 +21,9 @@ OBSTACLES = {
     1: [(0, 10, 4, 4)],
     2: [(-6, 8, 3, 3), (6, -8, 3, 3)],
     5: [(0, 14, 10, 2), (0, -14, 10, 2), (0, 0, 2, 2)],
-    100: [(-8, 0, 2, 8), (8, 0, 2, 8)],
+    # The special stage's arena narrows to a lane of 5 held by the guard: cutting through them takes
+    # longer the higher the level, as their health grows with it.
+    100: [(11, 14, 34, 23), (11, -14, 34, 23)],
 }
 
 
@@ -568,7 +570,7 @@ def banner(color):
 
 
 def scene(key):
-    obstacles = OBSTACLES.get(key, OBSTACLES["default"])
+    obstacles = OBSTACLES.get(key, OBSTACLES["default"]) + wall_boxes(key)
     field = {"name": "Field", "children": [box("Ground", 0, 0, 80, 50, True)] +
              [box("Obstacle" + str(i + 1), x, z, w, d, False) for i, (x, z, w, d) in enumerate(obstacles)]}
     return {"objects": [
@@ -580,8 +582,8 @@ def scene(key):
         {"name": "FollowCam", "components": [{"type": "FollowCamera"}]},
         controller(),
         waiting_panel_close(items_and_buildings(hud_layout(canvas())), key),
-        spawner(),
-    ] + pickups() + defenders(key)}
+        spawner(key),
+    ] + pickups() + defenders(key) + special_stage_help(key) + online_field(key)}
 
 
 def waiting_panel_close(canvas_object, key):
@@ -605,35 +607,241 @@ def waiting_panel_close(canvas_object, key):
 SOLDIER_KINDS = ["Multi_Hammer", "Multi_Center", "Multi_Sword", "Multi_ArrowMan", "Multi_Nurse"]
 
 
-def spawner():
+def spawner(key=None):
     fields = {
+        "bossPlayers": [ref(h["name"]) for h in stage_heroes(key)],
         "enemyTemplates": [{"template": t} for t in SOLDIER_KINDS],
         "ourTemplates": [{"template": t} for t in SOLDIER_KINDS],
         "spawnPoints": [ref("SpawnPointPlayer"), ref("SpawnPointEnemy")],
         "damageMin": 6.0, "damageMax": 4.0, "healthMin": 60.0, "healthMax": 40.0,
         "speedMin": 1.0, "speedMax": 1.5,
     }
+    if key == "default":
+        # Online, the counter starts one short of the headquarters slot, so the first wave after both
+        # players are in puts both headquarters on the field, at the gates behind the commanders.
+        fields.update({"wave": 5, "spawnPoints": [ref("GatePlayer"), ref("GateEnemy")]})
     return {"name": "Enemy Spawner", "tag": "Enemy_Spawner",
             "components": [{"type": "NetworkView"}, {"type": "EnemySpawner", "fields": fields}]}
 
 
-# The army a single-player stage places until the stages get their own layouts: the enemy
-# headquarters behind a few defenders, a neutral soldier to win over in the middle, and from some
-# stages on a wizard, a boss or a princess to protect. (template, x, z, from stage)
-DEFENDERS = [("Multi_Center", 34, 0, 1), ("Enemy_Sword", 22, 4, 1), ("Enemy_Sword", 22, -4, 1),
-             ("Enemy_ArrowMan", 27, 0, 1), ("Enemy_Nurse", 26, 5, 3), ("Enemy_Sword", 18, 0, 5),
-             ("Enemy_Magic", 29, -5, 6), ("Multi_Boss", 30, 0, 10), ("Neutral_Soldier", 0, 6, 2),
-             ("Princess", -25, 3, 4)]
+# ---- the stages' armies ----
+# Each scenario stage follows its mission: the generals it names stand in their hero's look in front
+# of what must fall (the headquarters, or the leader whose fall wins), the heroes to win over wait as
+# neutral soldiers on the way, and the defenders grow in number and kind from stage to stage. The
+# field is 80 x 50; the player's side starts at x = -28, the enemy's headquarters stands at x = 34.
+# Entries: (template, x, z) or (template, x, z, name); generals and leaders are called after their
+# template, other soldiers after their template and their place in the list, "Enemy_Sword (3)".
+# docs/stages.md tells why.
+CENTER = ("Multi_Center", 34, 0)
+
+
+def line(template, x, zs):
+    return [(template, x, z) for z in zs]
+
+
+STAGES = {
+    # The Yellow Turbans' camp: swordsmen at the stockade, archers and hammers in front of their chief.
+    1: {"neutrals": [("RyuBi", -14, 9), ("GaunYu", -8, -9), ("ZhangBi", -2, 9)],
+        "enemies": [CENTER, ("Leader_YellowTurban", 29, 0), ("Baricade", 8, 0)] +
+        line("Enemy_Sword", 12, (-5, 0, 5)) + line("Enemy_Sword", 20, (-3, 3)) +
+        line("Enemy_ArrowMan", 24, (-6, 6)) + line("Multi_Hammer", 17, (-6, 6))},
+    # DongTak watches from behind his walls and leaves after his taunt; YuPo, his champion, is the
+    # one to beat.
+    2: {"neutrals": [("ZhoWoon", -6, -10)],
+        "enemies": [CENTER, ("General_DongTak", 31, 7, "Boss_Enemy_DongTak"), ("Leader_YuPo", 28, 0),
+                    ("Baricade", 9, -5), ("Baricade", 9, 5)] + line("Enemy_Sword", 13, (-8, -3, 3, 8)) +
+        line("Enemy_Sword", 20, (-4, 0, 4)) + line("Enemy_ArrowMan", 22, (-8, 8)) + line("Enemy_Nurse", 26, (-3, 3)) +
+        line("Multi_Hammer", 17, (-5, 5))},
+    # CaoCao's vanguard: JunWei and HuJeo stand at the gates of the headquarters.
+    3: {"neutrals": [("SuSu", -4, 10)],
+        "enemies": [CENTER, ("General_JunWei", 29, 4), ("General_HuJeo", 29, -4), ("Baricade", 7, 0)] +
+        line("Enemy_Sword", 11, (-8, -3, 3, 8)) + line("Enemy_Sword", 19, (-5, 0, 5)) +
+        line("Enemy_ArrowMan", 22, (-9, -3, 3, 9)) + line("Enemy_Nurse", 27, (-7, 7)) +
+        line("Multi_Hammer", 15, (-5, 5)) + [("Enemy_Magic", 25, 0)]},
+    # JegalRyang waits on the hill; the princess walks with the army; CaoCao holds the gate with
+    # HaHooYun's bow on one flank and SunYu's magic on the other.
+    4: {"neutrals": [("JegalRyang", 0, -11)], "princess": (-24, 4),
+        "enemies": [CENTER, ("General_CaoCao", 29, 0), ("General_HaHooYun", 26, 7), ("General_SunYu", 26, -7),
+                    ("Baricade", 8, -4), ("Baricade", 8, 4)] +
+        line("Enemy_Sword", 12, (-9, -4, 0, 4, 9)) + line("Enemy_ArrowMan", 22, (-10, -3, 3, 10)) + line("Enemy_Nurse", 30, (-4, 4)) +
+        line("Multi_Hammer", 16, (-7, 7)) + line("Enemy_Magic", 27, (-3, 3))},
+    # Surrounded: the bandits of Hyeongju close in from both flanks and hold the road to their camp.
+    5: {"neutrals": [("BangTong", -16, -12)],
+        "enemies": [CENTER] + line("Enemy_Sword", -10, (-16, 16)) + line("Enemy_Sword", -2, (-17, -13, 13, 17)) +
+        line("Multi_Hammer", 6, (-15, 15)) + line("Enemy_Sword", 12, (-6, -2, 2, 6)) +
+        line("Enemy_Sword", 20, (-4, 0, 4)) + line("Enemy_ArrowMan", 22, (-9, -3, 3, 9)) +
+        line("Enemy_Nurse", 28, (-3, 3)) + line("Enemy_Magic", 25, (-6, 6)) + line("Multi_Hammer", 17, (-3, 3))},
+    # The Red Cliffs: the river's fords are barred; SonGuan's generals wait on the far bank, JooYu
+    # with his fire, and SonGuan himself before the headquarters.
+    6: {"enemies": [CENTER, ("General_SonGuan", 29, 0), ("General_JooYu", 25, -6), ("General_HwangGae", 20, 8),
+                    ("General_SonShangHyang", 20, -8), ("Multi_ArrowMan", 12, 3, "BoCho (1)"), ("Multi_ArrowMan", 12, -3, "BoCho (2)")] +
+        line("Enemy_Sword", 9, (-12, -8, 8, 12)) + line("Enemy_Sword", 16, (-5, 0, 5)) +
+        line("Enemy_ArrowMan", 18, (-10, 10)) + line("Enemy_Nurse", 27, (-4, 4)) + line("Multi_Hammer", 14, (-8, 8)) +
+        line("Enemy_Magic", 23, (3, 7))},
+    # The central plain: CaoCao's five generals hold the castle in front of the headquarters.
+    7: {"enemies": [CENTER, ("General_CaoCao", 30, 0), ("General_SunYu", 28, 6),
+                    ("General_HaHooYun", 28, -6), ("General_JunWei", 18, 5), ("General_HuJeo", 18, -5),
+                    ("Multi_ArrowMan", 23, 9, "BoCho (1)"), ("Multi_ArrowMan", 23, -9, "BoCho (2)")] +
+        line("Enemy_Sword", 9, (-10, -5, 0, 5, 10)) + line("Enemy_Sword", 14, (-3, 3)) +
+        line("Enemy_ArrowMan", 15, (-11, 11)) + line("Enemy_Nurse", 26, (-3, 3)) +
+        line("Multi_Hammer", 12, (-7, 7)) + line("Enemy_Magic", 21, (-11, 11))},
+    # SaMaYi's wizards are spread over the field (keeping together is dangerous); SaMaYi himself is
+    # the one to beat.
+    8: {"enemies": [CENTER, ("Leader_SaMaYi", 29, 0), ("Multi_ArrowMan", 18, 11, "BoCho (1)"),
+                    ("Multi_ArrowMan", 18, -11, "BoCho (2)"), ("Baricade", 22, -4), ("Baricade", 22, 4)] +
+        line("Enemy_Magic", 6, (-11, 11)) + line("Enemy_Magic", 15, (-5, 5)) + line("Enemy_Magic", 25, (-8, 8)) +
+        line("Enemy_Sword", 10, (-7, -2, 2, 7)) + line("Enemy_Sword", 20, (-8, 0, 8)) +
+        line("Enemy_Nurse", 27, (-4, 4)) + line("Multi_Hammer", 13, (-10, 10)) + line("Enemy_ArrowMan", 16, (-13, 13))},
+    # DongTak at last, in his castle, YuPo at his side.
+    9: {"enemies": [CENTER, ("Leader_DongTak", 29, 0), ("General_YuPo", 26, 5),
+                    ("Baricade", 11, 9), ("Baricade", 11, -9), ("Baricade", 11, 0), ("Multi_ArrowMan", 22, 11, "BoCho (1)"),
+                    ("Multi_ArrowMan", 22, -11, "BoCho (2)")] +
+        line("Enemy_Sword", 8, (-13, -6, 6, 13)) + line("Enemy_Sword", 15, (-9, -4, 4, 9)) +
+        line("Enemy_ArrowMan", 18, (-7, 7)) + line("Enemy_Nurse", 27, (-4, 4)) + line("Multi_Hammer", 13, (-12, 12)) +
+        line("Enemy_Magic", 27, (-8, 8)) + line("Enemy_Boss", 26, (-4,))},
+    # The last battle: the unknown lord behind two castles, every kind of soldier, and sentries on
+    # both flanks.
+    10: {"enemies": [CENTER, ("Castle", 17, 7), ("Castle", 17, -7), ("Leader_Unknown", 29, 0),
+                     ("Enemy_Boss", 25, 5), ("Enemy_Boss", 25, -5), ("Baricade", 9, 0), ("Baricade", 9, 12),
+                     ("Baricade", 9, -12), ("Multi_ArrowMan", 13, 13, "BoCho (1)"),
+                     ("Multi_ArrowMan", 13, -13, "BoCho (2)"), ("Multi_ArrowMan", 27, 11, "BoCho (3)"),
+                     ("Multi_ArrowMan", 27, -11, "BoCho (4)")] +
+         line("Enemy_Sword", 6, (-10, -5, 5, 10)) + line("Enemy_Sword", 13, (-3, 0, 3)) +
+         line("Enemy_Sword", 21, (-9, 9)) + line("Enemy_ArrowMan", 19, (-4, 4)) + line("Enemy_Nurse", 27, (-5, 5)) +
+         line("Multi_Hammer", 11, (-8, 8)) + line("Enemy_Magic", 22, (-2, 2))},
+    # The special stage: one boss in the middle of an arena, its guard around it; every enemy's health
+    # grows with the commander's level.
+    100: {"enemies": [CENTER, ("Multi_Boss", 33, 0)] + [("Enemy_Sword", x, z) for x in range(-4, 28, 4) for z in (-1, 1)] +
+          line("Enemy_Nurse", 8, (0,)) + line("Enemy_Nurse", 20, (0,)) + line("Enemy_ArrowMan", 30, (-6, 6)) +
+          line("Enemy_Magic", 31, (-3, 3))},
+}
+
+# The heroes won over in earlier stages fight beside the commander from the stage after: (hero, stage
+# of joining). The spawner shows each from its stage on and never as a copy of the commander's hero.
+JOINED = [("RyuBi", 1), ("GaunYu", 1), ("ZhangBi", 1), ("ZhoWoon", 2), ("SuSu", 3), ("JegalRyang", 4),
+          ("BangTong", 5)]
+
+
+# Walls across the field with one gate, held by a building that must fall before the army passes:
+# stage -> (x of the wall, the gate's template). The gap is narrower than the building (a castle is 4
+# wide, a barricade 2.8), so nobody slips past it.
+WALLS = {3: [(24, "Baricade")], 4: [(24, "Baricade")], 5: [(24, "Baricade")],
+         6: [(4, "Baricade"), (24, "Baricade")], 7: [(12, "Castle"), (24, "Castle")],
+         8: [(12, "Castle"), (24, "Castle")], 9: [(4, "Baricade"), (14, "Castle"), (24, "Castle")],
+         10: [(4, "Castle"), (14, "Castle"), (24, "Castle")]}
+GATE_HALF_WIDTH = {"Castle": 1.4, "Baricade": 0.9}
+# The headquarters and the leaders stand at the back of the field, out of reach of a commander still
+# at a gate.
+WALLED_CENTER_X = 37
+WALLED_LEADER_X = 33
+
+
+def wall_boxes(key):
+    boxes = []
+    for x, gate in WALLS.get(key, []):
+        half = GATE_HALF_WIDTH[gate]
+        depth = 25 - half
+        boxes += [(x, half + depth / 2, 1.5, depth), (x, -half - depth / 2, 1.5, depth)]
+    return boxes
+
+
+def wall_gate(key):
+    return [(gate, x, 0, f"{gate} (Gate {i + 1})") for i, (x, gate) in enumerate(WALLS.get(key, []))]
+
+
+# More swordsmen hold the road from stage to stage, so each stage takes longer to cut through:
+# stage -> how many pairs, spread along the road from x = -4 (clear of the walls), then on the flanks.
+ROAD_GUARD = {1: 0, 2: 1, 3: 3, 4: 0, 5: 1, 6: 14, 7: 16, 8: 18, 9: 20, 10: 26}
+
+
+def road_guard(key):
+    walls = [x for x, _ in WALLS.get(key, [])]
+    spots = [x / 10 for x in range(-40, 230, 16) if all(abs(x / 10 - w) >= 2 for w in walls)]
+    places = [(x, z) for band in (2.5, 5.5, 8.5) for x in spots for z in (-band, band)]
+    return [("Enemy_Sword", x, z) for x, z in places[:2 * ROAD_GUARD.get(key, 0)]]
+
+
+def walled(entry, key):
+    """Moves the headquarters and the leaders to the back of the field."""
+    t = entry[0]
+    if t == "Multi_Center":
+        return (t, WALLED_CENTER_X) + tuple(entry[2:])
+    if t.startswith("Leader_") or t == "Multi_Boss":
+        return (t, WALLED_LEADER_X) + tuple(entry[2:])
+    return entry
+
+
+def stage_heroes(key):
+    """The spawner's stage heroes: this stage's neutral heroes, and the allies who joined before."""
+    if key not in STAGES or key == 100:
+        return []
+    heroes = [{"template": f"Neutral_{h}", "name": f"Neutral_{h}", "position": [x, 0, z], "rotation": [0, 180, 0],
+               "components": [{"type": "SinglePlayShowNum", "fields": {"showWhenStageNumberIs": key}}]}
+              for h, x, z in STAGES[key].get("neutrals", [])]
+    allies = [(h, n) for h, n in JOINED if n < key]
+    for i, (h, n) in enumerate(allies):
+        heroes.append({"template": f"Ally_{h}", "name": f"Ally_{h}",
+                       "position": [-24 + (i // 4) * 2, 0, -6 + (i % 4) * 4], "rotation": [0, 90, 0],
+                       "components": [{"type": "SinglePlayShowNum", "fields": {"showWhenStageNumberIs": n + 1}}]})
+    return heroes
 
 
 def defenders(key):
-    if key == "default":
+    if key not in STAGES:
         return []  # online: both sides come from the spawner
-    stage = key if key != 100 else 11
-    placed = [d for d in DEFENDERS if stage >= d[3] and not (d[0] == "Princess" and key not in (4, 8))]
-    return [{"template": t, "name": f"{t} ({i + 1})", "position": [x, 0, z],
-             "rotation": [0, -90 if t != "Princess" else 90, 0]}
-            for i, (t, x, z, _) in enumerate(placed)]
+    placed = []
+    for i, entry in enumerate(STAGES[key]["enemies"] + wall_gate(key) + road_guard(key)):
+        entry = walled(entry, key)
+        t, x, z = entry[:3]
+        # The heroes on the field go by their own name; the rank and file by their place in the list.
+        unique = t.startswith(("General_", "Leader_"))
+        name = entry[3] if len(entry) > 3 else t if unique else f"{t} ({i + 1})"
+        placed.append({"template": t, "name": name, "position": [x, 0, z], "rotation": [0, -90, 0]})
+    if "princess" in STAGES[key]:
+        x, z = STAGES[key]["princess"]
+        placed.append({"template": "Princess", "name": "Princess", "position": [x, 0, z], "rotation": [0, 90, 0]})
+    return placed + stage_heroes(key)
+
+
+def online_field(key):
+    """The online battlefield's own objects: the gates the spawner sends both sides out of (the first
+    wave puts each side's headquarters there), and the practice boss, kept inactive until a practice
+    battle begins, with its bounty over its head."""
+    if key != "default":
+        return []
+    wanted = {"name": "Wanted", "tag": "Wanted", "position": [0, 3.4, 0],
+              "components": [{"type": "Text", "fields": {"text": "Wanted: 500", "fontSize": 30}}]}
+    return [{"name": "GatePlayer", "position": [-34, 0, 0], "rotation": [0, 90, 0]},
+            {"name": "GateEnemy", "position": [34, 0, 0], "rotation": [0, -90, 0]},
+            {"template": "Multi_Boss", "name": "Practice_Boss", "active": False, "position": [22, 0, 0],
+             "rotation": [0, -90, 0], "children": [wanted]}]
+
+
+def special_stage_help(key):
+    """The special stage's how-to-play view, shown until the player declines it."""
+    if key != 100:
+        return []
+    base = "HowToPlay"
+    close = bind(base, "SpecialStageStartCtrl", "CloseHTPView")
+    never = bind(base, "SpecialStageStartCtrl", "onDontWantHowToPlayView")
+    view = panel("View", [text("Title", "Special stage"),
+                          text("Text", "The enemies grow stronger with your level. Break the boss or the "
+                                       "headquarters; every hit and every fall is worth double experience."),
+                          button("OK", close), button("DontShowAgain", never)], active=True)
+    hud_set(view, hud_rect(410, 240, 1100, 600))
+    hud_set(view, {"type": "Image", "fields": {"color": PANEL}})
+    top = 30
+    for row in view["children"]:
+        height = 300 if row["name"] == "Text" else 70
+        hud_set(row, hud_row(top, height))
+        hud_label(row)
+        hud_ink(row)
+        top += height + 14
+    return [{"name": base, "components": [{"type": "Canvas"}, {"type": "RectTransform",
+                                                                "fields": {"sizeDelta": [1920, 1080, 0]}},
+                                           {"type": "SpecialStageStartCtrl",
+                                            "fields": {"start_HowToPlay": ref(base + "/View")}}],
+             "children": [view]}]
 
 
 def floating_text():

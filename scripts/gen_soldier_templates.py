@@ -18,12 +18,12 @@ PLAYER_MASK, ENEMY_MASK = 512, 1024
 # stopping distance, reach (trigger radius), sword radius, attack component (normal, power, special
 # intervals and damage) or None, extra fields.
 PLACED = [
-    ("Enemy_Sword", "Enemy", "Untagged", ENEMY, PLAYER_MASK, 80, 6, 1.5, 12, 1, 1.3, 0.8, None, {}),
-    ("Enemy_ArrowMan", "Enemy", "ArrowMan", ENEMY, PLAYER_MASK, 60, 5, 2.0, 16, 5, 6.0, 0.6,
+    ("Enemy_Sword", "Enemy", "Untagged", ENEMY, PLAYER_MASK, 130, 6, 1.5, 12, 1, 1.3, 0.8, None, {}),
+    ("Enemy_ArrowMan", "Enemy", "ArrowMan", ENEMY, PLAYER_MASK, 100, 5, 2.0, 16, 5, 6.0, 0.6,
      (1.5, 3.0, 4.0, 8), {}),
-    ("Enemy_Nurse", "Enemy", "Nurse", ENEMY, ENEMY_MASK, 60, 8, 3.0, 14, 5, 1.3, 0.6, (3.0, 3.0, 3.0, 0), {}),
-    ("Enemy_Boss", "Enemy", "Boss", ENEMY, PLAYER_MASK, 300, 14, 2.0, 14, 1.5, 1.8, 1.2, (1.2, 2.5, 4.0, 20), {}),
-    ("Enemy_Magic", "Enemy", "Magic", ENEMY, PLAYER_MASK, 180, 10, 2.0, 16, 1.5, 4.0, 1.0, (1.5, 3.0, 5.0, 16), {}),
+    ("Enemy_Nurse", "Enemy", "Nurse", ENEMY, ENEMY_MASK, 100, 8, 3.0, 14, 5, 1.3, 0.6, (3.0, 3.0, 3.0, 0), {}),
+    ("Enemy_Boss", "Enemy", "Boss", ENEMY, PLAYER_MASK, 400, 14, 2.0, 14, 1.5, 1.8, 1.2, (1.2, 2.5, 4.0, 20), {}),
+    ("Enemy_Magic", "Enemy", "Magic", ENEMY, PLAYER_MASK, 220, 10, 2.0, 16, 1.5, 4.0, 1.0, (1.5, 3.0, 5.0, 16), {}),
     ("Ally_Sword", "Enemy", "Untagged", PLAYER, ENEMY_MASK, 80, 6, 1.5, 12, 1, 1.3, 0.8, None, {}),
     ("Princess", "Enemy", "Princess", PLAYER, ENEMY_MASK, 120, 2, 2.0, 6, 1, 1.0, 0.4, None, {}),
     # A neutral soldier waits on the default layer with its label shown; its mask is already the
@@ -34,14 +34,16 @@ PLACED = [
 
 SPAWNED = [
     ("Multi_Hammer", "EnemyMulti", "Hammer", ENEMY, PLAYER_MASK, 70, 9, 2.0, 12, 1.2, 1.4, 1.0, None, {}),
-    ("Multi_Center", "EnemyMulti", "Center", ENEMY, PLAYER_MASK, 2000, 0, 1.0, 14, 0, 9.0, 0.5, None, {}),
+    ("Multi_Center", "EnemyMulti", "Center", ENEMY, PLAYER_MASK, 2000, 0, 1.0, 14, 0, 9.0, 0.5, None, {"body": 2.4}),
     ("Multi_Sword", "EnemyMulti", "Untagged", ENEMY, PLAYER_MASK, 50, 6, 1.5, 12, 1, 1.3, 0.8, None, {}),
     ("Multi_ArrowMan", "EnemyMulti", "ArrowMan", ENEMY, PLAYER_MASK, 40, 5, 2.0, 16, 5, 6.0, 0.6, None, {}),
     ("Multi_Nurse", "EnemyMulti", "Nurse", ENEMY, PLAYER_MASK, 40, 5, 3.0, 10, 3, 1.3, 0.6, None, {}),
     ("Multi_Boss", "EnemyMulti", "Boss", ENEMY, PLAYER_MASK, 250, 14, 2.0, 14, 1.5, 1.8, 1.2, (1.2, 2.5, 4.0, 14), {}),
     ("Multi_Magic", "EnemyMulti", "Magic", ENEMY, PLAYER_MASK, 150, 10, 2.0, 16, 1.5, 4.0, 1.0, (1.5, 3.0, 5.0, 10), {}),
-    ("Castle", "EnemyMulti", "Untagged", ENEMY, PLAYER_MASK, 600, 0, 2.0, 12, 0, 8.0, 0.5, None, {"still": True}),
-    ("Baricade", "EnemyMulti", "Untagged", ENEMY, PLAYER_MASK, 300, 0, 2.0, 6, 0, 1.5, 0.5, None, {"still": True}),
+    ("Castle", "EnemyMulti", "Untagged", ENEMY, PLAYER_MASK, 600, 0, 2.0, 12, 0, 8.0, 0.5, None,
+     {"still": True, "body": 2.0}),
+    ("Baricade", "EnemyMulti", "Untagged", ENEMY, PLAYER_MASK, 300, 0, 2.0, 6, 0, 1.5, 0.5, None,
+     {"still": True, "body": 1.4}),
 ]
 
 # The buildings the battle's building menu buys, one template per side (buildingTemplates_Player for the
@@ -57,6 +59,79 @@ for side, layer, mask in (("Player", PLAYER, ENEMY_MASK), ("Enemy", ENEMY, PLAYE
          {"extra": [{"type": "BombWagon"}]}),
         (f"Mercenary_{side}", "EnemyMulti", "Untagged", layer, mask, 500, 30, 1.2, 14, 1, 1.4, 1.0, None, {}),
     ]
+
+
+# How each kind looks: a standing figure in its side's colours with its weapon; buildings are boxes.
+# (main colour, accent, weapon or shape). Heroes on the field take the look of their own template.
+SIDE_COLOURS = {PLAYER: ([0.2, 0.36, 0.78, 1], [0.85, 0.85, 0.9, 1]),
+                ENEMY: ([0.62, 0.16, 0.14, 1], [0.2, 0.18, 0.16, 1]),
+                0: ([0.55, 0.55, 0.5, 1], [0.9, 0.8, 0.4, 1])}
+WEAPONS = {"Untagged": "sword", "ArrowMan": "bow", "Nurse": "staff", "Boss": "spear", "Magic": "fan",
+           "Hammer": "hammer", "Princess": ""}
+
+
+def soldier_model(name, tag, layer, look=None):
+    if look is not None:
+        return {"type": "Model", "fields": dict(look)}
+    if name == "Multi_Center":
+        return {"type": "Model", "fields": {"shape": "box", "size": [5, 4, 5], "color": [0.5, 0.42, 0.34, 1],
+                                            "accent": SIDE_COLOURS[ENEMY][0]}}
+    if name.startswith(("Castle", "Baricade", "BombWagon")):
+        size = [4, 3, 4] if name == "Castle" else [2, 1.4, 1.4] if name.startswith("BombWagon") else [3, 1.2, 0.8]
+        return {"type": "Model", "fields": {"shape": "box", "size": size, "color": [0.46, 0.4, 0.34, 1],
+                                            "accent": [0.3, 0.26, 0.22, 1]}}
+    main, accent = SIDE_COLOURS.get(layer, SIDE_COLOURS[0])
+    if tag == "Princess":
+        main, accent = [0.92, 0.6, 0.75, 1], [0.95, 0.85, 0.3, 1]
+    return {"type": "Model", "fields": {"shape": "figure", "size": [1, 1.8 if tag != "Boss" else 2.1, 1],
+                                        "color": main, "accent": accent, "weapon": WEAPONS.get(tag, "sword")}}
+
+
+# The heroes the stages put on the field, each in the look of the hero's own template (generic looks
+# for the leaders who are not heroes of the roster). Generals guard an enemy headquarters: placed
+# soldiers, so their fall alone ends nothing. Leaders are the bosses whose fall wins the battle.
+# Neutral heroes wait to be won over; allied heroes fight beside the commander in later stages.
+GENERALS = [("JunWei", "Boss"), ("HuJeo", "Boss"), ("CaoCao", "Boss"), ("HaHooYun", "Boss"), ("SunYu", "Magic"),
+            ("SonGuan", "Boss"), ("SonShangHyang", "Boss"), ("HwangGae", "Boss"), ("JooYu", "Magic"),
+            ("YuPo", "Boss"), ("DongTak", "Boss")]
+LEADERS = ["YellowTurban", "YuPo", "SaMaYi", "DongTak", "Unknown"]
+RECRUITS = ["RyuBi", "GaunYu", "ZhangBi", "ZhoWoon", "SuSu", "JegalRyang", "BangTong"]
+OTHER_LOOKS = {
+    "YellowTurban": {"shape": "figure", "size": [1, 2.1, 1], "color": [0.85, 0.72, 0.2, 1],
+                     "accent": [0.95, 0.88, 0.3, 1], "weapon": "spear"},
+    "DongTak": {"shape": "figure", "size": [1.2, 2.2, 1.2], "color": [0.3, 0.12, 0.1, 1],
+                "accent": [0.75, 0.6, 0.2, 1], "weapon": "sword"},
+    "Unknown": {"shape": "figure", "size": [1.1, 2.3, 1.1], "color": [0.12, 0.1, 0.14, 1],
+                "accent": [0.55, 0.1, 0.6, 1], "weapon": "fan"},
+}
+
+
+def hero_look(hero):
+    if hero in OTHER_LOOKS:
+        return OTHER_LOOKS[hero]
+    doc = json.loads((TEMPLATES / f"{hero}.json").read_text(encoding="utf-8"))
+    return next(c["fields"] for c in doc["components"] if c["type"] == "Model")
+
+
+def hero_rows():
+    rows = []
+    for hero, tag in GENERALS:
+        look = {"look": hero_look(hero), "controller": hero}
+        if tag == "Magic":
+            rows.append((f"General_{hero}", "Enemy", "Magic", ENEMY, PLAYER_MASK, 300, 9, 2.0, 14, 1.5, 4.0, 1.0,
+                         (1.6, 3.0, 5.0, 12), look))
+        else:
+            rows.append((f"General_{hero}", "Enemy", "Boss", ENEMY, PLAYER_MASK, 400, 11, 2.0, 12, 1.5, 1.8, 1.2,
+                         (1.3, 2.6, 4.0, 14), look))
+    for hero in LEADERS:
+        rows.append((f"Leader_{hero}", "EnemyMulti", "Boss", ENEMY, PLAYER_MASK, 160, 11, 2.0, 12, 1.5, 1.8, 1.2,
+                     (1.3, 2.6, 4.0, 9), {"look": hero_look(hero), "controller": hero}))
+    for hero in RECRUITS:
+        rows.append((f"Neutral_{hero}", "Enemy", "Untagged", 0, ENEMY_MASK, 140, 10, 1.5, 12, 1, 1.4, 0.9, None,
+                     {"isActing": False, "label": True, "look": hero_look(hero), "controller": hero}))
+        rows.append((f"Ally_{hero}", "Enemy", "Untagged", PLAYER, ENEMY_MASK, 110, 7, 1.5, 12, 1, 1.4, 0.9, None,
+                     {"look": hero_look(hero), "controller": hero}))
+    return rows
 
 
 def ref(path, component=None):
@@ -77,9 +152,12 @@ def template(row):
         components.append({"type": "NavMeshAgent", "fields": {"radius": 0.45, "stoppingDistance": stop,
                                                               "acceleration": 8.0, "angularSpeed": 360.0}})
     components += [
-        {"type": "Animator", "fields": {"controller": name}},
+        {"type": "Animator", "fields": {"controller": extra.get("controller", name)}},
+        soldier_model(name, tag, layer, extra.get("look")),
         {"type": "AudioSource"},
-        {"type": "CapsuleCollider", "fields": {"radius": 0.45, "height": 1.8, "center": [0, 0.9, 0]}},
+        # Buildings are as wide as they look, so nobody walks into them.
+        {"type": "CapsuleCollider", "fields": {"radius": extra.get("body", 0.45), "height": 1.8,
+                                               "center": [0, 0.9, 0]}},
         {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": reach, "center": [0, 0.9, 0]}},
     ]
     if attack:
@@ -141,7 +219,7 @@ def write(path, doc):
 
 def main():
     TEMPLATES.mkdir(parents=True, exist_ok=True)
-    for row in PLACED + SPAWNED + BUILDINGS:
+    for row in PLACED + SPAWNED + BUILDINGS + hero_rows():
         write(TEMPLATES / f"{row[0]}.json", template(row))
 
 
