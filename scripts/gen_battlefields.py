@@ -751,7 +751,7 @@ def wall_gate(key):
 
 # More swordsmen hold the road from stage to stage, so each stage takes longer to cut through:
 # stage -> how many pairs, spread along the road from x = -4 (clear of the walls), then on the flanks.
-ROAD_GUARD = {1: 0, 2: 1, 3: 3, 4: 0, 5: 1, 6: 14, 7: 16, 8: 18, 9: 20, 10: 26}
+ROAD_GUARD = {1: 0, 2: 1, 3: 3, 4: 0, 5: 4, 6: 14, 7: 16, 8: 18, 9: 20, 10: 26}
 
 
 def road_guard(key):
