@@ -617,9 +617,8 @@ def spawner(key=None):
         "speedMin": 1.0, "speedMax": 1.5,
     }
     if key == "default":
-        # Online, the counter starts one short of the headquarters slot, so the first wave after both
-        # players are in puts both headquarters on the field, at the gates behind the commanders.
-        fields.update({"wave": 5, "spawnPoints": [ref("GatePlayer"), ref("GateEnemy")]})
+        # Online both sides come out of the gates behind the commanders.
+        fields.update({"spawnPoints": [ref("GatePlayer"), ref("GateEnemy")]})
     return {"name": "Enemy Spawner", "tag": "Enemy_Spawner",
             "components": [{"type": "NetworkView"}, {"type": "EnemySpawner", "fields": fields}]}
 
