@@ -105,7 +105,9 @@ TEST_F(Effects, TheGamesCastleAndBarricadeLeaveTheirWrecksWhenTheyFallInSinglePl
         life->OnDamage(life->health() + 1, building->position(), {0, 0, 1});
         frames(2);
         EXPECT_EQ(count(*w, c.wreck), 1);
-        if (hv::GameObject* wreck = w->find(c.wreck)) EXPECT_EQ(wreck->position(), (hv::Vec3{6, 0, -4}));
+        if (hv::GameObject* wreck = w->find(c.wreck)) {
+            EXPECT_EQ(wreck->position(), (hv::Vec3{6, 0, -4}));
+        }
         seconds(1.5f);
         EXPECT_EQ(count(*w, std::string(c.building) + "(Clone)"), 0) << "the building itself is gone";
         EXPECT_EQ(count(*w, c.wreck), 1) << "its wreck stays";
