@@ -32,7 +32,7 @@ test-threads: deps
 	ctest --preset tsan -j $(JOBS)
 
 bench: build-release
-	cmake --build --preset release -j $(JOBS) --target world_bench physics_bench nav_bench multiplayer_bench backend_bench nrbf_bench arrows_bench accounts_bench soldiers_bench rewarded_video_bench scene_load_bench frame_bench server_bench online_traffic_bench
+	cmake --build --preset release -j $(JOBS) --target world_bench physics_bench nav_bench multiplayer_bench backend_bench nrbf_bench arrows_bench accounts_bench soldiers_bench battle_bench rewarded_video_bench scene_load_bench frame_bench server_bench online_traffic_bench
 	./scripts/run-benchmarks.sh
 
 format:

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the soldier templates (assets/templates/Enemy_*.json, Multi_*.json, Princess.json,
-Neutral_Soldier.json, Castle.json, Baricade.json and the bought buildings Baricade_*.json,
-BombWagon_*.json, Mercenary_*.json) from one table, so that every soldier carries the
+Neutral_Soldier.json, Castle.json, Baricade.json, the bought buildings Baricade_*.json,
+BombWagon_*.json, Mercenary_*.json, and the buildings' wrecks Castle_Wreck.json and
+Baricade_Wreck.json) from one table, so that every soldier carries the
 same body, reach, sword, health bar and hit effect. The base values and their reasons are in
 docs/soldiers.md. Run from anywhere: python3 scripts/gen_soldier_templates.py. The output is committed."""
 
@@ -41,9 +42,16 @@ SPAWNED = [
     ("Multi_Boss", "EnemyMulti", "Boss", ENEMY, PLAYER_MASK, 250, 14, 2.0, 14, 1.5, 1.8, 1.2, (1.2, 2.5, 4.0, 14), {}),
     ("Multi_Magic", "EnemyMulti", "Magic", ENEMY, PLAYER_MASK, 150, 10, 2.0, 16, 1.5, 4.0, 1.0, (1.5, 3.0, 5.0, 10), {}),
     ("Castle", "EnemyMulti", "Untagged", ENEMY, PLAYER_MASK, 600, 0, 2.0, 12, 0, 8.0, 0.5, None,
-     {"still": True, "body": 2.0}),
+     {"still": True, "body": 2.0, "wreck": "Castle_Wreck"}),
     ("Baricade", "EnemyMulti", "Untagged", ENEMY, PLAYER_MASK, 300, 0, 2.0, 6, 0, 1.5, 0.5, None,
-     {"still": True, "body": 1.4}),
+     {"still": True, "body": 1.4, "wreck": "Baricade_Wreck"}),
+]
+
+# What a fallen building leaves where it stood: rubble to look at, without volumes, so that nothing
+# walks into it or hits it. name, size of the heap, colour.
+WRECKS = [
+    ("Castle_Wreck", [4.0, 0.8, 4.0], [0.45, 0.42, 0.38, 1]),
+    ("Baricade_Wreck", [3.0, 0.4, 0.8], [0.42, 0.3, 0.18, 1]),
 ]
 
 # The buildings the battle's building menu buys, one template per side (buildingTemplates_Player for the
@@ -54,7 +62,7 @@ BUILDINGS = []
 for side, layer, mask in (("Player", PLAYER, ENEMY_MASK), ("Enemy", ENEMY, PLAYER_MASK)):
     BUILDINGS += [
         (f"Baricade_{side}", "EnemyMulti", "Untagged", layer, mask, 500, 20, 1.5, 6, 0, 1.5, 0.9, None,
-         {"still": True}),
+         {"still": True, "wreck": "Baricade_Wreck"}),
         (f"BombWagon_{side}", "EnemyMulti", "Untagged", layer, mask, 150, 0, 2.0, 14, 0.5, 1.3, 0.5, None,
          {"extra": [{"type": "BombWagon"}]}),
         (f"Mercenary_{side}", "EnemyMulti", "Untagged", layer, mask, 500, 30, 1.2, 14, 1, 1.4, 1.0, None, {}),
@@ -190,6 +198,9 @@ def template(row):
     if multi:
         components.append({"type": "SoldierSync"})
     components += extra.get("extra", [])
+    if extra.get("wreck"):
+        # The falling building calls it by name (single-player) to leave its wreck.
+        components.append({"type": "AfterDestroyCtrl", "fields": {"destroyEffect": {"template": extra["wreck"]}}})
     children = [
         # The melee hit volume, switched on while the soldier swings (for an archer, its launcher).
         {"name": "Sword", "active": False, "position": [0, 1, 0.9],
@@ -213,6 +224,12 @@ def template(row):
     return doc
 
 
+def wreck(row):
+    name, size, colour = row
+    return {"name": name, "components": [{"type": "Model", "fields": {
+        "shape": "box", "size": size, "color": colour}}]}
+
+
 def write(path, doc):
     path.write_text(json.dumps(doc, ensure_ascii=False, indent=1) + "\n", encoding="utf-8")
 
@@ -221,6 +238,8 @@ def main():
     TEMPLATES.mkdir(parents=True, exist_ok=True)
     for row in PLACED + SPAWNED + BUILDINGS + hero_rows():
         write(TEMPLATES / f"{row[0]}.json", template(row))
+    for row in WRECKS:
+        write(TEMPLATES / f"{row[0]}.json", wreck(row))
 
 
 if __name__ == "__main__":

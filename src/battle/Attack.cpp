@@ -1,5 +1,6 @@
 #include "battle/Attack.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "battle/AttackContext.h"
@@ -21,6 +22,8 @@
 namespace game {
 
 namespace {
+// Bounds the level factor of the effects' explosions, whatever a template's damage is.
+constexpr float kMaxLevelDamageFactor = 1000;
 constexpr std::string_view kNormal = "Normal";
 constexpr std::string_view kPower = "Power";
 constexpr std::string_view kPilSal = "PilSal";
@@ -52,8 +55,14 @@ void Attack::start() {
     if (GameManager::instance(world())) {
         // The capacity comes from the hero's template: a huge one saturates instead of wrapping.
         magCapacity = hv::sat::truncate(Level_Pilsal_Setup(static_cast<float>(magCapacity)));
+        damageBeforeLevel_ = damage;
         damage = Level_Damage_Setup(damage);
     }
+}
+
+float Attack::levelDamageFactor() const {
+    if (!(damageBeforeLevel_ > 0) || !std::isfinite(damage)) return 1;
+    return std::clamp(damage / damageBeforeLevel_, 0.0f, kMaxLevelDamageFactor);
 }
 
 float Attack::Level_Pilsal_Setup(float start_pilsal) {

@@ -61,6 +61,9 @@ public:
     void EnableSword();
     void DisableSword();
     float Level_Damage_Setup(float start_damage);
+    // How much the level set-up (with the lobby items) raised `damage` above the template's: the
+    // attack effects' explosions, written for the template's damage, grow by it. 1 before the set-up.
+    float levelDamageFactor() const;
     float Level_Pilsal_Setup(float start_pilsal);
     bool Reload();
 
@@ -76,6 +79,7 @@ public:
 
 private:
     enum class Spawn { Normal, Power, Pilsal };
+    float damageBeforeLevel_ = 0;  // 0 until the level set-up ran
     // Copies an effect template (local copy in single-player, networked spawn by name online) and
     // gives it the hero's side layer.
     void spawnEffect(hv::GameObject* effectTemplate, std::string_view templateName, hv::Vec3 pos,

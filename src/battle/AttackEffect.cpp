@@ -2,10 +2,12 @@
 
 #include <vector>
 
+#include "battle/Attack.h"
 #include "battle/AttackContext.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 #include "platform/services/Network.h"
+#include "units/BombEffect.h"
 #include "units/SideSpawn.h"
 #include "units/SwordDamageMulti.h"
 
@@ -29,6 +31,17 @@ void AttackEffect::arm(hv::GameObject& attacker) {
     gameObject().getComponentsInChildren(swords, true);
     for (SwordDamageMulti* s : swords)
         if (!s->wielder) s->wielder = &attacker;
+    // An explosion of the attack is written for the hero's template damage; the level set-up raises
+    // it as it raises the hero's own damage. Armed once, before the explosion's first step.
+    if (armed_) return;
+    armed_ = true;
+    const auto* heroAttack = attacker.getComponent<Attack>();
+    const float factor = heroAttack ? heroAttack->levelDamageFactor() : 1.0f;
+    if (factor == 1.0f) return;
+    std::vector<BombEffect*> bombs;
+    gameObject().getComponentsInChildren(bombs, true);
+    for (BombEffect* b : bombs)
+        b->expDamage *= factor;
 }
 
 bool AttackEffect::hurtsFrom(const hv::GameObject& part) {

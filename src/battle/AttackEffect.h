@@ -31,6 +31,9 @@ public:
     void RemoveEffect();
 
     static void reflect(hv::ClassBuilder<AttackEffect>& c);
+
+private:
+    bool armed_ = false;
 };
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "battle/AttackEffect.h"
+#include "platform/core/ScopedTiming.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidbodyComponent.h"
@@ -25,6 +26,7 @@ void ArrowCtrl::awake() {
 }
 
 void ArrowCtrl::start() {
+    hv::ScopedTiming timing(world(), kTiming);
     if (auto* body = getComponent<hv::Rigidbody>()) body->addForce(gameObject().forward() * speed);
     invoke("DestroyArrow", destroyTime);
     arm();
@@ -42,6 +44,7 @@ void ArrowCtrl::arm() {
 
 void ArrowCtrl::onTriggerEnter(hv::Collider& other) {
     if (spent_ || !AttackEffect::hurtsFrom(gameObject())) return;
+    hv::ScopedTiming timing(world(), kTiming);
     arm();
     hv::GameObject& target = other.gameObject();
     const int32_t layer = target.layer();
@@ -63,6 +66,7 @@ void ArrowCtrl::onTriggerEnter(hv::Collider& other) {
 }
 
 void ArrowCtrl::DestroyArrow() {
+    hv::ScopedTiming timing(world(), kTiming);
     side::removeOwned(gameObject());
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Behaviour.h"
@@ -24,6 +25,8 @@ public:
     static constexpr float kFlyOnAfterArcher = 0.5f;
     // The most damage another device can give the copy of its arrow.
     static constexpr float kMaxGivenDamage = 1000;
+    // The world's named timing of arrows' work: shooting, flight contacts and removal.
+    static constexpr std::string_view kTiming = "arrows";
 
     void DestroyArrow();
 

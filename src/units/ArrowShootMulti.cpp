@@ -1,6 +1,7 @@
 #include "units/ArrowShootMulti.h"
 
 #include "battle/AttackContext.h"
+#include "platform/core/ScopedTiming.h"
 #include "platform/core/World.h"
 #include "rules/GameNames.h"
 #include "units/ArrowCtrl.h"
@@ -16,6 +17,7 @@ void ArrowShootMulti::Shoot() {
     hv::GameObject& launcher = gameObject();
     // One volley per shot in a room: only the device that owns the archer shoots it.
     if (archerObj && commander::isOnlineBattle(world()) && !commander::ownedHere(*archerObj)) return;
+    hv::ScopedTiming timing(world(), ArrowCtrl::kTiming);
     const int32_t count = isSpecial ? kSpecialArrows : 1;
     for (int32_t i = 0; i < count; ++i) {
         if (archerObj) launcher.setLayer(archerObj->layer());

@@ -8,6 +8,7 @@
 #include "battle/UIManager.h"
 #include "data/PrefKeys.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/ScopedTiming.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/reflect/Registry.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Text.h"
 #include "rules/GameNames.h"
 #include "rules/SoldierRules.h"
+#include "units/ArrowCtrl.h"
 #include "units/SoldierText.h"
 
 namespace game {
@@ -389,6 +391,7 @@ void EnemyMulti::shootArrow(std::string_view templateName, hv::Vec3 at, hv::Quat
         arrowMissingTold_ = true;
         return;
     }
+    hv::ScopedTiming timing(world(), ArrowCtrl::kTiming);
     hv::GameObject* arrow = nullptr;
     if (singlePlay()) {
         if (hv::GameObject* original = world().findTemplate(templateName))

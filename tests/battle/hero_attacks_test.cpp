@@ -106,5 +106,30 @@ TEST_F(HeroAttacks, TheLobbyItemsEffectsTakeThePlaceOfThePowerAndSpecialAndHurtT
     }
 }
 
+TEST_F(HeroAttacks, TheExplosionsOfTheAttacksGrowWithTheHerosLevelAsItsDamageDoes) {
+    // What a press hurts, in units of the hero's damage, is the same at every level: the weapon's
+    // hit follows the level set-up, and so does the explosion written for the template's damage.
+    struct Case {
+        const char* hero;
+        const char* fireType;
+    };
+    for (const Case c : {Case{"GaunYu", "Power"}, Case{"SuSu", "PilSal"}}) {
+        SCOPED_TRACE(std::string(c.hero) + " " + c.fireType);
+        std::vector<Result> results;
+        for (int32_t level : {1, 6}) {
+            hv::World& w = device("A", true);
+            GameManager::instance(w)->level_Count = level;
+            hv::GameObject* hero = w.instantiate(*w.findTemplate(c.hero), {}, hv::Quat());
+            gameSeconds(w, 0.5);
+            results.push_back(attack(w, *hero, c.fireType));
+            worlds.clear();
+        }
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_GT(results[1].heroDamage, 1.4f * results[0].heroDamage) << "level 6 hits harder";
+        EXPECT_NEAR(results[1].enemyLoss / results[1].heroDamage,
+                    results[0].enemyLoss / results[0].heroDamage, 1e-3);
+    }
+}
+
 }  // namespace
 }  // namespace game::test

@@ -90,6 +90,30 @@ TEST_F(Effects, AFallingCastleLeavesItsWreckWhereItStood) {
     EXPECT_NEAR(copy->eulerAngles().y, 90, 1e-3f);
 }
 
+TEST_F(Effects, TheGamesCastleAndBarricadeLeaveTheirWrecksWhenTheyFallInSinglePlayer) {
+    struct Case {
+        const char* building;
+        const char* wreck;
+    };
+    for (const Case c : {Case{"Castle", "Castle_Wreck(Clone)"}, Case{"Baricade", "Baricade_Wreck(Clone)"}}) {
+        SCOPED_TRACE(c.building);
+        hv::GameObject* building = w->instantiate(*w->findTemplate(c.building), {6, 0, -4}, hv::Quat());
+        frames(2);
+        auto* life = building->getComponent<LivingEntity>();
+        ASSERT_NE(life, nullptr);
+        EXPECT_EQ(count(*w, c.wreck), 0);
+        life->OnDamage(life->health() + 1, building->position(), {0, 0, 1});
+        frames(2);
+        EXPECT_EQ(count(*w, c.wreck), 1);
+        if (hv::GameObject* wreck = w->find(c.wreck)) {
+            EXPECT_EQ(wreck->position(), (hv::Vec3{6, 0, -4}));
+        }
+        seconds(1.5f);
+        EXPECT_EQ(count(*w, std::string(c.building) + "(Clone)"), 0) << "the building itself is gone";
+        EXPECT_EQ(count(*w, c.wreck), 1) << "its wreck stays";
+    }
+}
+
 TEST_F(Effects, SelfRemovingObjectsGoAfterTheirDelay) {
     struct Case {
         const char* kind;

@@ -25,10 +25,8 @@ FollowCamera* FollowCamera::active(const World& world) {
     FollowCamera* found = nullptr;
     world.forEachSceneObject([&](GameObject& o) {
         if (found || !o.activeInHierarchy()) return;
-        std::vector<FollowCamera*> cams;
-        o.getComponents(cams);
-        for (FollowCamera* c : cams)
-            if (c->enabled()) {
+        for (auto& component : o.components())
+            if (auto* c = dynamic_cast<FollowCamera*>(component.get()); c && c->enabled()) {
                 found = c;
                 return;
             }

@@ -218,10 +218,9 @@ void World::componentAttached(EngineOnly, GameObject& owner, Component& c) {
 
 // ---- copies ----
 
-GameObject* World::copyTree(const GameObject& src, GameObject* parent,
-                            std::unordered_map<uint32_t, Object*>& mapping) {
+GameObject* World::copyTree(const GameObject& src, GameObject* parent, CopyMapping& mapping) {
     GameObject* dst = createDetached({}, src.name_, false);
-    mapping[src.id().index] = dst;
+    mapping.emplace_back(src.id().index, dst);
     dst->tag_ = src.tag_;
     dst->layer_ = src.layer_;
     dst->activeSelf_ = src.activeSelf_;
@@ -229,6 +228,8 @@ GameObject* World::copyTree(const GameObject& src, GameObject* parent,
     dst->localRotation_ = src.localRotation_;
     dst->localScale_ = src.localScale_;
     if (parent) attachChild({}, *parent, *dst);
+    dst->components_.reserve(src.components_.size());
+    dst->children_.reserve(src.children_.size());
     for (auto& c : src.components_) {
         const TypeInfo* t = c->typeInfo();
         std::unique_ptr<Component> copy = t ? t->createComponent() : nullptr;
@@ -241,7 +242,7 @@ GameObject* World::copyTree(const GameObject& src, GameObject* parent,
         dst->components_.push_back(std::move(copy));
         registerComponent({}, *dst, *raw);
         copyFields(*t, static_cast<const Object*>(c.get()), static_cast<Object*>(raw));
-        mapping[c->id().index] = raw;
+        mapping.emplace_back(c->id().index, raw);
         raw->onAttached();
     }
     for (GameObject* ch : src.children_)
@@ -249,16 +250,20 @@ GameObject* World::copyTree(const GameObject& src, GameObject* parent,
     return dst;
 }
 
-void World::remapReferences(GameObject& copy, const std::unordered_map<uint32_t, Object*>& mapping) {
+void World::remapReferences(GameObject& copy, CopyMapping& mapping) {
+    std::sort(mapping.begin(), mapping.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     auto remap = [&](ObjectId id) -> ObjectId {
-        auto it = mapping.find(id.index);
-        if (it == mapping.end()) return id;
+        auto it = std::lower_bound(mapping.begin(), mapping.end(), id.index,
+                                   [](const auto& entry, uint32_t index) { return entry.first < index; });
+        if (it == mapping.end() || it->first != id.index) return id;
         // Only references to the very object that was copied (same generation) are remapped.
         Object* original = resolve(id);
         if (!original) return id;
         return it->second->id();
     };
-    std::vector<GameObject*> stack{&copy};
+    // Remapping runs no game code, so the walk's list is never in use twice.
+    std::vector<GameObject*>& stack = remapStack_;
+    stack.assign(1, &copy);
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
@@ -270,7 +275,7 @@ void World::remapReferences(GameObject& copy, const std::unordered_map<uint32_t,
 }
 
 GameObject* World::copyDetached(EngineOnly, const GameObject& original, bool asTemplate) {
-    std::unordered_map<uint32_t, Object*> mapping;
+    CopyMapping mapping;
     GameObject* root = copyTree(original, nullptr, mapping);
     remapReferences(*root, mapping);
     if (asTemplate) {
@@ -287,10 +292,18 @@ GameObject* World::copyDetached(EngineOnly, const GameObject& original, bool asT
 }
 
 GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
-    std::unordered_map<uint32_t, Object*> mapping;
+    // The mapping's buckets are kept between copies so that a copy allocates only what it makes;
+    // a copy made while another is being mapped (from a component's attach step) gets its own.
+    CopyMapping own;
+    CopyMapping& mapping = copyMappingInUse_ ? own : copyMapping_;
+    mapping.clear();
+    const bool shared = &mapping == &copyMapping_;
+    copyMappingInUse_ = true;
     GameObject* root = copyTree(original, nullptr, mapping);
     remapReferences(*root, mapping);
-    root->name_ = original.name_ + "(Clone)";
+    if (shared) copyMappingInUse_ = false;
+    root->name_.reserve(original.name_.size() + kCloneSuffix.size());
+    root->name_.assign(original.name_).append(kCloneSuffix);
     if (parent) {
         root->localPosition_ = parent->inverseTransformPoint(original.localPosition_);
         attachChild({}, *parent, *root);
@@ -306,7 +319,7 @@ GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat r
 
 GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent,
                                const std::function<void(GameObject&)>& prepare) {
-    std::unordered_map<uint32_t, Object*> mapping;
+    CopyMapping mapping;
     GameObject* root = copyTree(original, nullptr, mapping);
     remapReferences(*root, mapping);
     root->name_ = original.name_ + "(Clone)";
@@ -352,8 +365,15 @@ void World::dontDestroyOnLoad(GameObject& object) {
 
 void World::destroyNow(GameObject& root) {
     ++sceneVersion_;
-    std::vector<GameObject*> order;
-    std::vector<GameObject*> stack{&root};
+    // The walk's lists are kept between destroys; a destroy from inside one (an object destroyed
+    // outside a frame whose destroy step destroys another) gets lists of its own.
+    std::vector<GameObject*> ownOrder, ownStack;
+    const bool shared = !destroyListsInUse_;
+    std::vector<GameObject*>& order = shared ? destroyOrder_ : ownOrder;
+    std::vector<GameObject*>& stack = shared ? destroyStack_ : ownStack;
+    destroyListsInUse_ = true;
+    order.clear();
+    stack.assign(1, &root);
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
@@ -390,6 +410,7 @@ void World::destroyNow(GameObject& root) {
         sib.erase(std::remove(sib.begin(), sib.end(), &root), sib.end());
     }
     listsDirty_ = true;
+    if (shared) destroyListsInUse_ = false;
 }
 
 void World::forgetBehaviour(Behaviour& b) {
@@ -718,6 +739,19 @@ void World::tick(float realDelta) {
         timings_.total += std::chrono::duration<double>(Clock::now() - begin).count();
         ++timings_.frames;
     }
+}
+
+double World::namedTiming(std::string_view name) const {
+    for (const auto& t : namedTimings_)
+        if (t.name == name) return t.seconds;
+    return 0;
+}
+
+size_t World::namedTimingIndex(std::string_view name) {
+    for (size_t i = 0; i < namedTimings_.size(); ++i)
+        if (namedTimings_[i].name == name) return i;
+    namedTimings_.push_back({std::string(name), 0, 0});
+    return namedTimings_.size() - 1;
 }
 
 void World::savePreferences() {

@@ -207,7 +207,26 @@ public:
     void setTimingEnabled(bool on) { timing_ = on; }
     bool timingEnabled() const { return timing_; }
     const FrameTimings& timings() const { return timings_; }
-    void resetTimings() { timings_ = {}; }
+    void resetTimings() {
+        timings_ = {};
+        for (auto& t : namedTimings_)
+            t.seconds = 0;
+    }
+    // Time spent in what code marks with a ScopedTiming of that name (a kind of object rather than a
+    // phase of the frame), summed while timing is on; inside the phases' own figures.
+    struct NamedTiming {
+        std::string name;
+        double seconds = 0;
+        uint64_t count = 0;
+    };
+    const std::vector<NamedTiming>& namedTimings() const { return namedTimings_; }
+    double namedTiming(std::string_view name) const;
+    // The index of the named timing, made on first use.
+    size_t namedTimingIndex(std::string_view name);
+    void addNamedTiming(size_t index, double seconds) {
+        namedTimings_[index].seconds += seconds;
+        ++namedTimings_[index].count;
+    }
 
     void tick(float realDeltaSeconds);
     // The app-quit notification: behaviours' onApplicationQuit, preferences saved; no more ticks.
@@ -285,9 +304,11 @@ private:
     void enableBehaviour(Behaviour& b);
     void disableBehaviour(Behaviour& b);
     void applyActivation(GameObject& o);
-    GameObject* copyTree(const GameObject& src, GameObject* parent,
-                         std::unordered_map<uint32_t, Object*>& mapping);
-    void remapReferences(GameObject& copy, const std::unordered_map<uint32_t, Object*>& mapping);
+    // Originals' ids (index) to their copies, while a tree is copied.
+    using CopyMapping = std::vector<std::pair<uint32_t, Object*>>;
+    GameObject* copyTree(const GameObject& src, GameObject* parent, CopyMapping& mapping);
+    // Sorts the mapping by the original's index, then points references inside the copy at it.
+    void remapReferences(GameObject& copy, CopyMapping& mapping);
     void fixedStepAll();
     void startPending();
     void compactPendingStart();
@@ -321,6 +342,15 @@ private:
     double fixedAccumulator_ = 0;
     bool timing_ = false;
     FrameTimings timings_;
+    std::vector<NamedTiming> namedTimings_;
+    static constexpr std::string_view kCloneSuffix = "(Clone)";
+    // Working lists of copies and destroys, kept so that the frames of a battle allocate less.
+    CopyMapping copyMapping_;
+    bool copyMappingInUse_ = false;
+    std::vector<GameObject*> remapStack_;
+    std::vector<GameObject*> destroyOrder_;
+    std::vector<GameObject*> destroyStack_;
+    bool destroyListsInUse_ = false;
     std::string sceneName_;
     std::string pendingScene_;                     // asked for by name; read at the end of the frame
     std::unique_ptr<SceneData> pendingSceneData_;  // asked for while locked; read already

@@ -70,13 +70,19 @@ void Physics::syncCollider(Collider& c) {
     const VolumeDesc* d = engine_.volumeDesc(c.volume_);
     if (d->layer != o.layer()) engine_.setVolumeLayer(c.volume_, o.layer());
     if (d->enabled != active) engine_.setVolumeEnabled(c.volume_, active);
-    Rigidbody* rb = c.attachedRigidbody();
+    Rigidbody* rb = bodyOf(c);
     BodyId want = rb ? rb->body_ : BodyId{};
     if (!(engine_.volumeBody(c.volume_) == want)) {
         engine_.setVolumePose(c.volume_, poseOf(o));
         engine_.attachVolume(c.volume_, want);
     }
     if (want.isNull() && active) engine_.setVolumePose(c.volume_, poseOf(o));
+}
+
+Rigidbody* Physics::bodyOf(const Collider& c) const {
+    for (const GameObject* o = &c.gameObject(); o; o = o->parent())
+        if (holds(bodyHolders_, o)) return o->getComponent<Rigidbody>();
+    return nullptr;
 }
 
 void Physics::syncIfStale() {
@@ -87,6 +93,10 @@ void Physics::syncScene() {
     syncedVersion_ = world_.sceneVersion();
     compact(bodies_);
     compact(colliders_);
+    bodyHolders_.clear();
+    for (auto& r : bodies_)
+        bodyHolders_.push_back(&r->gameObject());
+    std::sort(bodyHolders_.begin(), bodyHolders_.end());
     for (auto& r : bodies_) {
         Rigidbody& b = *r;
         GameObject& o = b.gameObject();
@@ -140,6 +150,7 @@ void Physics::fixedStep(float dt) {
     bodyOwners_.clear();
     for (auto& r : bodies_)
         if (Rigidbody* b = r.get()) bodyOwners_.push_back(&b->gameObject());
+    std::sort(bodyOwners_.begin(), bodyOwners_.end());
     const bool timing = world_.timingEnabled();
     const auto start = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     for (const TriggerEvent& e : events_)
@@ -150,7 +161,9 @@ void Physics::fixedStep(float dt) {
 }
 
 Collider* Physics::colliderOf(ObjectId owner) const {
-    return dynamic_cast<Collider*>(world_.resolve(owner));
+    // Volumes are owned by colliders only, and an id resolves to the very object it named or to
+    // nothing: no cast needs checking.
+    return static_cast<Collider*>(world_.resolve(owner));
 }
 
 void Physics::deliver(const TriggerEvent& e) {
@@ -163,7 +176,7 @@ void Physics::deliver(const TriggerEvent& e) {
         // this step's body owners without asking every component of every parent.
         GameObject* bodyOwner = nullptr;
         for (GameObject* o = &self.gameObject(); o && !bodyOwner; o = o->parent())
-            if (std::find(bodyOwners_.begin(), bodyOwners_.end(), o) != bodyOwners_.end()) bodyOwner = o;
+            if (holds(bodyOwners_, o)) bodyOwner = o;
         std::array<GameObject*, 2> receivers{&self.gameObject(), nullptr};
         if (bodyOwner && bodyOwner != &self.gameObject()) receivers[1] = bodyOwner;
         for (GameObject* o : receivers) {

@@ -3,6 +3,8 @@
 // contacts to the behaviours of both touching objects. Also the queries the game asks by layer mask.
 #pragma once
 
+#include <algorithm>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -65,6 +67,12 @@ public:
 
 private:
     void syncCollider(Collider& c);
+    // The body a volume moves with (Collider::attachedRigidbody), found among the objects that hold a
+    // body instead of asking every component of the volume's object and its parents.
+    Rigidbody* bodyOf(const Collider& c) const;
+    static bool holds(const std::vector<GameObject*>& sortedOwners, const GameObject* o) {
+        return std::binary_search(sortedOwners.begin(), sortedOwners.end(), o);
+    }
     void deliver(const TriggerEvent& e);
     Collider* colliderOf(ObjectId owner) const;
 
@@ -76,7 +84,8 @@ private:
     mutable std::vector<RaycastHit> hitBuffer_;
     std::vector<TriggerEvent> events_;
     std::vector<std::pair<Behaviour*, ObjectId>> contactReceivers_;
-    std::vector<GameObject*> bodyOwners_;
+    std::vector<GameObject*> bodyOwners_;   // objects holding a body when contacts were handed out
+    std::vector<GameObject*> bodyHolders_;  // the same at the last sync; both sorted by address
     uint64_t syncedVersion_ = ~uint64_t{0};
     mutable QueryTimings timings_;
 };

@@ -734,6 +734,9 @@ std::filesystem::path AssetLibrary::scenePath(std::string_view name) const {
 }
 
 bool AssetLibrary::templateExists(std::string_view name) const {
+    // A template already built was read from its file; asked for in every shot and every hit, the
+    // answer comes without asking the file system again.
+    if (templates_.find(name) != templates_.end()) return true;
     std::error_code ec;
     return validAssetName(name) && std::filesystem::is_regular_file(templatePath(name), ec);
 }
