@@ -20,6 +20,7 @@ constexpr float kStrikeSeconds = 0.35f;
 constexpr float kCastSeconds = 0.6f;
 constexpr float kFallSeconds = 0.45f;
 constexpr float kFlinchSeconds = 0.2f;
+constexpr float kHealSeconds = 0.9f;
 
 // Whether the object is part of an overlay screen (drawn by the UI), rather than of the field.
 bool onOverlay(const GameObject& o) {
@@ -137,10 +138,16 @@ Pose SceneView::poseOf(const GameObject& o, double now) {
     }
     if (const Slider* bar = ownBar(o)) {
         if (m.health >= 0 && bar->value() < m.health) m.hitTime = now;
+        // A rise with the same maximum is a heal; a new maximum is a unit being set up.
+        if (m.health > 0 && bar->value() > m.health && !m.fallen && bar->maxValue() == m.maxHealth)
+            m.healTime = now;
+        m.maxHealth = bar->maxValue();
         if (bar->value() > 0 && m.fallen && bar->value() > m.health) m.fallen = false;  // revived
         m.health = bar->value();
         const float since = static_cast<float>(now - m.hitTime);
         if (since < kFlinchSeconds) pose.flinch = 1 - since / kFlinchSeconds;
+        const float sinceHeal = static_cast<float>(now - m.healTime);
+        if (sinceHeal < kHealSeconds) pose.heal = 1 - sinceHeal / kHealSeconds;
     }
     return pose;
 }
@@ -153,7 +160,10 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
     const double now = world.time().time;
     world.forEachSceneObject([&](GameObject& o) {
         if (!o.activeInHierarchy()) return;
-        if (const Model* model = o.getComponent<Model>(); model && model->enabled()) {
+        const Model* model = o.getComponent<Model>();
+        // A model on a screen is a picture drawn by the screen (a portrait), not a thing on the field.
+        const bool overlay = onOverlay(o);
+        if (model && model->enabled() && !overlay) {
             ++stats.models;
             const Vec3 pos = o.position();
             const Vec3 s = o.lossyScale();
@@ -172,10 +182,21 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
                 if (detail == Detail::Far) ++stats.far;
                 if (detail == Detail::Distant) ++stats.distant;
                 const Mat4 base = Mat4::trs(pos, o.rotation(), s);
-                emitModel(*model, base, sideOfLayer(o.layer()), poseOf(o, now), detail, batches);
+                const Pose pose = poseOf(o, now);
+                emitModel(*model, base, sideOfLayer(o.layer()), pose, detail, batches);
+                WorldMark heal;
+                const Vec3 above = pos + Vec3{0, model->size.y * s.y + 0.4f + (1 - pose.heal) * 0.9f, 0};
+                if (pose.heal > 0 && cam.toScreen(above, heal.screen, heal.depth)) {
+                    heal.kind = WorldMark::Kind::Heal;
+                    heal.fraction = pose.heal;
+                    heal.scale = std::clamp(20.0f / heal.depth, 0.35f, 2.0f) *
+                                 (static_cast<float>(cam.height) / 720.0f);
+                    heal.color = {0.3f, 0.95f, 0.4f, 1};
+                    marks.push_back(heal);
+                }
             }
         }
-        if (onOverlay(o)) return;
+        if (overlay) return;
         WorldMark mark;
         const Slider* bar = o.getComponent<Slider>();
         const Text* text = o.getComponent<Text>();

@@ -38,12 +38,12 @@ struct CameraView {
 CameraView cameraOf(const World& world, int width, int height);
 
 struct WorldMark {
-    enum class Kind { Bar, Text };
+    enum class Kind { Bar, Text, Heal };
     Kind kind = Kind::Bar;
     Vec2 screen;  // pixels from the top-left corner
     float depth = 0;
-    float scale = 1;  // by distance: 1 at 20 m
-    float fraction = 1;
+    float scale = 1;     // by distance: 1 at 20 m
+    float fraction = 1;  // of the bar; of a heal mark, the time left (1 .. 0)
     Color color;
     const Text* text = nullptr;
 };
@@ -80,7 +80,9 @@ private:
         double triggerTime = -100;
         int kind = 0;  // 0 none, 1 strike, 2 cast, 3 fall
         float health = -1;
+        float maxHealth = -1;
         double hitTime = -100;
+        double healTime = -100;
         double fallTime = -100;
         bool fallen = false;
     };
