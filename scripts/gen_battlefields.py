@@ -515,13 +515,20 @@ def healing_effect():
 
 # The battle's tutorial panel: at the right under the home and pause buttons, clear of the attack
 # buttons; its toggle slides it off the right edge and back. Each part has its own place in it.
+# The intermission panel, shown as the screen starts, is a clear layer over the whole screen rather
+# than a dark box over the middle of the field.
 TUTORIAL = (1515, 510, 380, 450)
 TUTORIAL_PARTS = {"Step": (10, 395, 120, 45), "Toggle": (250, 395, 55, 45), "Close": (315, 395, 55, 45),
                   "Content": (15, 100, 350, 285), "DontShowAgain": (15, 25, 50, 50), "Next": (210, 20, 155, 65)}
 
 
-def tutorial_layout(canvas_object):
+def screen_layout(canvas_object):
     for child in canvas_object["children"]:
+        if child["name"] == "IntermissionPanel":
+            hud_set(child, hud_rect(0, 0, 1920, 1080))
+            for c in child["components"]:
+                if c["type"] == "Image":
+                    c["fields"]["color"] = [0, 0, 0, 0]
         if child["name"] != "TutorialView":
             continue
         hud_set(child, hud_rect(*TUTORIAL))
@@ -606,7 +613,7 @@ def scene(key):
          "components": banner([0.88, 0.2, 0.16, 1])},
         {"name": "FollowCam", "components": [{"type": "FollowCamera"}]},
         controller(),
-        tutorial_layout(waiting_panel_close(items_and_buildings(hud_layout(canvas())), key)),
+        screen_layout(waiting_panel_close(items_and_buildings(hud_layout(canvas())), key)),
         spawner(),
     ] + pickups() + defenders(key)}
 

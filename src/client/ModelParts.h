@@ -26,7 +26,6 @@ struct Pose {
     float cast = -1;      // 0..1 through a cast, -1 when not casting
     float fall = 0;       // 0 standing .. 1 lying
     float flinch = 0;     // 1 just hit .. 0
-    float heal = 0;       // 1 just healed .. 0 (a green cross rises over the figure)
     float spin = 0;       // radians, for coins
 };
 

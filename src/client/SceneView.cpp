@@ -138,16 +138,10 @@ Pose SceneView::poseOf(const GameObject& o, double now) {
     }
     if (const Slider* bar = ownBar(o)) {
         if (m.health >= 0 && bar->value() < m.health) m.hitTime = now;
-        // A rise with the same maximum is a heal; a new maximum is a unit being set up.
-        if (m.health > 0 && bar->value() > m.health && !m.fallen && bar->maxValue() == m.maxHealth)
-            m.healTime = now;
-        m.maxHealth = bar->maxValue();
         if (bar->value() > 0 && m.fallen && bar->value() > m.health) m.fallen = false;  // revived
         m.health = bar->value();
         const float since = static_cast<float>(now - m.hitTime);
         if (since < kFlinchSeconds) pose.flinch = 1 - since / kFlinchSeconds;
-        const float sinceHeal = static_cast<float>(now - m.healTime);
-        if (sinceHeal < kHealSeconds) pose.heal = 1 - sinceHeal / kHealSeconds;
     }
     return pose;
 }
@@ -182,18 +176,7 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
                 if (detail == Detail::Far) ++stats.far;
                 if (detail == Detail::Distant) ++stats.distant;
                 const Mat4 base = Mat4::trs(pos, o.rotation(), s);
-                const Pose pose = poseOf(o, now);
-                emitModel(*model, base, sideOfLayer(o.layer()), pose, detail, batches);
-                WorldMark heal;
-                const Vec3 above = pos + Vec3{0, model->size.y * s.y + 0.4f + (1 - pose.heal) * 0.9f, 0};
-                if (pose.heal > 0 && cam.toScreen(above, heal.screen, heal.depth)) {
-                    heal.kind = WorldMark::Kind::Heal;
-                    heal.fraction = pose.heal;
-                    heal.scale = std::clamp(20.0f / heal.depth, 0.35f, 2.0f) *
-                                 (static_cast<float>(cam.height) / 720.0f);
-                    heal.color = {0.3f, 0.95f, 0.4f, 1};
-                    marks.push_back(heal);
-                }
+                emitModel(*model, base, sideOfLayer(o.layer()), poseOf(o, now), detail, batches);
             }
         }
         if (overlay) return;
@@ -211,6 +194,23 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
         if (bar) {
             mark.kind = WorldMark::Kind::Bar;
             mark.fraction = bar->normalizedValue();
+            // A bar that rises with the same maximum shows a heal (bars follow their owners apart
+            // from them, so the bar is watched, not the owner); a new maximum is a unit being set up.
+            Motion& watched = motions_[o.id().index];
+            if (watched.generation != o.id().generation) watched = Motion{o.id().generation};
+            if (watched.health > 0 && bar->value() > watched.health && bar->maxValue() == watched.maxHealth)
+                watched.healTime = now;
+            watched.health = bar->value();
+            watched.maxHealth = bar->maxValue();
+            const float sinceHeal = static_cast<float>(now - watched.healTime);
+            if (sinceHeal < kHealSeconds) {
+                WorldMark heal = mark;
+                heal.kind = WorldMark::Kind::Heal;
+                heal.fraction = 1 - sinceHeal / kHealSeconds;
+                heal.screen.y -= (18 + 40 * (1 - heal.fraction)) * mark.scale;
+                heal.color = {0.3f, 0.95f, 0.4f, 1};
+                marks.push_back(heal);
+            }
             mark.color = sideColor(sideOfLayer(o.parent() ? o.parent()->layer() : o.layer()));
             for (const GameObject* c : o.children())
                 if (auto* img = c->getComponent<Image>(); img && c->activeSelf()) mark.color = img->color();

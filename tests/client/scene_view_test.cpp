@@ -31,7 +31,10 @@ struct Field {
         bar->setValue(50);
     }
     size_t heals() {
-        view.collect(w, cameraOf(w, 1280, 720), SceneOptions{});
+        // The view over the whole field is farther than bars are drawn in play: every bar counts.
+        SceneOptions all;
+        all.cull = false;
+        view.collect(w, cameraOf(w, 1280, 720), all);
         size_t n = 0;
         for (const WorldMark& mark : view.marks)
             n += mark.kind == WorldMark::Kind::Heal;
