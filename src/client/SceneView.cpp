@@ -100,6 +100,7 @@ CameraView cameraOf(const World& world, int width, int height) {
     v.projection = Mat4::perspective(
         v.fieldOfView, static_cast<float>(v.width) / static_cast<float>(v.height), 0.3f, 300.0f);
     v.viewProjection = v.projection * v.view;
+    v.linesPerMetreAtOne = 720.0f / (2 * std::tan(v.fieldOfView * 0.5f * kDeg2Rad));
     return v;
 }
 
@@ -167,11 +168,13 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
             if (options.cull && !frustum.touches(centre, r)) {
                 ++stats.culled;
             } else {
-                const float distance = (centre - cam.eye).length() - r;
+                // How tall the model looks decides its detail.
+                const float distance = std::max(0.1f, (centre - cam.eye).length());
+                const float lines = model->size.y * std::fabs(s.y) * cam.linesPerMetreAtOne / distance;
                 Detail detail = Detail::Full;
-                if (options.levelOfDetail && distance > options.distantDistance)
+                if (options.levelOfDetail && lines < options.distantBelowLines)
                     detail = Detail::Distant;
-                else if (options.levelOfDetail && distance > options.farDistance)
+                else if (options.levelOfDetail && lines < options.farBelowLines)
                     detail = Detail::Far;
                 if (detail == Detail::Far) ++stats.far;
                 if (detail == Detail::Distant) ++stats.distant;

@@ -25,6 +25,9 @@ struct CameraView {
     Mat4 viewProjection;
     Vec3 eye;
     float fieldOfView = 60;
+    // How tall a metre one metre in front of the camera looks, in lines of a 720-line screen: the
+    // angular size the detail of models is chosen by, whatever the window's size.
+    float linesPerMetreAtOne = 1;
     int width = 1;
     int height = 1;
 
@@ -51,9 +54,11 @@ struct WorldMark {
 struct SceneOptions {
     bool cull = true;  // skip models outside the view
     bool levelOfDetail = true;
-    float farDistance = 22;      // beyond it, models are drawn with fewer faces
-    float distantDistance = 45;  // and beyond this, figures as one block
-    float markDistance = 40;     // health bars and texts further away are not drawn
+    // Models that look shorter than this (in lines of a 720-line screen) are drawn with fewer faces;
+    // figures shorter than the second as one block.
+    float farBelowLines = 60;
+    float distantBelowLines = 28;
+    float markDistance = 40;  // health bars and texts further away are not drawn
 };
 
 struct SceneStats {

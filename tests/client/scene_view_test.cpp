@@ -2,6 +2,8 @@
 // pictures on screens, which are the screens' to draw.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "ClientTestWorld.h"
 #include "client/SceneView.h"
 #include "platform/render/Model.h"
@@ -84,6 +86,34 @@ TEST(SceneView, ModelsOnAScreenAreNotOnTheField) {
     f.view.collect(f.w, cameraOf(f.w, 1280, 720), SceneOptions{});
     EXPECT_EQ(f.view.batches.count(), fieldOnly);
     EXPECT_EQ(f.view.stats.models, 1u);
+}
+
+// Detail follows how tall a model looks: near figures whole, farther ones with fewer faces, the
+// farthest as blocks; the same at every window size.
+TEST(SceneView, DetailFollowsTheApparentSizeAtAnyWindowSize) {
+    struct Case {
+        float metres;
+        size_t far, distant;
+    };
+    const Case cases[] = {{8, 0, 0}, {17, 0, 0}, {25, 1, 0}, {38, 1, 0}, {45, 0, 1}, {120, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.metres);
+        test::ClientTestWorld device("scene-view-detail");
+        World& w = *device.world;
+        const CameraView probe = cameraOf(w, 1280, 720);
+        const Vec3 forward = (Vec3{0, 0, 2} - probe.eye).normalized();
+        GameObject* soldier = w.createObject("Soldier");
+        soldier->setPosition(probe.eye + forward * c.metres - Vec3{0, 0.9f, 0});
+        auto* m = soldier->addComponent<Model>();
+        m->shape = "figure";
+        m->size = {1, 1.8f, 1};
+        for (auto [width, height] : {std::pair{1280, 720}, std::pair{640, 360}, std::pair{1920, 1080}}) {
+            SceneView view;
+            view.collect(w, cameraOf(w, width, height), SceneOptions{});
+            EXPECT_EQ(view.stats.far, c.far) << width;
+            EXPECT_EQ(view.stats.distant, c.distant) << width;
+        }
+    }
 }
 
 }  // namespace
