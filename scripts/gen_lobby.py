@@ -346,7 +346,8 @@ def stage_select():
         stages.append(obj(f"Stage{n}", (x, y, 160, 200), [], [
             button("Complete", (0, 0, 160, 200), start(), label=f"{n}", sprite="stage_complete", active=False),
             button("Default", (0, 0, 160, 200), start(), label=f"{n}", sprite="stage_default", active=False),
-            button("Lock", (0, 0, 160, 200), lm("Show_Stage_Lock_Select", n), sprite="stage_lock"),
+            button("Lock", (0, 0, 160, 200), lm("Show_Stage_Lock_Select", n), label=f"{n}\nLOCKED",
+                   sprite="stage_lock"),
         ]))
     base = "Canvas/StageSelect"
     ctrl = {"type": "StageSelectCtrl", "fields": {
@@ -544,7 +545,7 @@ def tutorial_view():
             "btnImage": ref(base + "/Next")}},
     ], [
         image("Narrator", (0, 340, 160, 160), "narrator_jegal"),
-        text("Step", (0, 400, 200, 50), ""),
+        text("Step", (-250, 400, 160, 50), ""),
         content,
         button("Next", (200, -380, 200, 80), dutorial("AddCount"), label="NEXT"),
         obj("DontShowAgain", (-170, -380, 300, 80), [
