@@ -131,6 +131,8 @@ void frames(benchmark::State& state, bool naive) {
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["models"] = static_cast<double>(s.scene.models);
     state.counters["culled"] = static_cast<double>(s.scene.culled);
+    state.counters["far"] = static_cast<double>(s.scene.far);
+    state.counters["distant"] = static_cast<double>(s.scene.distant);
 }
 
 void BM_BattleFrame(benchmark::State& state) {

@@ -246,6 +246,8 @@ PANELS = {
     "WinPopup": (560, 90, 800, 900), "LosePopup": (560, 120, 800, 840), "ExitToHome": (660, 390, 600, 300),
     "LevelUp": (660, 640, 600, 200),
 }
+# The story panel sits between the joystick (left) and the build and attack buttons (right), clear of both.
+PANELS["MessageText"] = (420, 60, 820, 320)
 BANNER = (560, 640, 800, 160)
 CAPTIONS = {"Ready": "Ready", "Start": "Start!", "StartSingle": "Start!", "Win": "Victory", "Go": "Go!",
             "GameOver": "Game Over", "PlayerOut": "The other player left", "InMyTeam": "Joined your side",
@@ -513,6 +515,38 @@ def healing_effect():
                                                         "color": [0.3, 0.95, 0.45, 0.6]}}]}
 
 
+# The battle's tutorial panel: at the right under the home and pause buttons, clear of the attack
+# buttons; its toggle slides it off the right edge and back. Each part has its own place in it.
+# The intermission panel, shown as the screen starts, is a clear layer over the whole screen rather
+# than a dark box over the middle of the field.
+TUTORIAL = (1515, 510, 380, 450)
+TUTORIAL_PARTS = {"Step": (10, 395, 120, 45), "Toggle": (250, 395, 55, 45), "Close": (315, 395, 55, 45),
+                  "Content": (15, 100, 350, 285), "DontShowAgain": (15, 25, 50, 50), "Next": (210, 20, 155, 65)}
+
+
+def screen_layout(canvas_object):
+    for child in canvas_object["children"]:
+        if child["name"] == "IntermissionPanel":
+            hud_set(child, hud_rect(0, 0, 1920, 1080))
+            for c in child["components"]:
+                if c["type"] == "Image":
+                    c["fields"]["color"] = [0, 0, 0, 0]
+        if child["name"] != "TutorialView":
+            continue
+        hud_set(child, hud_rect(*TUTORIAL))
+        hud_set(child, {"type": "Image", "fields": {"color": PANEL}})
+        for part in child.get("children", []):
+            if part["name"] in TUTORIAL_PARTS:
+                hud_set(part, hud_rect(*TUTORIAL_PARTS[part["name"]]))
+        for part in child.get("children", []):
+            if part["name"] == "Content":
+                hud_ink(part, 26)
+                for c in part["components"]:
+                    if c["type"] == "Text":
+                        c["fields"]["fontSize"] = 26
+    return canvas_object
+
+
 def controller():
     fields = {
         "playerTemplates": [{"template": h} for h in HEROES],
@@ -581,7 +615,7 @@ def scene(key):
          "components": banner([0.88, 0.2, 0.16, 1])},
         {"name": "FollowCam", "components": [{"type": "FollowCamera"}]},
         controller(),
-        waiting_panel_close(items_and_buildings(hud_layout(canvas())), key),
+        screen_layout(waiting_panel_close(items_and_buildings(hud_layout(canvas())), key)),
         spawner(key),
     ] + pickups() + defenders(key) + special_stage_help(key) + online_field(key)}
 

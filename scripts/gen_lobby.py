@@ -14,15 +14,16 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 SCENES = ROOT / "assets" / "scenes"
 
 
-def _hero_table():
-    # The heroes' base values have one home: the table the hero templates are written from.
+def _hero_module():
+    # The heroes' base values and looks have one home: the table the hero templates are written from.
     spec = importlib.util.spec_from_file_location("gen_hero_templates", ROOT / "scripts" / "gen_hero_templates.py")
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
-    return module.HEROES
+    return module
 
 
-HEROES = _hero_table()
+_HERO_MODULE = _hero_module()
+HEROES = _HERO_MODULE.HEROES
 FREE = {"GaunYu", "RyuBi", "ZhangBi"}
 # Kills, gems and gold each locked hero asks for, in the roster's order.
 UNLOCK = {
@@ -85,8 +86,26 @@ def text(name, at, value="", size=28, active=True):
     return obj(name, at, [{"type": "Text", "fields": {"text": value, "fontSize": size}}], active=active)
 
 
+# Pictures drawn without image files: each named picture is a model drawn flat in its place (the
+# image under it left clear), or for a check mark just the image's colour.
+PICTURES = {
+    "icon_gold": {"shape": "coin", "color": [1.0, 0.78, 0.15, 1]},
+    "icon_gem": {"shape": "cone", "color": [0.3, 0.78, 0.95, 1]},
+    "icon_kill": {"shape": "sphere", "color": [0.85, 0.2, 0.15, 1]},
+    "icon_win": {"shape": "flag", "color": [0.3, 0.72, 0.3, 1]},
+    "narrator_jegal": _HERO_MODULE.figure_model("JegalRyang")["fields"],
+}
+CHECK_GREEN = [0.25, 0.75, 0.3, 1]
+
+
 def image(name, at, sprite="", active=True):
-    return obj(name, at, [{"type": "Image", "fields": {"sprite": sprite}}], active=active)
+    if sprite in PICTURES:
+        return obj(name, at, [{"type": "Image", "fields": {"sprite": sprite, "color": [1, 1, 1, 0]}},
+                              {"type": "Model", "fields": dict(PICTURES[sprite])}], active=active)
+    fields = {"sprite": sprite}
+    if sprite == "check_mark":
+        fields["color"] = CHECK_GREEN
+    return obj(name, at, [{"type": "Image", "fields": fields}], active=active)
 
 
 def button(name, at, *bindings, label=None, sprite="button", children=(), active=True, interactable=True,
@@ -97,6 +116,14 @@ def button(name, at, *bindings, label=None, sprite="button", children=(), active
     return obj(name, at, [{"type": "Image", "fields": {"sprite": sprite}},
                           {"type": "Button", "fields": {"onClick": list(bindings), "interactable": interactable}}]
                + list(extra), kids, active, tag)
+
+
+def clear(o):
+    """A control with no face: a touch area over what is drawn behind it."""
+    for c in o["components"]:
+        if c["type"] == "Image":
+            c["fields"]["color"] = [1, 1, 1, 0]
+    return o
 
 
 def panel(name, at, children=(), components=(), active=False, sprite="panel"):
@@ -192,9 +219,20 @@ def hero_models():
         models.append({"name": hero, "tag": "Player", "position": [0, 0, 4], "rotation": [0, 180, 0],
                        "components": [
                            {"type": "Animator", "fields": {"controller": f"{hero}_Lobby"}},
+                           _HERO_MODULE.figure_model(hero),
                            {"type": "Attack", "fields": {"damage": damage, "magCapacity": cap}},
                            {"type": "LobbyData", "fields": {"healthData": lobby_health, "speedData": lobby_speed}}]})
     return {"name": "HeroModels", "children": models}
+
+
+def lobby_stage():
+    """The round stage the chosen hero stands on, and the camera that shows it in the hero panel's
+    frame, right of the hero list (the hero faces the camera)."""
+    return [{"name": "HeroStage", "position": [0, -0.15, 4], "components": [
+                {"type": "Model", "fields": {"shape": "cylinder", "size": [2.4, 0.15, 2.4],
+                                             "color": [0.42, 0.32, 0.22, 1]}}]},
+            {"name": "LobbyCamera", "position": [3.8, 1.0, -6], "rotation": [9, 0, 0], "components": [
+                {"type": "FollowCamera", "fields": {"fieldOfView": 40}}]}]
 
 
 # ---- the main canvas ----
@@ -216,24 +254,36 @@ def hero_list():
         hero = row[0]
         x, y = -840 + (i % 3) * 140, 330 - (i // 3) * 140
         at = (x, y, 130, 130)
+        face = portrait(hero)
         if hero in FREE:
-            buttons.append(button(hero, at, lm("SelectPlayerCharacter", hero), sprite=f"portrait_{hero}"))
+            buttons.append(button(hero, at, lm("SelectPlayerCharacter", hero), sprite=f"portrait_{hero}",
+                                  children=face))
             continue
         kills, gems, gold = UNLOCK[hero]
         item = {"itemType": 3, "itemCalc": 2, "name": hero, "desc": hero, "value": 1,
                 "value_kill": kills, "value_gem": gems, "value_gold": gold, "ishave": False}
         path = f"Canvas/HeroList/{hero}"
-        lock = button("Lock", (0, 0, 130, 130), lm("SelectPlayerCharacterLock", hero), sprite="lock_cover")
+        lock = button("Lock", (0, 0, 130, 130), lm("SelectPlayerCharacterLock", hero), sprite="lock_cover",
+                      label="LOCKED", extra=[])
+        # The cover darkens the portrait under it rather than hiding it.
+        lock["components"][1]["fields"]["color"] = [0.05, 0.05, 0.08, 0.6]
+        lock["children"][0]["components"][1]["fields"]["fontSize"] = 20
         buttons.append(button(hero, at, lm("SelectPlayerCharacter", hero), sprite=f"portrait_{hero}",
-                              interactable=False, tag="HiddenButton", children=[lock], extra=[
+                              interactable=False, tag="HiddenButton", children=face + [lock], extra=[
                                   {"type": "Iteminfo", "fields": {"itemData": item}},
                                   {"type": "Character_Select_Ctrl", "fields": {
                                       "lobbyManagerObj": ref(LM), "linked_Btn": ref(path + "/Lock", "Button")}}]))
     return obj("HeroList", (0, 0, 1920, 1080), [], buttons)
 
 
+def portrait(hero):
+    """A hero button's face: the hero's figure drawn flat in its coat, helmet and weapon, and its name."""
+    return [obj("Portrait", (0, 12, 110, 96), [_HERO_MODULE.figure_model(hero)]),
+            text("Name", (0, -48, 124, 30), hero, 20)]
+
+
 def stat_bar(name, y, maximum):
-    return obj(name, (60, y, 300, 30), [{"type": "Slider", "fields": {"minValue": 0, "maxValue": maximum}}])
+    return obj(name, (100, y, 260, 30), [{"type": "Slider", "fields": {"minValue": 0, "maxValue": maximum}}])
 
 
 def hero_panel():
@@ -260,18 +310,19 @@ def hero_panel():
         text("LevelLabel", (-150, 270, 120, 50), "LV"), text("Level", (-60, 270, 100, 50), "1"),
         text("ExpLabel", (60, 270, 100, 50), "EXP"), text("Exp", (170, 270, 140, 50), "0"),
         # Pressing the shown model plays its next idle action.
-        button("ModelTouch", (0, 60, 400, 360), lm("AcctionAnimated"), sprite=""),
+        clear(button("ModelTouch", (0, 60, 400, 360), lm("AcctionAnimated"), sprite="")),
         stats,
     ])
 
 
 def start_buttons():
-    return obj("StartButtons", (560, -430, 900, 140), [], [
-        button("SinglePlay", (-330, 0, 200, 110), lm("Show_Stage_Slect"), label="STAGE"),
-        button("SpecialStage", (-110, 0, 200, 110), set_active("Canvas/SpecialStagePanel", True), label="SPECIAL"),
-        button("RandomJoin", (110, 0, 200, 110), lm("Connect"), lm("Show_Loading"), label="1 vs 1",
+    # Below the hero panel and clear of the side buttons on the right edge.
+    return obj("StartButtons", (400, -430, 800, 140), [], [
+        button("SinglePlay", (-300, 0, 180, 110), lm("Show_Stage_Slect"), label="STAGE"),
+        button("SpecialStage", (-100, 0, 180, 110), set_active("Canvas/SpecialStagePanel", True), label="SPECIAL"),
+        button("RandomJoin", (100, 0, 180, 110), lm("Connect"), lm("Show_Loading"), label="1 vs 1",
                interactable=False),
-        button("FriendRoom", (330, 0, 200, 110), lm("Connect_with_Friend"), label="FRIEND", interactable=False),
+        button("FriendRoom", (300, 0, 180, 110), lm("Connect_with_Friend"), label="FRIEND", interactable=False),
     ])
 
 
@@ -282,7 +333,8 @@ def side_buttons():
                ("Facebook", lm("ShowFacebookingWantYouSelectView", True)),
                ("Help", lm("Show_TutorialViewOn_Off"))]
     return obj("SideButtons", (880, 0, 140, 900), [],
-               [button(name, (0, 360 - i * 105, 120, 95), b, label=name[:6]) for i, (name, b) in enumerate(entries)])
+               [button(name, (0, 360 - i * 105, 120, 95), b, label=name.removesuffix("Button"))
+                for i, (name, b) in enumerate(entries)])
 
 
 def stage_select():
@@ -294,7 +346,8 @@ def stage_select():
         stages.append(obj(f"Stage{n}", (x, y, 160, 200), [], [
             button("Complete", (0, 0, 160, 200), start(), label=f"{n}", sprite="stage_complete", active=False),
             button("Default", (0, 0, 160, 200), start(), label=f"{n}", sprite="stage_default", active=False),
-            button("Lock", (0, 0, 160, 200), lm("Show_Stage_Lock_Select", n), sprite="stage_lock"),
+            button("Lock", (0, 0, 160, 200), lm("Show_Stage_Lock_Select", n), label=f"{n}\nLOCKED",
+                   sprite="stage_lock"),
         ]))
     base = "Canvas/StageSelect"
     ctrl = {"type": "StageSelectCtrl", "fields": {
@@ -492,7 +545,7 @@ def tutorial_view():
             "btnImage": ref(base + "/Next")}},
     ], [
         image("Narrator", (0, 340, 160, 160), "narrator_jegal"),
-        text("Step", (0, 400, 200, 50), ""),
+        text("Step", (-250, 400, 160, 50), ""),
         content,
         button("Next", (200, -380, 200, 80), dutorial("AddCount"), label="NEXT"),
         obj("DontShowAgain", (-170, -380, 300, 80), [
@@ -828,7 +881,8 @@ def loading_canvas():
 
 
 def scene():
-    return {"objects": [lobby_manager(), hero_models(), bgm_player(), main_canvas(), loading_canvas(), version_check()]}
+    return {"objects": [lobby_manager(), hero_models(), *lobby_stage(), bgm_player(), main_canvas(), loading_canvas(),
+                        version_check()]}
 
 
 def main():

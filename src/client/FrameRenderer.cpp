@@ -22,11 +22,22 @@ void FrameRenderer::drawMarks(const SceneView& view, float uiScale) {
             const float x = m.screen.x - w * 0.5f, y = m.screen.y - h * 0.5f;
             painter_.rect(x - 1, y - 1, w + 2, h + 2, {0, 0, 0, 0.8f});
             painter_.rect(x, y, w * std::clamp(m.fraction, 0.0f, 1.0f), h, m.color);
+        } else if (m.kind == WorldMark::Kind::Heal) {
+            // A cross that rises and fades as the heal's moment passes.
+            const float a = std::clamp(m.fraction * 1.5f, 0.0f, 1.0f);
+            const float arm = 7 * s, len = 24 * s;
+            const float x = m.screen.x, y = m.screen.y;
+            const Color edge{0.05f, 0.2f, 0.08f, 0.8f * a};
+            painter_.rect(x - len * 0.5f - 2, y - arm * 0.5f - 2, len + 4, arm + 4, edge);
+            painter_.rect(x - arm * 0.5f - 2, y - len * 0.5f - 2, arm + 4, len + 4, edge);
+            const Color c{m.color.r, m.color.g, m.color.b, m.color.a * a};
+            painter_.rect(x - len * 0.5f, y - arm * 0.5f, len, arm, c);
+            painter_.rect(x - arm * 0.5f, y - len * 0.5f, arm, len, c);
         } else if (m.text) {
             const int px = std::max(8, static_cast<int>(static_cast<float>(m.text->fontSize()) * s));
             UiRenderer::drawText(painter_, *text_, m.text->text(), px,
-                                 {m.screen.x - 200 * s, m.screen.y - 30 * s, 400 * s, 60 * s}, m.color,
-                                 false);
+                                 {m.screen.x - 200 * s, m.screen.y - 30 * s, 400 * s, 60 * s}, m.color, false,
+                                 m.text->richText());
         }
     }
 }

@@ -86,11 +86,15 @@ MeshLibrary MeshLibrary::build() {
     add(Prim::Cube, [&] { cube(b); });
     add(Prim::Cylinder, [&] { cylinder(b, 8); });
     add(Prim::CylinderLow, [&] { cylinder(b, 5); });
-    add(Prim::Sphere, [&] { sphere(b, 7, 4); });
+    add(Prim::Sphere, [&] { sphere(b, 6, 4); });
     add(Prim::SphereLow, [&] { sphere(b, 4, 3); });
     add(Prim::Cone, [&] { cone(b, 8); });
     add(Prim::ConeLow, [&] { cone(b, 5); });
     add(Prim::Pyramid, [&] { cone(b, 4); });
+    add(Prim::Disc, [&] {
+        for (int i = 0; i < 6; ++i)
+            b.triangle({0, 0.5f, 0}, ring(i + 1, 6, 0.5f, 0.5f), ring(i, 6, 0.5f, 0.5f));
+    });
     return lib;
 }
 

@@ -10,7 +10,18 @@
 
 namespace hv::client {
 
-enum class Prim : uint8_t { Cube, Cylinder, CylinderLow, Sphere, SphereLow, Cone, ConeLow, Pyramid, Count };
+enum class Prim : uint8_t {
+    Cube,
+    Cylinder,
+    CylinderLow,
+    Sphere,
+    SphereLow,
+    Cone,
+    ConeLow,
+    Pyramid,
+    Disc,
+    Count
+};
 inline constexpr size_t kPrimCount = static_cast<size_t>(Prim::Count);
 
 struct MeshVertex {
@@ -24,7 +35,8 @@ struct MeshRange {
 };
 
 // Every primitive in one vertex list: a cube from -0.5 to 0.5 on each axis, cylinders, spheres and
-// cones of diameter 1 and height 1 centred on the origin, and a four-sided pyramid.
+// cones of diameter 1 and height 1 centred on the origin, a four-sided pyramid, and a six-sided
+// disc of diameter 1 facing up at height 0.5 (the top of a cylinder alone, for flat marks).
 struct MeshLibrary {
     std::vector<MeshVertex> vertices;
     std::array<MeshRange, kPrimCount> ranges{};

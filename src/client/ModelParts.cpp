@@ -78,7 +78,7 @@ void groundRing(Side side, const Mat4& base, float radius, InstanceBatches& out)
     if (side == Side::Neutral) return;
     const Color c = shade(sideColor(side), 0.8f);
     if (side == Side::Own)
-        out.add(Prim::CylinderLow,
+        out.add(Prim::Disc,
                 base * Mat4::translation({0, 0.02f, 0}) * Mat4::scaling({radius * 2, 0.03f, radius * 2}), c);
     else
         out.add(Prim::Cube,

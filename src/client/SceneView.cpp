@@ -20,6 +20,7 @@ constexpr float kStrikeSeconds = 0.35f;
 constexpr float kCastSeconds = 0.6f;
 constexpr float kFallSeconds = 0.45f;
 constexpr float kFlinchSeconds = 0.2f;
+constexpr float kHealSeconds = 0.9f;
 
 // Whether the object is part of an overlay screen (drawn by the UI), rather than of the field.
 bool onOverlay(const GameObject& o) {
@@ -99,6 +100,7 @@ CameraView cameraOf(const World& world, int width, int height) {
     v.projection = Mat4::perspective(
         v.fieldOfView, static_cast<float>(v.width) / static_cast<float>(v.height), 0.3f, 300.0f);
     v.viewProjection = v.projection * v.view;
+    v.linesPerMetreAtOne = 720.0f / (2 * std::tan(v.fieldOfView * 0.5f * kDeg2Rad));
     return v;
 }
 
@@ -153,7 +155,10 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
     const double now = world.time().time;
     world.forEachSceneObject([&](GameObject& o) {
         if (!o.activeInHierarchy()) return;
-        if (const Model* model = o.getComponent<Model>(); model && model->enabled()) {
+        const Model* model = o.getComponent<Model>();
+        // A model on a screen is a picture drawn by the screen (a portrait), not a thing on the field.
+        const bool overlay = onOverlay(o);
+        if (model && model->enabled() && !overlay) {
             ++stats.models;
             const Vec3 pos = o.position();
             const Vec3 s = o.lossyScale();
@@ -163,11 +168,13 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
             if (options.cull && !frustum.touches(centre, r)) {
                 ++stats.culled;
             } else {
-                const float distance = (centre - cam.eye).length() - r;
+                // How tall the model looks decides its detail.
+                const float distance = std::max(0.1f, (centre - cam.eye).length());
+                const float lines = model->size.y * std::fabs(s.y) * cam.linesPerMetreAtOne / distance;
                 Detail detail = Detail::Full;
-                if (options.levelOfDetail && distance > options.distantDistance)
+                if (options.levelOfDetail && lines < options.distantBelowLines)
                     detail = Detail::Distant;
-                else if (options.levelOfDetail && distance > options.farDistance)
+                else if (options.levelOfDetail && lines < options.farBelowLines)
                     detail = Detail::Far;
                 if (detail == Detail::Far) ++stats.far;
                 if (detail == Detail::Distant) ++stats.distant;
@@ -175,7 +182,7 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
                 emitModel(*model, base, sideOfLayer(o.layer()), poseOf(o, now), detail, batches);
             }
         }
-        if (onOverlay(o)) return;
+        if (overlay) return;
         WorldMark mark;
         const Slider* bar = o.getComponent<Slider>();
         const Text* text = o.getComponent<Text>();
@@ -190,6 +197,23 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
         if (bar) {
             mark.kind = WorldMark::Kind::Bar;
             mark.fraction = bar->normalizedValue();
+            // A bar that rises with the same maximum shows a heal (bars follow their owners apart
+            // from them, so the bar is watched, not the owner); a new maximum is a unit being set up.
+            Motion& watched = motions_[o.id().index];
+            if (watched.generation != o.id().generation) watched = Motion{o.id().generation};
+            if (watched.health > 0 && bar->value() > watched.health && bar->maxValue() == watched.maxHealth)
+                watched.healTime = now;
+            watched.health = bar->value();
+            watched.maxHealth = bar->maxValue();
+            const float sinceHeal = static_cast<float>(now - watched.healTime);
+            if (sinceHeal < kHealSeconds) {
+                WorldMark heal = mark;
+                heal.kind = WorldMark::Kind::Heal;
+                heal.fraction = 1 - sinceHeal / kHealSeconds;
+                heal.screen.y -= (18 + 40 * (1 - heal.fraction)) * mark.scale;
+                heal.color = {0.3f, 0.95f, 0.4f, 1};
+                marks.push_back(heal);
+            }
             mark.color = sideColor(sideOfLayer(o.parent() ? o.parent()->layer() : o.layer()));
             for (const GameObject* c : o.children())
                 if (auto* img = c->getComponent<Image>(); img && c->activeSelf()) mark.color = img->color();

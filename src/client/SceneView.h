@@ -25,6 +25,9 @@ struct CameraView {
     Mat4 viewProjection;
     Vec3 eye;
     float fieldOfView = 60;
+    // How tall a metre one metre in front of the camera looks, in lines of a 720-line screen: the
+    // angular size the detail of models is chosen by, whatever the window's size.
+    float linesPerMetreAtOne = 1;
     int width = 1;
     int height = 1;
 
@@ -38,12 +41,12 @@ struct CameraView {
 CameraView cameraOf(const World& world, int width, int height);
 
 struct WorldMark {
-    enum class Kind { Bar, Text };
+    enum class Kind { Bar, Text, Heal };
     Kind kind = Kind::Bar;
     Vec2 screen;  // pixels from the top-left corner
     float depth = 0;
-    float scale = 1;  // by distance: 1 at 20 m
-    float fraction = 1;
+    float scale = 1;     // by distance: 1 at 20 m
+    float fraction = 1;  // of the bar; of a heal mark, the time left (1 .. 0)
     Color color;
     const Text* text = nullptr;
 };
@@ -51,9 +54,11 @@ struct WorldMark {
 struct SceneOptions {
     bool cull = true;  // skip models outside the view
     bool levelOfDetail = true;
-    float farDistance = 22;      // beyond it, models are drawn with fewer faces
-    float distantDistance = 45;  // and beyond this, figures as one block
-    float markDistance = 40;     // health bars and texts further away are not drawn
+    // Models that look shorter than this (in lines of a 720-line screen) are drawn with fewer faces;
+    // figures shorter than the second as one block.
+    float farBelowLines = 60;
+    float distantBelowLines = 28;
+    float markDistance = 40;  // health bars and texts further away are not drawn
 };
 
 struct SceneStats {
@@ -80,7 +85,9 @@ private:
         double triggerTime = -100;
         int kind = 0;  // 0 none, 1 strike, 2 cast, 3 fall
         float health = -1;
+        float maxHealth = -1;
         double hitTime = -100;
+        double healTime = -100;
         double fallTime = -100;
         bool fallen = false;
     };

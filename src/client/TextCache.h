@@ -27,7 +27,13 @@ public:
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
-    const TextTexture& get(const std::string& text, int pixelSize, int maxWidth);
+    // `richText` false: markup tags are drawn as they stand.
+    const TextTexture& get(const std::string& text, int pixelSize, int maxWidth, bool richText = true);
+    // The text at `pixelSize`, or smaller until it fits `maxWidth` x `maxHeight` (wrapped to the
+    // width when `wrap`), never below `minPixelSize`; at that size it may still overflow. The
+    // fitted size is kept with the entry, so a steady frame searches and rasterises nothing.
+    const TextTexture& fitted(const std::string& text, int pixelSize, int minPixelSize, int maxWidth,
+                              int maxHeight, bool wrap, bool richText = true);
     // Ends a frame: drops what was not used for `keepFrames` frames.
     void endFrame(uint64_t keepFrames = 120);
     size_t size() const { return entries_.size(); }
@@ -38,6 +44,8 @@ private:
         TextTexture tex;
         uint64_t lastUsed = 0;
     };
+    const TextTexture& store(TextBitmap bmp);
+
     TextShaper& shaper_;
     std::unordered_map<std::string, Entry> entries_;
     std::string key_;

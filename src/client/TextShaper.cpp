@@ -207,9 +207,9 @@ int TextShaper::measure(const Run& run) {
     return w;
 }
 
-TextBitmap TextShaper::render(std::string_view input, int pixelSize, int maxWidth) {
+TextBitmap TextShaper::render(std::string_view input, int pixelSize, int maxWidth, bool richText) {
     TextBitmap out;
-    const std::string plain = stripRichText(input, out.hasColor, out.color);
+    const std::string plain = richText ? stripRichText(input, out.hasColor, out.color) : std::string(input);
     pixelSize = std::clamp(pixelSize, 4, 400);
     if (pixelSize != size_) {
         for (TTF_Font* f : fonts_)

@@ -51,8 +51,9 @@ public:
 
     // False with `error` when no font could be opened.
     bool open(const std::vector<std::filesystem::path>& fonts, std::string& error);
-    // `maxWidth` 0: no wrapping. Lines are centred.
-    TextBitmap render(std::string_view text, int pixelSize, int maxWidth);
+    // `maxWidth` 0: no wrapping. Lines are centred. Without `richText` the text is drawn as it
+    // stands, markup tags included (what players typed).
+    TextBitmap render(std::string_view text, int pixelSize, int maxWidth, bool richText = true);
     // Runs rasterised since the start (what a glyph-run cache should keep at zero in a steady frame).
     uint64_t rasterisedRuns() const { return rasterised_; }
 

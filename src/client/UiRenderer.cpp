@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/Portrait.h"
 #include "platform/core/World.h"
 #include "platform/input/Joystick.h"
+#include "platform/render/Model.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
@@ -81,9 +83,13 @@ void hitTree(const GameObject& o, const UiLayout& layout, Vec2 p, const GameObje
 }  // namespace
 
 void UiRenderer::drawText(Painter2D& painter, TextCache& cache, const std::string& s, int pixelSize,
-                          const ScreenRect& r, Color color, bool wrap) {
+                          const ScreenRect& r, Color color, bool wrap, bool richText) {
     if (s.empty() || pixelSize <= 0) return;
-    const TextTexture& t = cache.get(s, pixelSize, wrap ? std::max(1, static_cast<int>(r.w)) : 0);
+    // A text longer than its rectangle is made smaller (and rewrapped) until it fits, down to a
+    // size that stays readable.
+    const int smallest = std::min(pixelSize, std::max(10, pixelSize * 2 / 5));
+    const TextTexture& t = cache.fitted(s, pixelSize, smallest, static_cast<int>(std::floor(r.w)),
+                                        static_cast<int>(std::floor(r.h)), wrap, richText);
     const Color c = t.hasColor ? Color{t.color.r, t.color.g, t.color.b, t.color.a * color.a} : color;
     const float x = std::round(r.x + (r.w - static_cast<float>(t.width)) * 0.5f);
     const float y = std::round(r.y + (r.h - static_cast<float>(t.height)) * 0.5f);
@@ -124,8 +130,11 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
 
     if (auto* b = o.getComponent<Button>(); b && b->enabled()) {
         const Color base = img ? img->color() : kControl;
-        p.rect(r.x, r.y, r.w, r.h, lookOf(*b, state, base));
-        p.frame(r.x, r.y, r.w, r.h, std::max(1.0f, 2 * s), b->interactable() ? kEdge : disabled(kEdge));
+        // A button with a clear face is a touch area over what lies behind it: no face, no frame.
+        if (base.a > 0) {
+            p.rect(r.x, r.y, r.w, r.h, lookOf(*b, state, base));
+            p.frame(r.x, r.y, r.w, r.h, std::max(1.0f, 2 * s), b->interactable() ? kEdge : disabled(kEdge));
+        }
         img = nullptr;  // the button's own image is its face; a text on it is drawn below
         for (const auto& [id, prompt] : state.prompts)
             if (id == o.id() && !prompt.empty()) {
@@ -186,7 +195,8 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
         p.frame(r.x, r.y, r.w, r.h, std::max(1.0f, 2 * s), editing ? kEdge : Color{0.3f, 0.3f, 0.3f, 1});
         const int px = static_cast<int>(std::max(10.0f, r.h * 0.55f));
         const std::string shown = editing ? state.editText : in->text();
-        // Editing: the text up to the caret, the composition underlined, then the rest.
+        // Editing: the text up to the caret, the composition underlined, then the rest; what is typed
+        // is shown as typed, tags included.
         const std::string before = editing ? shown.substr(0, std::min(state.caret, shown.size())) : shown;
         const std::string after = editing ? shown.substr(std::min(state.caret, shown.size())) : std::string();
         float x = r.x + 8 * s;
@@ -194,7 +204,7 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
         const Color ink{0.08f, 0.08f, 0.1f, 1};
         auto piece = [&](const std::string& str, Color c) {
             if (str.empty()) return 0.0f;
-            const TextTexture& tex = t.get(str, px, 0);
+            const TextTexture& tex = t.get(str, px, 0, false);
             p.image(tex.texture, std::round(x),
                     std::round(baseY + (r.h - static_cast<float>(tex.height)) * 0.5f),
                     static_cast<float>(tex.width), static_cast<float>(tex.height), c);
@@ -204,8 +214,8 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
         if (editing && state.selectionStart != state.caret) {
             const size_t a0 = std::min(state.selectionStart, state.caret),
                          a1 = std::max(state.selectionStart, state.caret);
-            const float w0 = a0 ? static_cast<float>(t.get(shown.substr(0, a0), px, 0).width) : 0;
-            const float w1 = static_cast<float>(t.get(shown.substr(0, a1), px, 0).width);
+            const float w0 = a0 ? static_cast<float>(t.get(shown.substr(0, a0), px, 0, false).width) : 0;
+            const float w1 = static_cast<float>(t.get(shown.substr(0, a1), px, 0, false).width);
             p.rect(x + w0, r.y + 4 * s, w1 - w0, r.h - 8 * s, {0.55f, 0.7f, 1, 0.6f});
         }
         x += piece(before, ink);
@@ -232,6 +242,7 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
         const float f = img->fillAmount();
         p.rect(r.x, r.y, r.w * f, r.h, img->color());
     }
+    if (auto* m = o.getComponent<Model>(); m && m->enabled()) drawPortrait(*m, r, p);
     if (auto* tx = o.getComponent<Text>(); tx && tx->enabled()) {
         float px = static_cast<float>(tx->fontSize()) * s;
         Color c = tx->color();
@@ -242,7 +253,7 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
             const auto* row = o.parent()->getComponent<Toggle>();
             c = row && !row->interactable() ? disabled(kText) : kText;
         }
-        drawText(p, t, tx->text(), static_cast<int>(std::max(1.0f, px)), r, c, true);
+        drawText(p, t, tx->text(), static_cast<int>(std::max(1.0f, px)), r, c, true, tx->richText());
     }
 }
 

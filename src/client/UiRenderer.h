@@ -23,9 +23,10 @@ public:
     void draw(const World& world, const UiLayout& layout, const UiState& state, Painter2D& painter,
               TextCache& text);
     // Draws a text centred in `r` (wrapped to its width when `wrap`), in `color` unless it carries
-    // its own.
+    // its own; a text too big for `r` is drawn smaller, so it fits.
+    // Without `richText` markup tags are shown as they stand.
     static void drawText(Painter2D& painter, TextCache& cache, const std::string& s, int pixelSize,
-                         const ScreenRect& r, Color color, bool wrap);
+                         const ScreenRect& r, Color color, bool wrap, bool richText = true);
 
 private:
     void drawTree(const GameObject& o, const UiLayout& layout, const UiState& state, Painter2D& p,

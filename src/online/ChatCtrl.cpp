@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "online/LoginIdentity.h"
+#include "online/LoginCtrl.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
@@ -47,7 +47,7 @@ void ChatCtrl::start() {
 
 void ChatCtrl::Initialization() {
     hv::World& w = world();
-    userName = loginEmail(w);
+    userName = LoginCtrl::signedInId(w);
     if (username_text) username_text->setPlainText("ID: " + userName);
     currentChannelName = std::string(kChannel);
     if (channel_Name_text) channel_Name_text->setText(currentChannelName);

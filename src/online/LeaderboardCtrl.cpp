@@ -6,7 +6,7 @@
 
 #include "data/PrefKeys.h"
 #include "lobby/LobbyManager.h"
-#include "online/LoginIdentity.h"
+#include "online/LoginCtrl.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 #include "platform/services/Services.h"
@@ -113,7 +113,7 @@ void LeaderboardCtrl::OnOwnRank(const std::string& state, const nlohmann::json& 
             pref::RakingNo.write(w.prefs(), ranking::ordinal(*rank));
         }
     }
-    if (text_userID_me) showPlain(text_userID_me.get(), loginEmail(w));
+    if (text_userID_me) showPlain(text_userID_me.get(), LoginCtrl::signedInId(w));
     const LobbyManager* lobby = lobbyManager.get();
     show(level_me, "LV " + std::to_string(lobby ? lobby->level_Count : 0));
     show(exp_me, "Exp " + std::to_string(lobby ? lobby->exp_Count : 0));

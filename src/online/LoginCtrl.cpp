@@ -77,6 +77,14 @@ LoginCtrl* LoginCtrl::instance(hv::World& world) {
     return world.instance<LoginCtrl>().get();
 }
 
+std::string LoginCtrl::signedInId(hv::World& world) {
+    if (auto* services = hv::Services::of(world))
+        if (auto user = services->authentication().currentUser()) return user->email;
+    const LoginCtrl* login = instance(world);
+    if (!login || !isGuestId(login->email)) return {};
+    return login->email == pref::GuestId.read(world.prefs()) ? login->email : std::string();
+}
+
 void LoginCtrl::assertMainThread(const char* where) const {
     if (std::this_thread::get_id() != mainThread_) {
         std::fprintf(stderr, "LoginCtrl::%s called off the main thread\n", where);

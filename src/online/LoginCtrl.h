@@ -53,6 +53,10 @@ public:
 
     // The single live login component of the world (`_instance`).
     static LoginCtrl* instance(hv::World& world);
+    // The id the chat and the ranking view speak for: the e-mail of the user the authentication
+    // service has signed in; with nobody signed in, the device's guest id once the login has made
+    // it; else empty. An e-mail typed into the login panel is never it until the service vouches.
+    static std::string signedInId(hv::World& world);
 
     hv::Ref<hv::InputField> inputEmail;
     hv::Ref<hv::InputField> inputPassword;

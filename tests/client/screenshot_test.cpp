@@ -11,9 +11,14 @@
 #include "ClientTestWorld.h"
 #include "client/OffscreenRenderer.h"
 #include "client/UiActions.h"
+#include "feedback/TutorialTexts.h"
 #include "platform/core/World.h"
 #include "platform/input/Joystick.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 
 namespace hv::client {
 namespace {
@@ -163,6 +168,97 @@ TEST_F(Screenshot, SteadyFrameRasterisesNoText) {
     renderer->capture(*t.world, 640, 360);
     EXPECT_EQ(renderer->frame().shaper().rasterisedRuns(), before);
     EXPECT_GT(before, 0u);
+}
+
+// The tutorial's eleven steps as a device of each of its languages reads them, one picture per
+// language: Korean and Chinese and Japanese in their fonts, Thai with its marks placed, Arabic joined
+// and read right to left, every text inside its panel.
+TEST_F(Screenshot, TutorialInEachOfItsLanguages) {
+    const char* languages[] = {"English", "Korean",   "German", "French",     "Portuguese", "Russian",
+                               "Chinese", "Japanese", "Thai",   "Vietnamese", "Arabic"};
+    for (const char* language : languages) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(game::tutorial::textLanguage(language), language) << "the tutorial speaks this language";
+        test::ClientTestWorld t(std::string("tutorial-") + language);
+        World& w = *t.world;
+        GameObject* canvas = w.createObject("Canvas");
+        canvas->addComponent<RectTransform>()->setSizeDelta({1920, 1080});
+        canvas->addComponent<Canvas>();
+        auto place = [&](GameObject* o, float x, float y, float width, float height) {
+            auto* r = o->addComponent<RectTransform>();
+            r->setAnchorMin({0, 0});
+            r->setAnchorMax({0, 0});
+            r->setPivot({0, 0});
+            r->setSizeDelta({width, height});
+            r->setAnchoredPosition({x, y});
+        };
+        for (int step = 1; step <= game::tutorial::kSteps + 1; ++step) {
+            const int cell = step - 1;
+            GameObject* panel = w.createObject("Step" + std::to_string(step), canvas);
+            place(panel, 20 + static_cast<float>(cell % 3) * 630,
+                  1080 - 20 - static_cast<float>(cell / 3 + 1) * 262, 610, 250);
+            panel->addComponent<Image>()->setColor({0.12f, 0.14f, 0.2f, 0.95f});
+            GameObject* label = w.createObject("Text", panel);
+            place(label, 12, 8, 586, 234);
+            auto* text = label->addComponent<Text>();
+            text->setFontSize(30);
+            text->setColor({0.96f, 0.94f, 0.88f, 1});
+            text->setRichText(false);
+            text->setText(step <= game::tutorial::kSteps
+                              ? game::tutorial::stepText(step, language)
+                              : std::string(language) + "\n" + std::string(game::tutorial::title(language)));
+        }
+        w.tick(1.0f / 60);
+        compare(renderer->capture(w, 960, 540), std::string("tutorial_") + language);
+    }
+}
+
+// Labels longer than their rectangle are drawn smaller (rewrapped when they wrap) instead of
+// overflowing it, and the fitted size is kept: the second frame finds it and rasterises nothing.
+TEST_F(Screenshot, TextShrinksToFitItsRect) {
+    TextCache& cache = renderer->frame().textCache();
+    struct Case {
+        const char* text;
+        int width, height;
+        bool wrap;
+    };
+    const Case cases[] = {
+        {"Ranking", 60, 40, true},
+        {"ChatButton", 60, 40, false},
+        {"SonShangHyang", 80, 24, true},
+        {"You win when you destroy the enemy's headquarters or when its leader falls.", 300, 90, true},
+        {"한국어 텍스트도 줄어든다", 90, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TextTexture& whole = cache.get(c.text, 30, c.wrap ? c.width : 0);
+        ASSERT_TRUE(whole.width > c.width || whole.height > c.height)
+            << "the case must overflow at full size";
+        const TextTexture& fit = cache.fitted(c.text, 30, 8, c.width, c.height, c.wrap);
+        EXPECT_LE(fit.width, c.width);
+        EXPECT_LE(fit.height, c.height);
+        const uint64_t runs = renderer->frame().shaper().rasterisedRuns();
+        const GLuint texture = fit.texture;
+        EXPECT_EQ(cache.fitted(c.text, 30, 8, c.width, c.height, c.wrap).texture, texture);
+        EXPECT_EQ(renderer->frame().shaper().rasterisedRuns(), runs);
+    }
+    // What fits keeps its size, and a floor is kept even when the text then overflows.
+    EXPECT_EQ(cache.fitted("OK", 30, 8, 200, 80, true).height, cache.get("OK", 30, 200).height);
+    const TextTexture& floor = cache.fitted("A very long label indeed", 30, 20, 20, 10, false);
+    EXPECT_EQ(floor.height, cache.get("A very long label indeed", 20, 0).height);
+}
+
+// Texts that show what players typed have rich text off: their tags are drawn, not obeyed.
+TEST_F(Screenshot, PlainTextShowsItsTags) {
+    TextCache& cache = renderer->frame().textCache();
+    const std::string typed = "<color=#ff0000>hi</color>";
+    const TextTexture& plain = cache.get(typed, 24, 0, false);
+    EXPECT_FALSE(plain.hasColor);
+    const int plainWidth = plain.width;
+    const TextTexture& rich = cache.get(typed, 24, 0, true);
+    EXPECT_TRUE(rich.hasColor);
+    EXPECT_EQ(rich.width, cache.get("hi", 24, 0).width);
+    EXPECT_GT(plainWidth, rich.width * 4);
 }
 
 }  // namespace

@@ -18,9 +18,13 @@ namespace {
 
 class Chat : public test::OnlineDevices {
 protected:
-    // A chat popup on the device, signed in as `id` (none when empty), woken and connected.
+    // A chat popup on the device, as a guest when `id` is a guest id ("Guest42"), else signed in as
+    // `id` (none when empty), woken and connected.
     ChatCtrl* popup(hv::World& w, const std::string& id, bool connectRooms = true) {
-        if (!id.empty()) pref::ID.write(w.prefs(), id);
+        if (id.starts_with("Guest"))
+            guest(w, id);
+        else if (!id.empty())
+            signIn(w, id);
         ChatCtrl* c = dormant<ChatCtrl>(w, "Popup_Messages_Chat");
         c->username_text = text(w, "username");
         c->channel_Name_text = text(w, "channel");
@@ -268,7 +272,7 @@ TEST_F(Chat, ARefusedConnectionIsRetriedWithBackOff) {
     EXPECT_LE(attempts, 8);
     EXPECT_GE(c->reconnectFailures(), 4);
 
-    pref::ID.write(a.prefs(), "Guest7");
+    guest(a, "Guest7");
     frames(60 * 31);
     EXPECT_EQ(c->chatState(), "ConnectedToFrontEnd");
     EXPECT_EQ(c->reconnectFailures(), 0);

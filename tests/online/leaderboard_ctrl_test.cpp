@@ -74,10 +74,47 @@ protected:
 
 TEST_F(Leaderboard, NoRecordShowsAndStores999th) {
     pref::ID.write(a.prefs(), "nobody@example.org");
+    signIn(a, "nobody@example.org");
     open();
     EXPECT_EQ(view->rankingNo->text(), "999th");
     EXPECT_EQ(pref::RakingNo.read(a.prefs()), "999th");
     EXPECT_EQ(view->text_userID_me->text(), "nobody@example.org");
+}
+
+// The own line names whom the authentication service vouches for: the signed-in user, or the
+// device's guest id; a stored or typed e-mail without its sign-in names nobody.
+TEST_F(Leaderboard, OwnLineNamesTheSignedInUserOnly) {
+    pref::ID.write(a.prefs(), "claimed@example.org");
+    open();
+    EXPECT_EQ(view->text_userID_me->text(), "");
+    signIn(a, "real@example.org");
+    open();
+    EXPECT_EQ(view->text_userID_me->text(), "real@example.org");
+    signIn(a, std::nullopt);
+    guest(a, "Guest42");
+    open();
+    EXPECT_EQ(view->text_userID_me->text(), "Guest42");
+}
+
+// The device's backend asks the device's authentication: while "ann" is signed in, a record under
+// another player's id is refused and the board keeps nothing of it.
+TEST_F(Leaderboard, TheDeviceRecordsOnlyUnderTheSignedInUsersId) {
+    signIn(a, "ann@example.org");
+    hv::GameBackend& backend = hv::Services::of(a)->backend();
+    std::vector<std::string> states;
+    auto keep = [&](const std::string& state, const std::string&, const std::string&, const nlohmann::json&) {
+        states.push_back(state);
+    };
+    backend.setPlayer("bob@example.org", "bob");
+    backend.recordScore(board, ranking::encodeScore(50, 0), "GaunYu", keep);
+    backend.setPlayer("ann@example.org", "ann");
+    backend.recordScore(board, ranking::encodeScore(2, 0), "GaunYu", keep);
+    frames(1);
+    EXPECT_EQ(states, (std::vector<std::string>{std::string(hv::BackendState::NotSignedIn),
+                                                std::string(hv::BackendState::Success)}));
+    open();
+    EXPECT_EQ(view->text_userID_gold->text(), "ann");
+    EXPECT_EQ(view->itemsNo, 1);
 }
 
 TEST_F(Leaderboard, OwnRankIsStoredWithItsEnglishOrdinal) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,64 @@ protected:
     std::vector<std::string> logged_;
     std::shared_ptr<LocalBackendService> service_;
 };
+
+// Records are bound to whom the device's authentication vouches for: the signed-in user's own id
+// only, and with nobody signed in only ids that cannot be an account's. A refused record stores
+// nothing, so the board and the real player's place stay as they were.
+TEST_F(BackendTest, RecordsOnlyForTheSignedInUser) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> signedIn;
+        const char* player;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"the signed-in user", "ann@example.org", "ann@example.org", true},
+        {"another account while signed in", "ann@example.org", "bob@example.org", false},
+        {"a guest id while signed in", "ann@example.org", "Guest42", false},
+        {"the same address in other letters", "ann@example.org", "Ann@example.org", false},
+        {"a guest id with nobody signed in", std::nullopt, "Guest42", true},
+        {"an account with nobody signed in", std::nullopt, "bob@example.org", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string board = std::string(kBoard) + "-" + c.what;
+        auto client = player(c.player, "nick");
+        client->setSignedInIdentity([&] { return c.signedIn; });
+        Answers a;
+        client->recordScore(board, 7, "GaunYu", a.handler());
+        client->requestOwnRank(board, a.handler());
+        client->pump();
+        ASSERT_EQ(a.got.size(), 2u);
+        if (c.recorded) {
+            EXPECT_EQ(a.got[0].state, BackendState::Success) << a.got[0].message;
+            EXPECT_EQ(a.got[1].values["ranking"], 1);
+        } else {
+            EXPECT_EQ(a.got[0].state, BackendState::NotSignedIn);
+            EXPECT_NE(a.got[0].message.find(c.player), std::string::npos) << a.got[0].message;
+            EXPECT_EQ(a.got[1].values["ranking"], -1);
+        }
+    }
+}
+
+// The vouching is asked at each record: a sign-in or a change of user later counts at once.
+TEST_F(BackendTest, ASignInLaterLetsTheAccountRecord) {
+    std::optional<std::string> user;
+    auto c = player("ann@example.org", "Ann");
+    c->setSignedInIdentity([&] { return user; });
+    Answers a;
+    c->recordScore(kBoard, 5, "", a.handler());
+    user = "ann@example.org";
+    c->recordScore(kBoard, 6, "", a.handler());
+    user = "bob@example.org";
+    c->recordScore(kBoard, 7, "", a.handler());
+    c->pump();
+    ASSERT_EQ(a.got.size(), 3u);
+    EXPECT_EQ(a.got[0].state, BackendState::NotSignedIn);
+    EXPECT_EQ(a.got[1].state, BackendState::Success);
+    EXPECT_EQ(a.got[2].state, BackendState::NotSignedIn);
+    EXPECT_EQ(ownRank(*c).values["score"], 6);
+}
 
 // The same behaviour from the in-process service and from halvicor-server over TLS, where each player
 // is a signed-in account and the board lists the account's user id.

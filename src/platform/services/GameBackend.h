@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ inline constexpr std::string_view NoPlayer = "no_player";
 inline constexpr std::string_view BadRequest = "bad_request";
 // The service's storage could not be opened, read or written.
 inline constexpr std::string_view StorageError = "storage_error";
+// A record for a player other than the one the device's authentication vouches for.
+inline constexpr std::string_view NotSignedIn = "not_signed_in";
 }  // namespace BackendState
 
 // Handler arguments, in this order: state text, message, raw answer text (JSON), the answer as named
@@ -34,8 +37,16 @@ public:
 
     virtual ~GameBackend() = default;
 
+    // The id of the user the device's authentication service has signed in (the e-mail), or none.
+    using SignedInIdentity = std::function<std::optional<std::string>()>;
+
     // Later calls act for this player; the nickname is what other players see.
     virtual void setPlayer(std::string playerId, std::string nickname) = 0;
+    // Binds the records to the signed-in user: while one is signed in, scores are recorded only
+    // when the player set is that user's id; while nobody is, only for a player id that cannot be
+    // an account's (an account's id is its e-mail; a guest id has no "@"). Others are refused with
+    // NotSignedIn. Without a source every player id is taken as given.
+    virtual void setSignedInIdentity(SignedInIdentity source) = 0;
     // Language of the service's messages (they are English whatever is set).
     virtual void setLanguage(std::string language) = 0;
 

@@ -52,9 +52,23 @@ bool LocalBackendClient::admit(std::string_view board, BackendAnswerHandler& han
     return true;
 }
 
+std::string LocalBackendClient::refusedRecord() const {
+    if (!signedIn_) return {};
+    const std::optional<std::string> user = signedIn_();
+    if (user) {
+        if (*user == playerId_) return {};
+        return "The player set (" + playerId_ + ") is not the signed-in user; scores are recorded for " +
+               *user + " only.";
+    }
+    if (playerId_.find('@') == std::string::npos) return {};
+    return "Nobody is signed in: a score for the account " + playerId_ + " needs its sign-in.";
+}
+
 void LocalBackendClient::recordScore(std::string_view board, int32_t score, std::string data,
                                      BackendAnswerHandler onAnswer) {
     if (!admit(board, onAnswer)) return;
+    if (std::string refused = refusedRecord(); !refused.empty())
+        return queueFailure(std::move(onAnswer), BackendState::NotSignedIn, std::move(refused));
     StoreStatus s = service_->withStore(
         [&](LeaderboardStore& store) { return store.record(board, playerId_, nickname_, score, data); });
     if (!s.ok) return queueFailure(std::move(onAnswer), BackendState::StorageError, s.message);

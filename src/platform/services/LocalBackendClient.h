@@ -18,6 +18,7 @@ public:
     explicit LocalBackendClient(std::shared_ptr<LocalBackendService> service);
 
     void setPlayer(std::string playerId, std::string nickname) override;
+    void setSignedInIdentity(SignedInIdentity source) override { signedIn_ = std::move(source); }
     void setLanguage(std::string language) override;
     void recordScore(std::string_view board, int32_t score, std::string data,
                      BackendAnswerHandler onAnswer) override;
@@ -44,11 +45,14 @@ private:
     void queueFailure(BackendAnswerHandler handler, std::string_view state, std::string message);
     // False (with the failure queued) when the request cannot be made.
     bool admit(std::string_view board, BackendAnswerHandler& handler);
+    // The reason the player set may not record, or empty when it may.
+    std::string refusedRecord() const;
 
     std::shared_ptr<LocalBackendService> service_;
     std::string playerId_;
     std::string nickname_;
     std::string language_ = "English";
+    SignedInIdentity signedIn_;
     mutable std::mutex queueMutex_;
     std::deque<Pending> queue_;
 };

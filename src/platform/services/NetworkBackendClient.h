@@ -26,6 +26,8 @@ public:
     ~NetworkBackendClient() override;
 
     void setPlayer(std::string playerId, std::string nickname) override;
+    // The server records for the session's user whatever the device says: no vouching needed here.
+    void setSignedInIdentity(SignedInIdentity) override {}
     void setLanguage(std::string language) override;
     void recordScore(std::string_view board, int32_t score, std::string data,
                      BackendAnswerHandler onAnswer) override;

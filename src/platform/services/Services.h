@@ -30,7 +30,13 @@ public:
           secretStore_(std::make_unique<MemorySecretStore>(false)),
           rewardedVideo_(std::make_unique<InProcessRewardedVideo>(std::move(gameClock))),
           localization_(std::move(localization)),
-          log_(log) {}
+          log_(log) {
+        // Whatever authentication the device ends up with (it may be replaced) vouches for the records.
+        backend_->setSignedInIdentity([this]() -> std::optional<std::string> {
+            if (auto user = authentication_->currentUser()) return user->email;
+            return std::nullopt;
+        });
+    }
 
     static Services* of(World& world) { return world.system<Services>(); }
 

@@ -1,0 +1,120 @@
+// What the field's view collects beyond the models' parts: the rising green cross of a heal, and the
+// pictures on screens, which are the screens' to draw.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "ClientTestWorld.h"
+#include "client/SceneView.h"
+#include "platform/render/Model.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
+
+namespace hv::client {
+namespace {
+
+struct Field {
+    test::ClientTestWorld device{"scene-view"};
+    World& w = *device.world;
+    SceneView view;
+    Slider* bar = nullptr;
+
+    Field() {
+        GameObject* soldier = w.createObject("Soldier");
+        soldier->setLayer(9);
+        auto* m = soldier->addComponent<Model>();
+        m->shape = "figure";
+        m->size = {1, 1.8f, 1};
+        GameObject* hp = w.createObject("HealthBar", soldier);
+        hp->setLocalPosition({0, 2.2f, 0});
+        bar = hp->addComponent<Slider>();
+        bar->setMaxValue(100);
+        bar->setValue(50);
+    }
+    size_t heals() {
+        // The view over the whole field is farther than bars are drawn in play: every bar counts.
+        SceneOptions all;
+        all.cull = false;
+        view.collect(w, cameraOf(w, 1280, 720), all);
+        size_t n = 0;
+        for (const WorldMark& mark : view.marks)
+            n += mark.kind == WorldMark::Kind::Heal;
+        return n;
+    }
+};
+
+TEST(SceneView, AHealShowsACrossForAMomentAndOtherChangesDoNot) {
+    struct Case {
+        const char* what;
+        float maximum;
+        float value;
+        size_t crosses;
+    };
+    const Case cases[] = {
+        {"healed", 100, 80, 1},
+        {"hurt", 100, 20, 0},
+        {"unchanged", 100, 50, 0},
+        {"set up with a new maximum", 300, 300, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field f;
+        ASSERT_EQ(f.heals(), 0u);
+        f.bar->setMaxValue(c.maximum);
+        f.bar->setValue(c.value);
+        EXPECT_EQ(f.heals(), c.crosses);
+        if (c.crosses == 0) continue;
+        // The cross rises and is gone within a second.
+        for (int i = 0; i < 60; ++i)
+            f.w.tick(1.0f / 60);
+        EXPECT_EQ(f.heals(), 0u);
+    }
+}
+
+TEST(SceneView, ModelsOnAScreenAreNotOnTheField) {
+    Field f;
+    f.view.collect(f.w, cameraOf(f.w, 1280, 720), SceneOptions{});
+    const size_t fieldOnly = f.view.batches.count();
+    ASSERT_GT(fieldOnly, 0u);
+    GameObject* canvas = f.w.createObject("Canvas");
+    canvas->addComponent<Canvas>();
+    canvas->addComponent<RectTransform>();
+    GameObject* picture = f.w.createObject("Portrait", canvas);
+    picture->addComponent<RectTransform>();
+    picture->addComponent<Model>()->shape = "figure";
+    f.view.collect(f.w, cameraOf(f.w, 1280, 720), SceneOptions{});
+    EXPECT_EQ(f.view.batches.count(), fieldOnly);
+    EXPECT_EQ(f.view.stats.models, 1u);
+}
+
+// Detail follows how tall a model looks: near figures whole, farther ones with fewer faces, the
+// farthest as blocks; the same at every window size.
+TEST(SceneView, DetailFollowsTheApparentSizeAtAnyWindowSize) {
+    struct Case {
+        float metres;
+        size_t far, distant;
+    };
+    const Case cases[] = {{8, 0, 0}, {17, 0, 0}, {25, 1, 0}, {38, 1, 0}, {45, 0, 1}, {120, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.metres);
+        test::ClientTestWorld device("scene-view-detail");
+        World& w = *device.world;
+        const CameraView probe = cameraOf(w, 1280, 720);
+        const Vec3 forward = (Vec3{0, 0, 2} - probe.eye).normalized();
+        GameObject* soldier = w.createObject("Soldier");
+        soldier->setPosition(probe.eye + forward * c.metres - Vec3{0, 0.9f, 0});
+        auto* m = soldier->addComponent<Model>();
+        m->shape = "figure";
+        m->size = {1, 1.8f, 1};
+        for (auto [width, height] : {std::pair{1280, 720}, std::pair{640, 360}, std::pair{1920, 1080}}) {
+            SceneView view;
+            view.collect(w, cameraOf(w, width, height), SceneOptions{});
+            EXPECT_EQ(view.stats.far, c.far) << width;
+            EXPECT_EQ(view.stats.distant, c.distant) << width;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hv::client
