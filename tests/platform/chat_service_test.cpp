@@ -1,12 +1,15 @@
-// The in-process chat service: connection, the public channel and its history, private messages,
-// friends' status, and the bounds on what a client may send.
+// The chat service, in-process and over halvicor-server on loopback: connection, the public channel and
+// its history, private messages, friends' status, and the bounds on what a client may send.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/TestSupport.h"
 #include "platform/services/InProcessChat.h"
+#include "platform/services/NetworkChat.h"
+#include "support/LoopbackServices.h"
 
 namespace hv {
 namespace {
@@ -45,11 +48,77 @@ struct Recorder : ChatListener {
 
 constexpr const char* kChannel = "Channel 001";
 
-class ChatServiceTest : public ::testing::Test {
+enum class Transport { InProcess, Network };
+
+// The test's sessions over the network: a user's token names the user (the server's own sessions are
+// tested with the accounts).
+std::string testToken(const std::string& user) {
+    return "session " + user;
+}
+
+// A network client whose service() first waits until the server has sent what it had for it, so a
+// test reads the same moment as with the in-process hub.
+class SettledClient final : public ChatClient {
+public:
+    explicit SettledClient(std::unique_ptr<NetworkChatClient> inner) : inner_(std::move(inner)) {}
+    bool connect(std::string_view a, std::string_view v, std::string_view u) override {
+        return inner_->connect(a, v, u);
+    }
+    std::size_t service() override {
+        EXPECT_TRUE(inner_->waitForServer(10'000)) << "the server did not answer";
+        return inner_->service();
+    }
+    void disconnect(ChatDisconnectCause cause) override { inner_->disconnect(cause); }
+    bool subscribe(const std::vector<std::string>& c, int32_t h) override { return inner_->subscribe(c, h); }
+    bool unsubscribe(const std::vector<std::string>& c) override { return inner_->unsubscribe(c); }
+    bool publishMessage(std::string_view c, std::string_view m) override {
+        return inner_->publishMessage(c, m);
+    }
+    bool sendPrivateMessage(std::string_view t, std::string_view m) override {
+        return inner_->sendPrivateMessage(t, m);
+    }
+    bool addFriends(const std::vector<std::string>& ids) override { return inner_->addFriends(ids); }
+    bool removeFriends(const std::vector<std::string>& ids) override { return inner_->removeFriends(ids); }
+    ChatState state() const override { return inner_->state(); }
+    const std::string& userId() const override { return inner_->userId(); }
+
+private:
+    std::unique_ptr<NetworkChatClient> inner_;
+};
+
+class SettledService final : public ChatService {
+public:
+    explicit SettledService(net::ServiceEndpoint endpoint) : endpoint_(std::move(endpoint)) {}
+    std::unique_ptr<ChatClient> newClient(ChatListener& listener) override {
+        return std::make_unique<SettledClient>(
+            std::make_unique<NetworkChatClient>(endpoint_, testToken, listener));
+    }
+
+private:
+    net::ServiceEndpoint endpoint_;
+};
+
+class ChatServiceTest : public ::testing::TestWithParam<Transport> {
 protected:
     double now = 1000.0;
-    std::shared_ptr<InProcessChatHub> hub = std::make_shared<InProcessChatHub>([this] { return now; });
-    InProcessChatService service{hub};
+    test::TempFolder folder;
+    std::unique_ptr<test::LoopbackServices> server =
+        GetParam() == Transport::Network ? std::make_unique<test::LoopbackServices>(
+                                               std::make_shared<AccountStore>(":memory:"),
+                                               folder.path() / "server", std::map<std::string, std::string>{},
+                                               server::ServiceRequests::Clock{}, [this] { return now; },
+                                               [](const std::string& token) -> std::optional<std::string> {
+                                                   const std::string prefix = testToken("");
+                                                   if (token.rfind(prefix, 0) != 0) return std::nullopt;
+                                                   return token.substr(prefix.size());
+                                               })
+                                         : nullptr;
+    std::shared_ptr<InProcessChatHub> hub =
+        server ? server->chat().hub() : std::make_shared<InProcessChatHub>([this] { return now; });
+    std::unique_ptr<ChatService> transport =
+        server ? std::unique_ptr<ChatService>(std::make_unique<SettledService>(server->endpoint()))
+               : std::make_unique<InProcessChatService>(hub);
+    ChatService& service = *transport;
 
     struct Device {
         Recorder listener;
@@ -70,7 +139,7 @@ protected:
     }
 };
 
-TEST_F(ChatServiceTest, ConnectingReportsTheStatesThenConnectedAndRefusesABadUserId) {
+TEST_P(ChatServiceTest, ConnectingReportsTheStatesThenConnectedAndRefusesABadUserId) {
     struct States : Recorder {
         std::vector<ChatState> seen;
         void onChatStateChange(ChatState s) override { seen.push_back(s); }
@@ -98,7 +167,7 @@ TEST_F(ChatServiceTest, ConnectingReportsTheStatesThenConnectedAndRefusesABadUse
     }
 }
 
-TEST_F(ChatServiceTest, PublicLinesReachEverySubscriberTheSenderToo) {
+TEST_P(ChatServiceTest, PublicLinesReachEverySubscriberTheSenderToo) {
     auto a = online("a@example.org");
     auto b = online("Guest42");
     ASSERT_TRUE(a->client->publishMessage(kChannel, "hello"));
@@ -111,7 +180,7 @@ TEST_F(ChatServiceTest, PublicLinesReachEverySubscriberTheSenderToo) {
     EXPECT_FALSE(a->client->publishMessage("Channel 002", "not subscribed"));
 }
 
-TEST_F(ChatServiceTest, ALateSubscriberGetsTheLastLinesInOrder) {
+TEST_P(ChatServiceTest, ALateSubscriberGetsTheLastLinesInOrder) {
     auto a = online("a");
     for (int i = 1; i <= 12; ++i) {
         now += 2.0;  // inside the flood limit
@@ -138,7 +207,7 @@ TEST_F(ChatServiceTest, ALateSubscriberGetsTheLastLinesInOrder) {
         << "another application's channel of the same name is another channel";
 }
 
-TEST_F(ChatServiceTest, PrivateMessagesReachTheAddresseeAndACopyTheSender) {
+TEST_P(ChatServiceTest, PrivateMessagesReachTheAddresseeAndACopyTheSender) {
     auto a = online("a");
     auto b = online("b");
     auto c = online("c");
@@ -157,7 +226,7 @@ TEST_F(ChatServiceTest, PrivateMessagesReachTheAddresseeAndACopyTheSender) {
     EXPECT_NE(a->listener.warnings.back().find("not online"), std::string::npos);
 }
 
-TEST_F(ChatServiceTest, AFriendsStatusFollowsItsConnections) {
+TEST_P(ChatServiceTest, AFriendsStatusFollowsItsConnections) {
     auto a = online("a");
     ASSERT_TRUE(a->client->addFriends({"b"}));
     a->client->service();
@@ -176,7 +245,7 @@ TEST_F(ChatServiceTest, AFriendsStatusFollowsItsConnections) {
     EXPECT_EQ(a->listener.take(), std::vector<std::string>{"status b 0"});
 }
 
-TEST_F(ChatServiceTest, LongLinesAndFloodsAreRefusedWithAReason) {
+TEST_P(ChatServiceTest, LongLinesAndFloodsAreRefusedWithAReason) {
     auto a = online("a");
     struct Case {
         std::string text;
@@ -209,7 +278,7 @@ TEST_F(ChatServiceTest, LongLinesAndFloodsAreRefusedWithAReason) {
     EXPECT_TRUE(a->client->publishMessage(kChannel, "after the window"));
 }
 
-TEST_F(ChatServiceTest, DisconnectionsAreDeliveredAndEndTheClient) {
+TEST_P(ChatServiceTest, DisconnectionsAreDeliveredAndEndTheClient) {
     auto a = online("a");
     a->client->disconnect();
     EXPECT_FALSE(a->client->publishMessage(kChannel, "gone"));
@@ -222,6 +291,11 @@ TEST_F(ChatServiceTest, DisconnectionsAreDeliveredAndEndTheClient) {
     EXPECT_EQ(b->listener.take(), std::vector<std::string>{"disconnected ServerShutdown"});
     EXPECT_EQ(hub->connectedClients(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, ChatServiceTest,
+                         ::testing::Values(Transport::InProcess, Transport::Network), [](const auto& info) {
+                             return info.param == Transport::InProcess ? "InProcess" : "Network";
+                         });
 
 }  // namespace
 }  // namespace hv

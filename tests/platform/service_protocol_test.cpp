@@ -45,6 +45,20 @@ TEST(ServiceProtocol, EveryKindSurvivesARoundTrip) {
         make(ServiceKind::ConfigAnswer, {}),
         make(ServiceKind::HealthAnswer, {std::string("ok"), std::string("requests"), int64_t{INT64_MIN}}),
         make(ServiceKind::Failure, {std::string("why")}),
+        make(ServiceKind::ChatHello,
+             {std::string("t"), std::string("app"), std::string("1.0"), std::string("u")}),
+        make(ServiceKind::ChatSubscribe, {int64_t{10}, std::string("Channel 001"), std::string("장터")}),
+        make(ServiceKind::ChatUnsubscribe, {std::string("Channel 001")}),
+        make(ServiceKind::ChatPublish, {std::string("Channel 001"), std::string(2000, 'x')}),
+        make(ServiceKind::ChatPrivate, {std::string("b"), std::string("psst")}),
+        make(ServiceKind::ChatAddFriends, {std::string("a"), std::string("b")}),
+        make(ServiceKind::ChatRemoveFriends, {}),
+        make(ServiceKind::ChatPing, {}),
+        make(ServiceKind::ChatBye, {}),
+        make(ServiceKind::ChatReply, {int64_t{1}, std::string()}, 7),
+        make(ServiceKind::ChatEvent,
+             {int64_t{2}, int64_t{0}, std::string("Channel 001"), std::string(), std::string(),
+              std::string("a"), std::string("hello"), std::string("b"), std::string("안녕")}),
     };
     for (const auto& m : cases) {
         std::string why;
@@ -74,6 +88,12 @@ TEST(ServiceProtocol, TheEncoderRefusesWhatDoesNotFitTheKind) {
          make(ServiceKind::RankRange, {std::string("t"), std::string("b"), std::string("1"), int64_t{2}})},
         {"password over its limit", make(ServiceKind::SignIn, {std::string("a"), std::string(2049, 'p')})},
         {"half a group entry", make(ServiceKind::ConfigAnswer, {std::string("k")})},
+        {"a publish naming its sender",
+         make(ServiceKind::ChatPublish, {std::string("Channel 001"), std::string("hi"), std::string("b")})},
+        {"a channel name over its limit", make(ServiceKind::ChatUnsubscribe, {std::string(65, 'c')})},
+        {"more channels than one request takes",
+         make(ServiceKind::ChatUnsubscribe,
+              std::vector<ServiceField>(kMaxChatNamesPerRequest + 1, std::string("c")))},
         {"unknown kind", make(static_cast<ServiceKind>(200), {})},
     };
     for (const auto& c : cases) {

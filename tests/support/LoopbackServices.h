@@ -1,13 +1,16 @@
 // halvicor-server's services in the test's own process, on 127.0.0.1 with a free port and a
 // self-signed certificate in a folder of the test; the clients it hands out pin that certificate.
-// Stopped (every connection closed, every thread joined) when it goes.
+// The chat's connections go to a chat hub of their own. Stopped (every connection closed, every
+// thread joined) when it goes.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,8 @@ class LoopbackServices {
 public:
     LoopbackServices(std::shared_ptr<AccountStore> accounts, const std::filesystem::path& folder,
                      std::map<std::string, std::string> config = {},
-                     server::ServiceRequests::Clock clock = {})
+                     server::ServiceRequests::Clock clock = {}, std::function<double()> chatClock = {},
+                     server::ChatSessions::Identify chatIdentity = {})
         : log_([this](const std::string& line) { lines_.push_back(line); }) {
         std::filesystem::create_directories(folder);
         std::string error;
@@ -42,8 +46,18 @@ public:
             requests_->addLeaderboardReader(
                 std::make_shared<LeaderboardStore>(boardPath, LeaderboardStore::Logger{}, readerOptions));
         }
+        // The chat knows its users by their sessions, as the server program's does, unless the test
+        // gives its own way.
+        if (!chatIdentity)
+            chatIdentity = [requests =
+                                requests_.get()](const std::string& token) -> std::optional<std::string> {
+                auto user = requests->userOfSession(token);
+                if (!user) return std::nullopt;
+                return server::ServiceRequests::chatUserId(*user);
+            };
+        chat_ = std::make_unique<server::ChatSessions>(std::move(chatIdentity), log_, std::move(chatClock));
         server_ = std::make_unique<server::ServiceServer>(server::ServiceServerSettings{}, identity_,
-                                                          *requests_, log_);
+                                                          *requests_, log_, chat_.get());
         if (!server_->listening()) ADD_FAILURE() << server_->error();
     }
     ~LoopbackServices() { server_->stop(); }
@@ -61,6 +75,7 @@ public:
     }
     server::ServiceRequests& requests() { return *requests_; }
     server::ServiceServer& server() { return *server_; }
+    server::ChatSessions& chat() { return *chat_; }
     const server::TlsIdentity& identity() const { return identity_; }
     const std::string& fingerprint() const { return fingerprint_; }
     // The log lines written so far (read once the requests are answered).
@@ -72,6 +87,7 @@ private:
     server::TlsIdentity identity_;
     std::string fingerprint_;
     std::unique_ptr<server::ServiceRequests> requests_;
+    std::unique_ptr<server::ChatSessions> chat_;
     std::unique_ptr<server::ServiceServer> server_;
 };
 

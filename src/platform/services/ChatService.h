@@ -48,6 +48,9 @@ inline constexpr double kChatFloodWindowSeconds = 10.0;        // ...in any wind
 inline constexpr int32_t kMaxChatHistory = 100;                // kept per channel
 inline constexpr std::size_t kMaxChatFriends = 512;
 
+// True for 1 to maxBytes bytes of well-formed UTF-8 (user ids and channel names).
+bool isValidChatName(std::string_view name, std::size_t maxBytes);
+
 // Debug output levels of the listener's debugReturn.
 namespace chat_level {
 inline constexpr int32_t Error = 1;

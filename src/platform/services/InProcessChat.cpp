@@ -71,6 +71,14 @@ bool validName(std::string_view name, size_t maxBytes) {
     return !name.empty() && name.size() <= maxBytes && characterCount(name) >= 0;
 }
 
+}  // namespace
+
+bool isValidChatName(std::string_view name, std::size_t maxBytes) {
+    return validName(name, maxBytes);
+}
+
+namespace {
+
 double steadySeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -110,8 +118,12 @@ struct InProcessChatHub::Peer {
     std::vector<ChatEvent> inbox;
     std::set<std::string> channels;
     std::set<std::string> friends;
+    std::function<void()> wake;
 
-    void push(ChatEvent e) { inbox.push_back(std::move(e)); }
+    void push(ChatEvent e) {
+        inbox.push_back(std::move(e));
+        if (wake) wake();
+    }
     void debug(int32_t level, std::string text) {
         ChatEvent e;
         e.kind = ChatEvent::Kind::Debug;
@@ -138,6 +150,7 @@ struct InProcessChatHub::Peer {
             inbox.back().channel == channel) {
             inbox.back().names.push_back(sender);
             inbox.back().messages.push_back(text);
+            if (wake) wake();
             return;
         }
         ChatEvent e;
@@ -317,6 +330,11 @@ void InProcessChatClient::disconnect(ChatDisconnectCause cause) {
     hub_->state_->leave(peer_);
     state_ = ChatState::Disconnecting;
     peer_->disconnected(cause);
+}
+
+void InProcessChatClient::setWake(std::function<void()> wake) {
+    std::lock_guard lock(hub_->mutex_);
+    peer_->wake = std::move(wake);
 }
 
 void InProcessChatClient::dropConnection() {

@@ -8,6 +8,7 @@
 #include "platform/services/Network.h"
 #include "platform/services/NetworkAuthentication.h"
 #include "platform/services/NetworkBackendClient.h"
+#include "platform/services/NetworkChat.h"
 #include "platform/services/NetworkRemoteConfig.h"
 #include "platform/services/Services.h"
 
@@ -59,10 +60,14 @@ void ServiceHub::attach(World& world) {
     world.addSystem(std::make_unique<Network>(world, std::move(rooms)));
     World* device = &world;
     std::filesystem::path folder = databaseFolder_.empty() ? world.dataDir() : databaseFolder_;
+    std::shared_ptr<ChatService> chat;
     if (server_) {
         // Each device has its own connection: its requests wait for no other device's.
         auto connection = std::make_shared<net::ServiceConnection>(*server_);
         auto auth = std::make_unique<NetworkAuthentication>(connection, world.dataDir());
+        // The chat speaks for the signed-in session: the server checks it against the user id.
+        chat = std::make_shared<NetworkChatService>(
+            *server_, [tokens = auth->tokenSource()](const std::string&) { return tokens(); });
         auto& services = world.addSystem(std::make_unique<Services>(
             std::make_unique<NetworkBackendClient>(connection, auth->tokenSource()),
             Localization(world.config().product, world.systemLanguage()),
@@ -83,7 +88,8 @@ void ServiceHub::attach(World& world) {
         if (secretStores_)
             if (auto secrets = secretStores_()) services.setSecretStore(std::move(secrets));
     }
-    world.addSystem(std::make_unique<Chat>(std::make_shared<InProcessChatService>(chat_)));
+    if (!chat) chat = std::make_shared<InProcessChatService>(chat_);
+    world.addSystem(std::make_unique<Chat>(std::move(chat)));
 }
 
 }  // namespace hv

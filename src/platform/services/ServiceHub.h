@@ -41,7 +41,7 @@ public:
     const std::filesystem::path& databaseFolder() const { return databaseFolder_; }
 
     // Accounts, leaderboards and remote configuration from halvicor-server instead of in-process
-    // (set before the first device is attached). Rooms and chat stay as they are.
+    // (set before the first device is attached), the chat too. Rooms are chosen by useMultiplayerServer.
     void useServer(net::ServiceEndpoint endpoint) { server_ = std::move(endpoint); }
     // Rooms through a halvicor-server at this address for the devices attached from now on, instead
     // of the in-process hub.

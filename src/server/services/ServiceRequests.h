@@ -57,6 +57,10 @@ public:
     // side with each other and with the one writer (SQLite's WAL lets readers see every committed
     // record). Set before the first request.
     void addLeaderboardReader(std::shared_ptr<LeaderboardStore> reader);
+    // The user of a session token (as the requests check it), or nothing. Throws when the store fails.
+    std::optional<AuthUser> userOfSession(const std::string& token) { return sessionUser(token); }
+    // The chat's user id of a session: the account's e-mail, as the game shows it.
+    static std::string chatUserId(const AuthUser& user) { return user.email; }
 
 private:
     net::ServiceMessage auth(uint32_t id, const AccountStore::Answer& a, const std::string& token);

@@ -31,8 +31,8 @@ std::string peerAddress(const sockaddr_storage& addr) {
 }  // namespace
 
 ServiceServer::ServiceServer(ServiceServerSettings settings, const TlsIdentity& identity,
-                             ServiceRequests& requests, StructuredLog& log)
-    : settings_(std::move(settings)), requests_(requests), log_(log) {
+                             ServiceRequests& requests, StructuredLog& log, ChatSessions* chat)
+    : settings_(std::move(settings)), requests_(requests), log_(log), chat_(chat) {
     context_ = makeServerContext(identity, error_);
     if (!context_) return;
     addrinfo hints{};
@@ -169,6 +169,18 @@ void ServiceServer::serve(Connection& connection, std::string address) {
                              : "malformed at byte " + std::to_string(got.errorOffset) + ": " + got.error;
             log_.warning("request_refused", {{"address", address}, {"why", fault}});
             stream->writeMessage(requests_.refuse(got.ok() ? got.message.id : 0, fault), error);
+            break;
+        }
+        if (net::isChatRequest(got.message.kind)) {
+            ++counters.requests;
+            if (chat_ && got.message.kind == net::ServiceKind::ChatHello) {
+                chat_->serve(*stream, got.message, address, stopping_, settings_.idleTimeoutMs,
+                             settings_.requestTimeoutMs);
+            } else {
+                fault = chat_ ? "a chat request before the chat hello" : "this server has no chat";
+                log_.warning("request_refused", {{"address", address}, {"why", fault}});
+                stream->writeMessage(requests_.refuse(got.message.id, fault), error);
+            }
             break;
         }
         if (!stream->writeMessage(requests_.answer(got.message, address), error)) break;

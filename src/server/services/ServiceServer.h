@@ -1,8 +1,8 @@
 // halvicor-server's TLS listener for the accounts, leaderboards, remote configuration and health
 // requests: one TCP port beside the relay's UDP port, one thread per connection up to a limit, one
-// request at a time per connection. A frame over the request limit, a message that does not decode or
-// an answer kind sent as a request gets a Failure answer and the connection is closed; other
-// connections go on.
+// request at a time per connection, or a chat connection (ChatSessions) that the server also pushes to. A
+// frame over the request limit, a message that does not decode or an answer kind sent as a request gets a
+// Failure answer and the connection is closed; other connections go on.
 #pragma once
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "server/services/ChatSessions.h"
 #include "server/services/ServiceRequests.h"
 #include "server/services/TlsIdentity.h"
 
@@ -29,8 +30,9 @@ struct ServiceServerSettings {
 
 class ServiceServer {
 public:
+    // With `chat`, a connection that begins with a chat hello becomes a chat connection.
     ServiceServer(ServiceServerSettings settings, const TlsIdentity& identity, ServiceRequests& requests,
-                  StructuredLog& log);
+                  StructuredLog& log, ChatSessions* chat = nullptr);
     ~ServiceServer();
     ServiceServer(const ServiceServer&) = delete;
     ServiceServer& operator=(const ServiceServer&) = delete;
@@ -55,6 +57,7 @@ private:
     ServiceServerSettings settings_;
     ServiceRequests& requests_;
     StructuredLog& log_;
+    ChatSessions* chat_ = nullptr;
     std::string error_;
     struct ssl_ctx_st* context_ = nullptr;
     int listenFd_ = -1;

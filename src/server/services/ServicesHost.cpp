@@ -171,7 +171,14 @@ bool ServicesHost::start(const ServicesOptions& options, StructuredLog& log, std
     ServiceServerSettings settings;
     settings.host = options.host;
     settings.port = options.port;
-    server_ = std::make_unique<ServiceServer>(settings, identity, *requests_, log);
+    chat_ = std::make_unique<ChatSessions>(
+        [requests = requests_.get()](const std::string& token) -> std::optional<std::string> {
+            auto user = requests->userOfSession(token);
+            if (!user) return std::nullopt;
+            return ServiceRequests::chatUserId(*user);
+        },
+        log);
+    server_ = std::make_unique<ServiceServer>(settings, identity, *requests_, log, chat_.get());
     if (!server_->listening()) {
         error = server_->error();
         server_.reset();

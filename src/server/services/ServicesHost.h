@@ -55,6 +55,7 @@ public:
 
 private:
     std::unique_ptr<ServiceRequests> requests_;
+    std::unique_ptr<ChatSessions> chat_;
     std::unique_ptr<ServiceServer> server_;
     std::unique_ptr<HealthEndpoint> health_;
     std::string fingerprint_;

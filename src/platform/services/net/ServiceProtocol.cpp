@@ -27,7 +27,9 @@ struct Schema {
 };
 
 constexpr uint16_t kEmail = 512, kPassword = 2048, kToken = 128, kName = 256, kBoard = 64, kData = 256,
-                   kMessage = 512, kState = 32, kUserId = 128, kKey = 128, kValue = 8192;
+                   kMessage = 512, kState = 32, kUserId = 128, kKey = 128, kValue = 8192, kChatApp = 128,
+                   kChannel = 64, kLine = 2048,
+                   kEventChannel = 2 * kUserId + 1;  // a private message's channel: sender:addressee
 
 const Schema* schemaOf(ServiceKind kind) {
     static const Schema signUp{{str(kEmail), str(kPassword)}, {}, 0};
@@ -46,6 +48,16 @@ const Schema* schemaOf(ServiceKind kind) {
     static const Schema config{{}, {str(kKey), str(kValue)}, 1024};
     static const Schema health{{str(kState)}, {str(kKey), num()}, 64};
     static const Schema failure{{str(kMessage)}, {}, 0};
+    static const Schema chatHello{{str(kToken), str(kChatApp), str(kChatApp), str(kUserId)}, {}, 0};
+    static const Schema chatSubscribe{{num()}, {str(kChannel)}, kMaxChatNamesPerRequest};
+    static const Schema chatChannels{{}, {str(kChannel)}, kMaxChatNamesPerRequest};
+    static const Schema chatLine{{str(kUserId), str(kLine)}, {}, 0};
+    static const Schema chatUsers{{}, {str(kUserId)}, kMaxChatNamesPerRequest};
+    static const Schema chatReply{{num(), str(kMessage)}, {}, 0};
+    // A batch holds at most a channel's kept history (100 lines) or a subscription's channels.
+    static const Schema chatEvent{{num(), num(), str(kEventChannel), str(kUserId), str(kLine)},
+                                  {str(kUserId), str(kLine)},
+                                  kMaxChatBatch};
     switch (kind) {
         case ServiceKind::SignUp:
         case ServiceKind::SignIn:
@@ -75,6 +87,25 @@ const Schema* schemaOf(ServiceKind kind) {
             return &health;
         case ServiceKind::Failure:
             return &failure;
+        case ServiceKind::ChatHello:
+            return &chatHello;
+        case ServiceKind::ChatSubscribe:
+            return &chatSubscribe;
+        case ServiceKind::ChatUnsubscribe:
+            return &chatChannels;
+        case ServiceKind::ChatPublish:
+        case ServiceKind::ChatPrivate:
+            return &chatLine;
+        case ServiceKind::ChatAddFriends:
+        case ServiceKind::ChatRemoveFriends:
+            return &chatUsers;
+        case ServiceKind::ChatPing:
+        case ServiceKind::ChatBye:
+            return &none;
+        case ServiceKind::ChatReply:
+            return &chatReply;
+        case ServiceKind::ChatEvent:
+            return &chatEvent;
     }
     return nullptr;
 }
@@ -141,12 +172,40 @@ std::string_view serviceKindName(ServiceKind kind) {
             return "HealthAnswer";
         case ServiceKind::Failure:
             return "Failure";
+        case ServiceKind::ChatHello:
+            return "ChatHello";
+        case ServiceKind::ChatSubscribe:
+            return "ChatSubscribe";
+        case ServiceKind::ChatUnsubscribe:
+            return "ChatUnsubscribe";
+        case ServiceKind::ChatPublish:
+            return "ChatPublish";
+        case ServiceKind::ChatPrivate:
+            return "ChatPrivate";
+        case ServiceKind::ChatAddFriends:
+            return "ChatAddFriends";
+        case ServiceKind::ChatRemoveFriends:
+            return "ChatRemoveFriends";
+        case ServiceKind::ChatPing:
+            return "ChatPing";
+        case ServiceKind::ChatBye:
+            return "ChatBye";
+        case ServiceKind::ChatReply:
+            return "ChatReply";
+        case ServiceKind::ChatEvent:
+            return "ChatEvent";
     }
     return "Unknown";
 }
 
 bool isServiceRequest(ServiceKind kind) {
     return static_cast<uint8_t>(kind) < 64 && schemaOf(kind) != nullptr;
+}
+
+bool isChatRequest(ServiceKind kind) {
+    const auto k = static_cast<uint8_t>(kind);
+    return k >= static_cast<uint8_t>(ServiceKind::ChatHello) &&
+           k <= static_cast<uint8_t>(ServiceKind::ChatBye);
 }
 
 const std::string& ServiceMessage::text(std::size_t index) const {

@@ -39,6 +39,18 @@ enum class ServiceKind : uint8_t {
     RankRange = 8,      // token, board, first, last
     FetchConfig = 9,    // user id
     Health = 10,        // nothing
+    // Chat, on a connection of its own that begins with ChatHello. The server answers each request
+    // with a ChatReply of the same id, after the events the request caused for this connection, and
+    // pushes ChatEvent frames with request id 0 whenever something reaches the connection's user.
+    ChatHello = 11,          // token, application id, application version, user id
+    ChatSubscribe = 12,      // history length; group: channel
+    ChatUnsubscribe = 13,    // group: channel
+    ChatPublish = 14,        // channel, message
+    ChatPrivate = 15,        // addressee, message
+    ChatAddFriends = 16,     // group: user id
+    ChatRemoveFriends = 17,  // group: user id
+    ChatPing = 18,           // nothing (answered once every event before it was sent)
+    ChatBye = 19,            // nothing (answered once the user has left; then the server closes)
     // Server to client.
     AuthAnswer = 64,  // error, message, user id, email, display name, token
     BackendAnswer =
@@ -46,9 +58,16 @@ enum class ServiceKind : uint8_t {
     ConfigAnswer = 66,  // group: key, value
     HealthAnswer = 67,  // status; group: counter name, value
     Failure = 68,       // message (the request could not be read or served)
+    ChatReply = 69,     // accepted (0 or 1), message
+    ChatEvent = 70,     // event, number, channel, user, text; group: name, line
 };
 std::string_view serviceKindName(ServiceKind kind);
 bool isServiceRequest(ServiceKind kind);
+bool isChatRequest(ServiceKind kind);
+// Channels in one ChatSubscribe or ChatUnsubscribe, user ids in one ChatAddFriends or ChatRemoveFriends.
+inline constexpr std::size_t kMaxChatNamesPerRequest = 48;
+// Lines in one ChatEvent batch.
+inline constexpr std::size_t kMaxChatBatch = 128;
 
 using ServiceField = std::variant<std::string, int64_t>;
 

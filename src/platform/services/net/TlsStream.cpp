@@ -225,6 +225,10 @@ bool TlsStream::writeAll(std::string_view bytes, std::string& error) {
     return true;
 }
 
+bool TlsStream::hasBufferedInput() const {
+    return ssl_ && SSL_pending(ssl_) > 0;
+}
+
 bool TlsStream::readExact(std::size_t n, std::string& out, std::string& error) {
     out.resize(n);
     std::size_t done = 0;

@@ -49,6 +49,8 @@ public:
     bool writeMessage(const ServiceMessage& message, std::string& error);
     // Changes the read time limit (a server waits longer between requests than inside one).
     void setReadTimeout(int timeoutMs);
+    // True when bytes already read from the socket wait inside the stream (a poll of fd() misses them).
+    bool hasBufferedInput() const;
     void shutdown();
     int fd() const { return fd_; }
 
