@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/services/BackendAnswerQueue.h"
 #include "platform/services/GameBackend.h"
 
 namespace hv {
@@ -32,17 +33,6 @@ public:
     size_t pendingAnswers() const;
 
 private:
-    struct Pending {
-        BackendAnswerHandler handler;
-        std::string state;
-        std::string message;
-        std::string raw;
-        nlohmann::json answer;
-    };
-
-    void queue(BackendAnswerHandler handler, std::string_view state, std::string message,
-               nlohmann::json answer);
-    void queueFailure(BackendAnswerHandler handler, std::string_view state, std::string message);
     // False (with the failure queued) when the request cannot be made.
     bool admit(std::string_view board, BackendAnswerHandler& handler);
     // The reason the player set may not record, or empty when it may.
@@ -53,8 +43,7 @@ private:
     std::string nickname_;
     std::string language_ = "English";
     SignedInIdentity signedIn_;
-    mutable std::mutex queueMutex_;
-    std::deque<Pending> queue_;
+    BackendAnswerQueue answers_;
 };
 
 }  // namespace hv

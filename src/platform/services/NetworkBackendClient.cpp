@@ -9,10 +9,6 @@ using net::ServiceMessage;
 
 namespace {
 
-std::string rawText(const nlohmann::json& answer) {
-    return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 bool isScore(int64_t v) {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
 }
@@ -48,26 +44,12 @@ void NetworkBackendClient::setLanguage(std::string language) {
     language_ = std::move(language);
 }
 
-void NetworkBackendClient::queue(BackendAnswerHandler handler, std::string_view state, std::string message,
-                                 nlohmann::json answer) {
-    std::string raw = rawText(answer);
-    std::lock_guard lock(queueMutex_);
-    queue_.push_back(
-        {std::move(handler), std::string(state), std::move(message), std::move(raw), std::move(answer)});
-}
-
-void NetworkBackendClient::queueFailure(BackendAnswerHandler handler, std::string_view state,
-                                        std::string message) {
-    nlohmann::json answer = {{"error", message}};
-    queue(std::move(handler), state, std::move(message), std::move(answer));
-}
-
 bool NetworkBackendClient::admit(std::string_view board, BackendAnswerHandler& handler) {
     // Answered in order with the requests sent before: through the worker, like every answer.
     auto refuse = [&](std::string_view state, std::string message) {
         std::lock_guard lock(jobsMutex_);
         jobs_.push_back([this, handler = std::move(handler), state, message = std::move(message)]() mutable {
-            queueFailure(std::move(handler), state, std::move(message));
+            answers_.pushFailure(std::move(handler), state, std::move(message));
         });
         jobsCv_.notify_all();
         return false;
@@ -88,19 +70,20 @@ void NetworkBackendClient::send(
         request.fields[0] = token_ ? token_() : std::string();
         net::ServiceCall call = connection_->call(std::move(request));
         if (!call.ok)
-            return queueFailure(std::move(handler), BackendState::StorageError,
-                                "The leaderboard server cannot be reached: " + call.error);
+            return answers_.pushFailure(std::move(handler), BackendState::StorageError,
+                                        "The leaderboard server cannot be reached: " + call.error);
         const ServiceMessage& a = call.answer;
         if (a.kind != ServiceKind::BackendAnswer || !knownState(a.text(0)))
-            return queueFailure(std::move(handler), BackendState::StorageError,
-                                "The leaderboard server gave an answer of the wrong kind.");
-        if (a.text(0) != BackendState::Success) return queueFailure(std::move(handler), a.text(0), a.text(1));
+            return answers_.pushFailure(std::move(handler), BackendState::StorageError,
+                                        "The leaderboard server gave an answer of the wrong kind.");
+        if (a.text(0) != BackendState::Success)
+            return answers_.pushFailure(std::move(handler), a.text(0), a.text(1));
         nlohmann::json values;
         std::string fault;
         if (!shape(a, values, fault))
-            return queueFailure(std::move(handler), BackendState::StorageError,
-                                "The leaderboard server's answer is out of range: " + fault);
-        queue(std::move(handler), BackendState::Success, a.text(1), std::move(values));
+            return answers_.pushFailure(std::move(handler), BackendState::StorageError,
+                                        "The leaderboard server's answer is out of range: " + fault);
+        answers_.push(std::move(handler), BackendState::Success, a.text(1), std::move(values));
     });
     jobsCv_.notify_all();
 }
@@ -171,14 +154,7 @@ void NetworkBackendClient::requestRankRange(std::string_view board, int32_t firs
 }
 
 size_t NetworkBackendClient::pump() {
-    std::deque<Pending> due;
-    {
-        std::lock_guard lock(queueMutex_);
-        due.swap(queue_);
-    }
-    for (auto& p : due)
-        if (p.handler) p.handler(p.state, p.message, p.raw, p.answer);
-    return due.size();
+    return answers_.pump();
 }
 
 void NetworkBackendClient::waitIdle() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/services/BackendAnswerQueue.h"
 #include "platform/services/GameBackend.h"
 #include "platform/services/net/ServiceConnection.h"
 
@@ -40,17 +41,6 @@ public:
     void waitIdle();
 
 private:
-    struct Pending {
-        BackendAnswerHandler handler;
-        std::string state;
-        std::string message;
-        std::string raw;
-        nlohmann::json answer;
-    };
-
-    void queue(BackendAnswerHandler handler, std::string_view state, std::string message,
-               nlohmann::json answer);
-    void queueFailure(BackendAnswerHandler handler, std::string_view state, std::string message);
     bool admit(std::string_view board, BackendAnswerHandler& handler);
     // Sends on the worker; `shape` turns a successful answer into the answer's values.
     void send(net::ServiceMessage request, BackendAnswerHandler handler,
@@ -63,8 +53,7 @@ private:
     std::string nickname_;
     std::string language_ = "English";
 
-    std::mutex queueMutex_;
-    std::deque<Pending> queue_;
+    BackendAnswerQueue answers_;
 
     std::mutex jobsMutex_;
     std::condition_variable jobsCv_;
