@@ -537,16 +537,8 @@ bool NetworkChatClient::addFriends(const std::vector<std::string>& userIds) {
                       "chat: friends not added: a user id needs 1 to " + std::to_string(kMaxChatUserIdBytes) +
                           " bytes of UTF-8"))
         return false;
-    for (std::size_t first = 0; first < userIds.size(); first += net::kMaxChatNamesPerRequest) {
-        ServiceMessage m = request(ServiceKind::ChatAddFriends);
-        for (std::size_t i = first; i < userIds.size() && i < first + net::kMaxChatNamesPerRequest; ++i)
-            m.fields.emplace_back(userIds[i]);
-        if (!call(std::move(m))) return false;
-        std::lock_guard lock(mutex_);
-        for (std::size_t i = first; i < userIds.size() && i < first + net::kMaxChatNamesPerRequest; ++i)
-            friends_.insert(userIds[i]);
-    }
-    return true;
+    return sendNamesInBatches(ServiceKind::ChatAddFriends, userIds,
+                              [this](const std::string& id) { friends_.insert(id); });
 }
 
 bool NetworkChatClient::removeFriends(const std::vector<std::string>& userIds) {
@@ -554,14 +546,21 @@ bool NetworkChatClient::removeFriends(const std::vector<std::string>& userIds) {
     std::vector<std::string> known;
     for (const auto& id : userIds)
         if (isValidChatName(id, kMaxChatUserIdBytes)) known.push_back(id);
-    for (std::size_t first = 0; first < known.size(); first += net::kMaxChatNamesPerRequest) {
-        ServiceMessage m = request(ServiceKind::ChatRemoveFriends);
-        for (std::size_t i = first; i < known.size() && i < first + net::kMaxChatNamesPerRequest; ++i)
-            m.fields.emplace_back(known[i]);
+    return sendNamesInBatches(ServiceKind::ChatRemoveFriends, known,
+                              [this](const std::string& id) { friends_.erase(id); });
+}
+
+bool NetworkChatClient::sendNamesInBatches(ServiceKind kind, const std::vector<std::string>& names,
+                                           const std::function<void(const std::string&)>& accepted) {
+    for (std::size_t first = 0; first < names.size(); first += net::kMaxChatNamesPerRequest) {
+        const std::size_t end = std::min(names.size(), first + net::kMaxChatNamesPerRequest);
+        ServiceMessage m = request(kind);
+        for (std::size_t i = first; i < end; ++i)
+            m.fields.emplace_back(names[i]);
         if (!call(std::move(m))) return false;
         std::lock_guard lock(mutex_);
-        for (std::size_t i = first; i < known.size() && i < first + net::kMaxChatNamesPerRequest; ++i)
-            friends_.erase(known[i]);
+        for (std::size_t i = first; i < end; ++i)
+            accepted(names[i]);
     }
     return true;
 }

@@ -99,6 +99,10 @@ private:
     void wakeLocked();
     // Sends and waits for the verdict.
     bool call(net::ServiceMessage request, bool warnWhenDown = true);
+    // Sends the names in requests of at most the protocol's count each; `accepted` is applied, under
+    // the client's lock, to each name of every request the server took. False at the first refusal.
+    bool sendNamesInBatches(net::ServiceKind kind, const std::vector<std::string>& names,
+                            const std::function<void(const std::string&)>& accepted);
     bool checkedNames(const std::vector<std::string>& names, std::size_t maxBytes,
                       const std::string& refusal);
     void run();
