@@ -284,28 +284,31 @@ TEST_F(ServiceServerTest, RanksFromTheIndexInMemoryFollowEveryRecord) {
         std::string token;
         int64_t score = 0;
         int64_t reached = -1;  // -1: no record yet
+        std::string data;
     };
     std::vector<Player> players;
     for (int i = 0; i < 6; ++i)
         players.push_back({signUp("p" + std::to_string(i) + "@example.com").first});
     server::ServiceRequests& desk = services.requests();
     auto ownRank = [&](const Player& p) {
-        return desk.answer(request(ServiceKind::OwnRank, {p.token, std::string("board")}), "127.0.0.1")
-            .number(3);
+        return desk.answer(request(ServiceKind::OwnRank, {p.token, std::string("board")}), "127.0.0.1");
     };
     std::mt19937 rng(7);
     int64_t clock = 0;
-    // The index is loaded by the first rank, after some records, and kept in step after that.
+    // The index is loaded by the first rank, after some records, and kept in step after that; so is
+    // the score and data of every player once asked about (also before their first record).
+    // The last player records nothing before step 100: asked about without a record first.
     for (int step = 0; step < 200; ++step) {
-        Player& p = players[rng() % players.size()];
+        Player& p = players[rng() % (step < 100 ? players.size() - 1 : players.size())];
         const int64_t score = static_cast<int64_t>(rng() % 4) * 10;
-        ServiceMessage a =
-            desk.answer(request(ServiceKind::RecordScore,
-                                {p.token, std::string("n"), std::string("board"), score, std::string()}),
-                        "127.0.0.1");
+        const std::string data = "hero" + std::to_string(step);
+        ServiceMessage a = desk.answer(
+            request(ServiceKind::RecordScore, {p.token, std::string("n"), std::string("board"), score, data}),
+            "127.0.0.1");
         ASSERT_EQ(a.text(0), "success") << a.text(1);
         if (p.reached < 0 || p.score != score) p.reached = ++clock;
         p.score = score;
+        p.data = data;
         if (step < 5) continue;
         for (const Player& q : players) {
             int64_t expected = -1;
@@ -316,7 +319,11 @@ TEST_F(ServiceServerTest, RanksFromTheIndexInMemoryFollowEveryRecord) {
                         (o.score > q.score || (o.score == q.score && o.reached < q.reached)))
                         ++expected;
             }
-            ASSERT_EQ(ownRank(q), expected) << "step " << step;
+            const ServiceMessage own = ownRank(q);
+            ASSERT_EQ(own.number(3), expected) << "step " << step;
+            if (expected < 0) continue;
+            ASSERT_EQ(own.number(4), q.score) << "step " << step;
+            ASSERT_EQ(own.text(5), q.data) << "step " << step;
         }
     }
 }
