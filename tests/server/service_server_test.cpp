@@ -206,6 +206,40 @@ TEST_F(ServiceServerTest, OversizedAndMalformedRequestsAreRefusedAndOthersGoOn) 
     EXPECT_EQ(ask(ServiceKind::Resume, {token}).text(2), userId);
 }
 
+TEST_F(ServiceServerTest, RequestsSentTogetherOrInPiecesAreAllAnsweredInOrder) {
+    auto [token, userId] = signUp("a@example.com");
+    std::string error;
+    auto stream = net::TlsStream::connect("127.0.0.1", services.server().port(), services.endpoint().trust,
+                                          5000, error);
+    ASSERT_TRUE(stream) << error;
+    auto framed = [](ServiceKind kind, uint32_t id, std::vector<ServiceField> fields) {
+        ServiceMessage m = request(kind, std::move(fields));
+        m.id = id;
+        return net::encodeService(m);
+    };
+    // Three requests in one write: the later ones wait inside the connection's buffers, not on the
+    // socket, and must not wait for more bytes to come.
+    const std::string together = framed(ServiceKind::Resume, 1, {token}) +
+                                 framed(ServiceKind::Health, 2, {}) +
+                                 framed(ServiceKind::OwnRank, 3, {token, std::string("board")});
+    ASSERT_TRUE(stream->writeAll(together, error)) << error;
+    // Then one request whose frame header and body come in separate writes.
+    const std::string split = framed(ServiceKind::FetchConfig, 4, {userId});
+    ASSERT_TRUE(stream->writeAll(split.substr(0, 2), error)) << error;
+    ASSERT_TRUE(stream->writeAll(split.substr(2, 5), error)) << error;
+    ASSERT_TRUE(stream->writeAll(split.substr(7), error)) << error;
+    const ServiceKind kinds[] = {ServiceKind::AuthAnswer, ServiceKind::HealthAnswer,
+                                 ServiceKind::BackendAnswer, ServiceKind::ConfigAnswer};
+    for (uint32_t id = 1; id <= 4; ++id) {
+        net::ServiceDecodeResult answer;
+        ASSERT_TRUE(stream->readMessage(net::kMaxAnswerBytes, answer, error))
+            << "answer " << id << ": " << error;
+        ASSERT_TRUE(answer.ok()) << answer.error;
+        EXPECT_EQ(answer.message.id, id);
+        EXPECT_EQ(answer.message.kind, kinds[id - 1]) << id;
+    }
+}
+
 TEST_F(ServiceServerTest, FailedSignInsOfOneAddressWaitLongerAndLonger) {
     signUp("real@example.com");
     server::ServiceRequests& desk = services.requests();
