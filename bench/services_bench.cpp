@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,7 @@ namespace {
 
 constexpr const char* kBoard = "board-level";
 constexpr int64_t kMaxRequestsPerClient = 2'000'000;
+constexpr int kWarmUpCalls = 500;
 
 struct Options {
     int64_t entries = 1'000'000;
@@ -63,18 +65,22 @@ struct Summary {
 };
 
 // Runs `clients` threads, each calling `once` (false: a failure) until the time is up or its count is
-// reached; every call's latency is kept.
+// reached; every call's latency is kept. Each client first makes `warmUpCalls` untimed calls (its
+// connection opened, the server's caches filled), and the timed run starts when all have.
 template <class MakeClient>
-Summary runClients(int clients, double seconds, MakeClient makeClient) {
+Summary runClients(int clients, double seconds, int warmUpCalls, MakeClient makeClient) {
     std::vector<Latencies> per(static_cast<std::size_t>(clients));
     std::vector<std::thread> threads;
-    const auto start = Clock::now();
-    const auto end = start + std::chrono::duration<double>(seconds);
+    std::barrier ready(clients + 1);
     for (int c = 0; c < clients; ++c)
         threads.emplace_back([&, c] {
             auto once = makeClient(c);
             Latencies& l = per[static_cast<std::size_t>(c)];
             l.us.reserve(200'000);
+            for (int i = 0; i < warmUpCalls; ++i)
+                once();
+            ready.arrive_and_wait();
+            const auto end = Clock::now() + std::chrono::duration<double>(seconds);
             for (int64_t i = 0; i < kMaxRequestsPerClient && Clock::now() < end; ++i) {
                 const auto t0 = Clock::now();
                 const bool ok = once();
@@ -82,6 +88,8 @@ Summary runClients(int clients, double seconds, MakeClient makeClient) {
                 if (!ok) ++l.failures;
             }
         });
+    ready.arrive_and_wait();
+    const auto start = Clock::now();
     for (auto& t : threads)
         t.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -277,7 +285,7 @@ int main(int argc, char** argv) {
     endpoint.trust.pinnedSha256 = net::certificateFingerprint(identity.certificate.string(), error);
 
     // ---- own rank: our server over TLS ----
-    Summary ours = runClients(o.clients, o.seconds, [&](int) {
+    Summary ours = runClients(o.clients, o.seconds, kWarmUpCalls, [&](int) {
         auto connection = std::make_shared<net::ServiceConnection>(endpoint);
         return [connection, &token] {
             net::ServiceMessage m;
@@ -308,7 +316,7 @@ int main(int argc, char** argv) {
         }
         if (fd >= 0) close(fd);
         std::printf("filled Redis in %.1f s\n", std::chrono::duration<double>(Clock::now() - t0).count());
-        Summary theirs = runClients(o.clients, o.seconds, [&](int) {
+        Summary theirs = runClients(o.clients, o.seconds, kWarmUpCalls, [&](int) {
             auto state =
                 std::make_shared<std::pair<int, std::string>>(connectLoopback(redis.port), std::string());
             const std::string ask = command({"ZREVRANK", kBoard, me.userId});
@@ -326,7 +334,7 @@ int main(int argc, char** argv) {
     // ---- sign-ins per second per core ----
     for (int threads : {1, o.signInThreads}) {
         std::atomic<int64_t> done{0};
-        Summary s = runClients(threads, o.seconds, [&](int) {
+        Summary s = runClients(threads, o.seconds, 1, [&](int) {
             return [&] {
                 net::ServiceMessage m;
                 m.kind = net::ServiceKind::SignIn;

@@ -206,6 +206,40 @@ TEST_F(ServiceServerTest, OversizedAndMalformedRequestsAreRefusedAndOthersGoOn) 
     EXPECT_EQ(ask(ServiceKind::Resume, {token}).text(2), userId);
 }
 
+TEST_F(ServiceServerTest, RequestsSentTogetherOrInPiecesAreAllAnsweredInOrder) {
+    auto [token, userId] = signUp("a@example.com");
+    std::string error;
+    auto stream = net::TlsStream::connect("127.0.0.1", services.server().port(), services.endpoint().trust,
+                                          5000, error);
+    ASSERT_TRUE(stream) << error;
+    auto framed = [](ServiceKind kind, uint32_t id, std::vector<ServiceField> fields) {
+        ServiceMessage m = request(kind, std::move(fields));
+        m.id = id;
+        return net::encodeService(m);
+    };
+    // Three requests in one write: the later ones wait inside the connection's buffers, not on the
+    // socket, and must not wait for more bytes to come.
+    const std::string together = framed(ServiceKind::Resume, 1, {token}) +
+                                 framed(ServiceKind::Health, 2, {}) +
+                                 framed(ServiceKind::OwnRank, 3, {token, std::string("board")});
+    ASSERT_TRUE(stream->writeAll(together, error)) << error;
+    // Then one request whose frame header and body come in separate writes.
+    const std::string split = framed(ServiceKind::FetchConfig, 4, {userId});
+    ASSERT_TRUE(stream->writeAll(split.substr(0, 2), error)) << error;
+    ASSERT_TRUE(stream->writeAll(split.substr(2, 5), error)) << error;
+    ASSERT_TRUE(stream->writeAll(split.substr(7), error)) << error;
+    const ServiceKind kinds[] = {ServiceKind::AuthAnswer, ServiceKind::HealthAnswer,
+                                 ServiceKind::BackendAnswer, ServiceKind::ConfigAnswer};
+    for (uint32_t id = 1; id <= 4; ++id) {
+        net::ServiceDecodeResult answer;
+        ASSERT_TRUE(stream->readMessage(net::kMaxAnswerBytes, answer, error))
+            << "answer " << id << ": " << error;
+        ASSERT_TRUE(answer.ok()) << answer.error;
+        EXPECT_EQ(answer.message.id, id);
+        EXPECT_EQ(answer.message.kind, kinds[id - 1]) << id;
+    }
+}
+
 TEST_F(ServiceServerTest, FailedSignInsOfOneAddressWaitLongerAndLonger) {
     signUp("real@example.com");
     server::ServiceRequests& desk = services.requests();
@@ -284,28 +318,31 @@ TEST_F(ServiceServerTest, RanksFromTheIndexInMemoryFollowEveryRecord) {
         std::string token;
         int64_t score = 0;
         int64_t reached = -1;  // -1: no record yet
+        std::string data;
     };
     std::vector<Player> players;
     for (int i = 0; i < 6; ++i)
         players.push_back({signUp("p" + std::to_string(i) + "@example.com").first});
     server::ServiceRequests& desk = services.requests();
     auto ownRank = [&](const Player& p) {
-        return desk.answer(request(ServiceKind::OwnRank, {p.token, std::string("board")}), "127.0.0.1")
-            .number(3);
+        return desk.answer(request(ServiceKind::OwnRank, {p.token, std::string("board")}), "127.0.0.1");
     };
     std::mt19937 rng(7);
     int64_t clock = 0;
-    // The index is loaded by the first rank, after some records, and kept in step after that.
+    // The index is loaded by the first rank, after some records, and kept in step after that; so is
+    // the score and data of every player once asked about (also before their first record).
+    // The last player records nothing before step 100: asked about without a record first.
     for (int step = 0; step < 200; ++step) {
-        Player& p = players[rng() % players.size()];
+        Player& p = players[rng() % (step < 100 ? players.size() - 1 : players.size())];
         const int64_t score = static_cast<int64_t>(rng() % 4) * 10;
-        ServiceMessage a =
-            desk.answer(request(ServiceKind::RecordScore,
-                                {p.token, std::string("n"), std::string("board"), score, std::string()}),
-                        "127.0.0.1");
+        const std::string data = "hero" + std::to_string(step);
+        ServiceMessage a = desk.answer(
+            request(ServiceKind::RecordScore, {p.token, std::string("n"), std::string("board"), score, data}),
+            "127.0.0.1");
         ASSERT_EQ(a.text(0), "success") << a.text(1);
         if (p.reached < 0 || p.score != score) p.reached = ++clock;
         p.score = score;
+        p.data = data;
         if (step < 5) continue;
         for (const Player& q : players) {
             int64_t expected = -1;
@@ -316,7 +353,11 @@ TEST_F(ServiceServerTest, RanksFromTheIndexInMemoryFollowEveryRecord) {
                         (o.score > q.score || (o.score == q.score && o.reached < q.reached)))
                         ++expected;
             }
-            ASSERT_EQ(ownRank(q), expected) << "step " << step;
+            const ServiceMessage own = ownRank(q);
+            ASSERT_EQ(own.number(3), expected) << "step " << step;
+            if (expected < 0) continue;
+            ASSERT_EQ(own.number(4), q.score) << "step " << step;
+            ASSERT_EQ(own.text(5), q.data) << "step " << step;
         }
     }
 }

@@ -10,8 +10,15 @@ target_link_libraries(server_tests PRIVATE nlohmann_json::nlohmann_json)
 target_sources(server_tests PRIVATE
   ${CMAKE_SOURCE_DIR}/tests/platform/multiplayer_rooms_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/platform/multiplayer_objects_test.cpp)
-# An online battle between two game processes through one server.
+# Online battles between two game processes through one server: a room by name and its first
+# seconds, and a whole battle from the lobbies back to them, decided by play.
 add_test(NAME server.two_processes
   COMMAND ${CMAKE_SOURCE_DIR}/tests/server/two_processes_test.sh $<TARGET_FILE:halvicor-server>
-          $<TARGET_FILE:halvicor> ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/tests/server/scripts)
+          $<TARGET_FILE:halvicor> ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/tests/server/scripts
+          two_processes "\"two processes\"")
 set_tests_properties(server.two_processes PROPERTIES TIMEOUT 200)
+add_test(NAME server.online_battle
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/server/two_processes_test.sh $<TARGET_FILE:halvicor-server>
+          $<TARGET_FILE:halvicor> ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/tests/server/scripts
+          online_battle "\"battlefield_original_2\"")
+set_tests_properties(server.online_battle PROPERTIES TIMEOUT 240)

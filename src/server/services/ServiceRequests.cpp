@@ -48,17 +48,19 @@ int64_t ServiceRequests::now() const {
 std::optional<AuthUser> ServiceRequests::sessionUser(const std::string& token) {
     const int64_t t = now();
     {
-        std::lock_guard lock(sessionsMutex_);
+        // Every request of a signed-in player passes here: the hit takes the lock shared.
+        std::shared_lock lock(sessionsMutex_);
         auto it = sessions_.find(token);
-        if (it != sessions_.end()) {
-            if (t < it->second.validUntil) return it->second.user;
-            sessions_.erase(it);
-        }
+        if (it != sessions_.end() && t < it->second.validUntil) return it->second.user;
     }
+    const uint64_t endsBefore = sessionsEnded_;
     int64_t expiresAt = 0;
     std::optional<AuthUser> user = accounts_->userForSession(token, &expiresAt);
-    if (user) {
-        std::lock_guard lock(sessionsMutex_);
+    std::unique_lock lock(sessionsMutex_);
+    if (!user) {
+        sessions_.erase(token);
+    } else if (sessionsEnded_ == endsBefore) {
+        // Not kept when a session ended while the store was asked: it may have been this one.
         if (sessions_.size() >= kMaxCachedSessions) sessions_.clear();
         sessions_[token] = {*user, std::min(t + kSessionCacheSeconds, expiresAt)};
     }
@@ -66,7 +68,8 @@ std::optional<AuthUser> ServiceRequests::sessionUser(const std::string& token) {
 }
 
 void ServiceRequests::forgetSession(const std::string& token) {
-    std::lock_guard lock(sessionsMutex_);
+    std::unique_lock lock(sessionsMutex_);
+    ++sessionsEnded_;
     sessions_.erase(token);
 }
 
@@ -178,36 +181,42 @@ ServiceMessage ServiceRequests::backend(const ServiceMessage& request) {
             ranks_.forget(board);
         } else {
             ranks_.moved(
-                board,
+                board, user->userId,
                 before.value.uuid.empty() ? std::nullopt : std::optional<int64_t>(before.value.orderKey),
-                after.value.orderKey);
+                {after.value.orderKey, after.value.score, std::move(after.value.data)});
         }
         return backendAnswer(id, BackendState::Success, "The score was recorded.", board, 0, score, data);
     }
     const std::string& board = request.text(1);
     if (board.empty()) return backendAnswer(id, BackendState::BadRequest, "The board code is empty.", board);
     if (request.kind == ServiceKind::OwnRank) {
-        StoreResult<LeaderboardEntry> r =
-            withReader([&](LeaderboardStore& store) { return store.entryOf(board, user->userId, false); });
-        if (!r.ok) return backendAnswer(id, BackendState::StorageError, r.message, board);
-        if (!r.value.uuid.empty()) {
-            std::string failure;
-            r.value.ranking = ranks_.rankOf(
-                board, r.value.orderKey,
-                [&](const std::string& b, std::vector<int64_t>& keys) {
-                    StoreResult<std::vector<int64_t>> all = leaderboards_->orderKeys(b);
-                    if (!all.ok) failure = all.message;
-                    keys = std::move(all.value);
-                    return all.ok;
-                },
-                leaderboardMutex_);
-            if (r.value.ranking == 0) return backendAnswer(id, BackendState::StorageError, failure, board);
-        }
-        if (r.value.ranking <= 0)
+        // Answered from memory once the board and the player are known: the database is read only the
+        // first time (both loads run on the writer's connection, holding its lock).
+        RankIndex::Place p = ranks_.placeOf(
+            board, user->userId,
+            [&](const std::string& b, std::vector<int64_t>& keys, std::string& error) {
+                StoreResult<std::vector<int64_t>> all = leaderboards_->orderKeys(b);
+                if (!all.ok) error = all.message;
+                keys = std::move(all.value);
+                return all.ok;
+            },
+            [&](const std::string& b, const std::string& player, std::optional<RankIndex::Entry>& entry,
+                std::string& error) {
+                StoreResult<LeaderboardEntry> r = leaderboards_->entryOf(b, player, false);
+                if (!r.ok) {
+                    error = r.message;
+                    return false;
+                }
+                if (!r.value.uuid.empty()) entry = {r.value.orderKey, r.value.score, std::move(r.value.data)};
+                return true;
+            },
+            leaderboardMutex_);
+        if (!p.ok) return backendAnswer(id, BackendState::StorageError, p.error, board);
+        if (p.rank <= 0)
             return backendAnswer(id, BackendState::Success, "The player has no record on this board.", board,
                                  -1);
-        return backendAnswer(id, BackendState::Success, "The player's rank was found.", board,
-                             r.value.ranking, r.value.score, r.value.data);
+        return backendAnswer(id, BackendState::Success, "The player's rank was found.", board, p.rank,
+                             p.score, std::move(p.data));
     }
     const int64_t first = request.number(2), last = request.number(3);
     if (first < 1 || last < first || first > std::numeric_limits<int32_t>::max() ||
@@ -289,6 +298,8 @@ ServiceMessage ServiceRequests::answer(const ServiceMessage& request, const std:
             } catch (const std::exception& e) {
                 return auth(id, {AuthError::Storage, e.what(), std::nullopt}, {});
             }
+            // Once more after the store: a check that read the session before it ended keeps nothing.
+            forgetSession(request.text(0));
             return auth(id, {AuthError::NoSignedInUser, "signed out", std::nullopt}, {});
         case ServiceKind::UpdateProfile: {
             std::optional<AuthUser> user;
@@ -301,7 +312,7 @@ ServiceMessage ServiceRequests::answer(const ServiceMessage& request, const std:
             AccountStore::Answer renamed = accounts_->setDisplayName(user->userId, request.text(1));
             if (renamed.error == AuthError::None) {
                 // Every cached session of the user names it anew.
-                std::lock_guard lock(sessionsMutex_);
+                std::unique_lock lock(sessionsMutex_);
                 std::erase_if(sessions_,
                               [&](const auto& entry) { return entry.second.user.userId == user->userId; });
             }

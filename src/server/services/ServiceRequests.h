@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -80,8 +81,9 @@ private:
         AuthUser user;
         int64_t validUntil = 0;
     };
-    std::mutex sessionsMutex_;
+    std::shared_mutex sessionsMutex_;
     std::unordered_map<std::string, CachedSession> sessions_;
+    std::atomic<uint64_t> sessionsEnded_{0};  // sign-outs so far (changed holding sessionsMutex_)
 
     std::shared_ptr<AccountStore> accounts_;
     struct Reader {

@@ -149,11 +149,18 @@ void ServiceServer::serve(Connection& connection, std::string address) {
     }
     ++counters.connectionsOpen;
     ++counters.connectionsTotal;
+    // The wait between requests is a poll, so the socket keeps one read time limit (the one inside a
+    // request) instead of two changes of it per request.
+    stream->setReadTimeout(settings_.requestTimeoutMs);
+    std::string header, body;
     while (!stopping_) {
-        stream->setReadTimeout(settings_.idleTimeoutMs);
-        std::string header;
+        if (!stream->hasBufferedInput()) {
+            pollfd p = {stream->fd(), POLLIN, 0};
+            const int n = poll(&p, 1, settings_.idleTimeoutMs);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+        }
         if (!stream->readExact(net::kFrameHeaderBytes, header, error)) break;
-        stream->setReadTimeout(settings_.requestTimeoutMs);
         uint32_t length = 0;
         std::string fault;
         if (!net::readFrameLength(header, net::kMaxRequestBytes, length, fault)) {
@@ -161,7 +168,6 @@ void ServiceServer::serve(Connection& connection, std::string address) {
             stream->writeMessage(requests_.refuse(0, fault), error);
             break;
         }
-        std::string body;
         if (!stream->readExact(length, body, error)) break;
         net::ServiceDecodeResult got = net::decodeService(body, net::kMaxRequestBytes);
         if (!got.ok() || !net::isServiceRequest(got.message.kind)) {

@@ -166,6 +166,8 @@ std::unique_ptr<TlsStream> TlsStream::connect(const std::string& host, uint16_t 
         return nullptr;
     }
     SSL_set_fd(ssl, fd);
+    // A whole answer (the frame header and its body) comes off the socket in one read.
+    SSL_set_read_ahead(ssl, 1);
     if (!trust.caFile.empty()) {
         SSL_set_tlsext_host_name(ssl, host.c_str());
         SSL_set1_host(ssl, host.c_str());
@@ -198,6 +200,8 @@ std::unique_ptr<TlsStream> TlsStream::accept(SSL_CTX* context, int fd, int timeo
         return nullptr;
     }
     SSL_set_fd(ssl, fd);
+    // A whole request (the frame header and its body) comes off the socket in one read.
+    SSL_set_read_ahead(ssl, 1);
     if (SSL_accept(ssl) != 1) {
         error = opensslError("the TLS handshake failed");
         return nullptr;
@@ -226,7 +230,8 @@ bool TlsStream::writeAll(std::string_view bytes, std::string& error) {
 }
 
 bool TlsStream::hasBufferedInput() const {
-    return ssl_ && SSL_pending(ssl_) > 0;
+    // Counts the records read ahead from the socket but not yet decrypted too.
+    return ssl_ && SSL_has_pending(ssl_) == 1;
 }
 
 bool TlsStream::readExact(std::size_t n, std::string& out, std::string& error) {
