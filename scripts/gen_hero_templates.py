@@ -238,6 +238,9 @@ def hero_template(row):
                 "playerMovement": root("PlayerControllerTotal"),
                 "playerShooter": root("Attack"),
             }},
+            # The other device's copy walks, turns and swings as the owner's hero does.
+            {"type": "SoldierSync", "fields": {"flags": [], "numbers": ["speedv"],
+                                               "triggers": ["Attack", "Active", "Passive", "Die"]}},
         ],
         "children": [
             {"name": "FirePoint", "position": [0, 1, 1.5]},

@@ -33,6 +33,14 @@ bool SoldierSync::ownedHere() const {
 }
 
 void SoldierSync::awake() {
+    for (auto* list : {&flags, &numbers, &triggers})
+        if (list->size() > kMaxParameters) {
+            world().log().warning("'" + gameObject().name() + "' mirrors only the first " +
+                                  std::to_string(kMaxParameters) + " of its " + std::to_string(list->size()) +
+                                  " animation parameters of a kind.");
+            list->resize(kMaxParameters);
+        }
+    seen_.assign(triggers.size(), 0);
     animator_ = getComponent<hv::Animator>();
     if (!animator_) animator_ = getComponentInChildren<hv::Animator>(true);
     agent_ = getComponent<hv::NavMeshAgent>();
@@ -58,19 +66,32 @@ void SoldierSync::update() {
 void SoldierSync::onStreamWrite(hv::StreamWriter& out) {
     out.send(gameObject().position());
     out.send(gameObject().eulerAngles().y);
-    out.send(animator_ && animator_->getBool("HasTarget"));
-    for (const char* name : kTriggers)
+    for (const std::string& name : flags)
+        out.send(animator_ && animator_->getBool(name));
+    for (const std::string& name : numbers)
+        out.send(animator_ ? animator_->getFloat(name) : 0.0f);
+    for (const std::string& name : triggers)
         out.send(animator_ ? animator_->triggerCount(name) : 0);
 }
 
 void SoldierSync::onStreamRead(hv::StreamReader& in) {
     const hv::Vec3 position = in.nextVec3(to_);
     const float yaw = in.nextFloat(toYaw_);
-    const bool hasTarget = in.nextBool(false);
-    std::array<int32_t, kTriggers.size()> counts{};
-    for (size_t i = 0; i < kTriggers.size(); ++i)
-        counts[i] = in.nextInt(seen_[i]);
-    if (!sane(position) || !std::isfinite(yaw)) return;  // the packet is dropped whole
+    // Read into buffers kept between packets, so a steady stream allocates nothing.
+    flagValues_.resize(flags.size());
+    numberValues_.resize(numbers.size());
+    counts_.resize(triggers.size());
+    for (size_t i = 0; i < flags.size(); ++i)
+        flagValues_[i] = in.nextBool(false);
+    bool numbersSane = true;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        numberValues_[i] = in.nextFloat(0);
+        numbersSane =
+            numbersSane && std::isfinite(numberValues_[i]) && std::fabs(numberValues_[i]) <= kMaxNumber;
+    }
+    for (size_t i = 0; i < triggers.size(); ++i)
+        counts_[i] = in.nextInt(seen_[i]);
+    if (!sane(position) || !std::isfinite(yaw) || !numbersSane) return;  // the packet is dropped whole
 
     const hv::Vec3 here = gameObject().position();
     const bool jump = !received_ || hv::distance(here, position) > snapDistance;
@@ -84,13 +105,19 @@ void SoldierSync::onStreamRead(hv::StreamReader& in) {
         gameObject().setRotation(hv::Quat::euler(0, yaw, 0));
     }
     if (animator_) {
-        animator_->setBool("HasTarget", hasTarget);
-        for (size_t i = 0; i < kTriggers.size(); ++i) {
-            // The first packet only tells where the owner's counts stand.
-            const int32_t fresh = received_ ? std::clamp(counts[i] - seen_[i], 0, kMaxTriggersPerPacket) : 0;
+        for (size_t i = 0; i < flags.size(); ++i)
+            animator_->setBool(flags[i], flagValues_[i]);
+        for (size_t i = 0; i < numbers.size(); ++i)
+            animator_->setFloat(numbers[i], numberValues_[i]);
+        for (size_t i = 0; i < triggers.size(); ++i) {
+            // The first packet only tells where the owner's counts stand. The difference is taken in
+            // 64 bits: a count from the wire may be anything.
+            const int64_t ahead = static_cast<int64_t>(counts_[i]) - seen_[i];
+            const int32_t fresh =
+                received_ ? static_cast<int32_t>(std::clamp<int64_t>(ahead, 0, kMaxTriggersPerPacket)) : 0;
             for (int32_t k = 0; k < fresh; ++k)
-                animator_->setTrigger(kTriggers[i]);
-            seen_[i] = std::max(seen_[i], counts[i]);
+                animator_->setTrigger(triggers[i]);
+            seen_[i] = std::max(seen_[i], counts_[i]);
         }
     }
     received_ = true;
@@ -98,6 +125,9 @@ void SoldierSync::onStreamRead(hv::StreamReader& in) {
 
 void SoldierSync::reflect(hv::ClassBuilder<SoldierSync>& c) {
     c.field("snapDistance", &SoldierSync::snapDistance);
+    c.field("flags", &SoldierSync::flags);
+    c.field("numbers", &SoldierSync::numbers);
+    c.field("triggers", &SoldierSync::triggers);
 }
 
 }  // namespace game

@@ -10,6 +10,8 @@
 #include "battle/UIManager.h"
 #include "data/PrefKeys.h"
 #include "game/GameTypes.h"
+#include "platform/anim/Animator.h"
+#include "platform/input/Joystick.h"
 #include "rules/GameNames.h"
 #include "support/Devices.h"
 #include "units/LivingEntity.h"
@@ -180,6 +182,46 @@ TEST_F(Practice, ClosesTheRoomAndSpawnsAComputerControlledHeroNearTheEnemySpawnP
     frames(200);
     EXPECT_TRUE(enemy->getComponent<LivingEntity>()->dead());
     EXPECT_FALSE(gm.isGameOver());
+}
+
+TEST_F(OnlineBattle, EachCommanderWalksAndSwingsOnTheOtherDeviceAsItsOwnerMovesIt) {
+    hv::GameObject* mine = gm(*guest).playerCharacter.get();
+    ASSERT_NE(mine, nullptr);
+    hv::NetworkView* view = mine->getComponent<hv::NetworkView>();
+    ASSERT_TRUE(view && view->isMine());
+    hv::NetworkView* copyView = net(*master).view(view->viewId);
+    ASSERT_NE(copyView, nullptr);
+    hv::GameObject& copy = copyView->gameObject();
+    auto* animator = mine->getComponent<hv::Animator>();
+    ASSERT_NE(animator, nullptr);
+
+    // The guest's player pushes the stick for a second, then lets go and swings twice.
+    hv::GameObject* stickObject = guest->findWithTag(hv::Joystick::kTag);
+    ASSERT_NE(stickObject, nullptr);
+    auto* stick = stickObject->getComponent<hv::Joystick>();
+    ASSERT_NE(stick, nullptr);
+    const hv::Vec3 start = mine->position();
+    stick->setAxes(1, 0);
+    frames(60);
+    const float running = animator->getFloat("speedv");
+    ASSERT_GT(running, 0) << "the guest's commander runs";
+    auto* copyAnimator = copy.getComponent<hv::Animator>();
+    ASSERT_NE(copyAnimator, nullptr);
+    EXPECT_FLOAT_EQ(copyAnimator->getFloat("speedv"), running);
+    stick->setAxes(0, 0);
+    animator->setTrigger("Attack");
+    animator->setTrigger("Attack");
+    frames(30);
+    ASSERT_GT(hv::distance(mine->position(), start), 2.0f);
+    EXPECT_LT(hv::distance(copy.position(), mine->position()), 0.3f);
+    EXPECT_FLOAT_EQ(copyAnimator->getFloat("speedv"), 0);
+    EXPECT_EQ(copyAnimator->triggerCount("Attack"), animator->triggerCount("Attack"));
+    // The master's own commander stays where the master keeps it on the guest's screen too.
+    hv::GameObject* masters = gm(*master).playerCharacter.get();
+    ASSERT_NE(masters, nullptr);
+    hv::NetworkView* mastersCopy = net(*guest).view(masters->getComponent<hv::NetworkView>()->viewId);
+    ASSERT_NE(mastersCopy, nullptr);
+    EXPECT_LT(hv::distance(mastersCopy->gameObject().position(), masters->position()), 0.3f);
 }
 
 TEST_F(OnlineBattle, GoldChargesComeFromTheMasterOnly) {
