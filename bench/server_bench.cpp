@@ -9,10 +9,11 @@
 //     echo, back at the sender);
 //   - memory per room on the server's heap.
 // Every loop is bounded in count and in time; everything is sent to 127.0.0.1 only.
-//   server_bench [ROOMS...] [--generators=N] [--server-bandwidth]
+//   server_bench [ROOMS...] [--generators=N] [--server-bandwidth] [--objects=N]
 //     loads of 500 and 2000 rooms unless given (each at most 2000); 4 generator threads (at most 16);
 //     --server-bandwidth keeps halvicor-server's default bandwidth limits (unlimited otherwise, as the
-//     echo's), to see whether they bound the load.
+//     echo's), to see whether they bound the load; --objects=N has the master of each paced room
+//     spawn N soldiers first (at most 1000), the calls going to the last of them.
 #include <enet/enet.h>
 #include <malloc.h>
 #include <poll.h>
@@ -317,10 +318,36 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
 }
 
+// Objects the master of each paced room spawns before the load (--objects); the calls go to the last.
+int gObjects = 0;
+ViewId calledView() {
+    return gObjects > 0 ? firstViewIdOf(1) + gObjects - 1 : 1;
+}
+
 // The message of the load: a remote call with a sequence number, as the game's calls are.
-std::string callBytes(int32_t seq) {
+std::string callBytes(int32_t seq, ViewId view = 1) {
     return net::encode(
-        net::Rpc{1, RpcTarget::Others, "ApplyUpdatedHealth", {Value(seq), Value(80.0f), Value(false)}});
+        net::Rpc{view, RpcTarget::Others, "ApplyUpdatedHealth", {Value(seq), Value(80.0f), Value(false)}});
+}
+
+// The master of each room (peer 2k) spawns gObjects soldiers; true once every guest has seen them.
+bool spawnObjects(Generator& g, int rooms) {
+    if (gObjects == 0) return true;
+    for (int k = 0; k < rooms; ++k) {
+        for (int n = 0; n < gObjects; ++n)
+            g.send(2 * k, net::encode(net::Instantiate{firstViewIdOf(1) + n, "Soldier", {}, {}, {Value(n)}}));
+        enet_host_flush(g.host);
+    }
+    long seen = 0;
+    const double end = now() + 20;
+    while (seen < static_cast<long>(rooms) * gObjects && now() < end) {
+        g.service([&](int, std::string_view bytes) {
+            const net::DecodeResult r = net::decode(bytes);
+            if (r && std::holds_alternative<net::Spawned>(r.message)) ++seen;
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return seen == static_cast<long>(rooms) * gObjects;
 }
 int32_t seqOf(std::string_view bytes, bool relayed) {
     const net::DecodeResult r = net::decode(bytes);
@@ -347,6 +374,7 @@ struct Window {
     double serverCpu = 0;
     double serverWaited = 0;  // runnable, waiting for a CPU
     long serverWakeups = 0;
+    long long drops = 0;     // datagrams the kernel dropped for a full buffer in the window, machine-wide
     int64_t setupBytes = 0;  // server heap grown while the generators set up
     std::vector<Share> shares;
     bool ready() const {
@@ -394,6 +422,7 @@ Window onGenerators(int generators, ServerThread& server, double window, Setup&&
     out.setupBytes = gServerBytes.load() - bytesBefore;
     const double cpu0 = server.cpu.load(), waited0 = server.waited(), start = now();
     const long wakeups0 = server.wakeups.load();
+    const long long drops0 = udpBufferDrops();
     startAt.store(start);
     sync.arrive_and_wait();
     if (window > 0) {
@@ -402,6 +431,7 @@ Window onGenerators(int generators, ServerThread& server, double window, Setup&&
         out.serverCpu = server.cpu.load() - cpu0;
         out.serverWaited = server.waited() - waited0;
         out.serverWakeups = server.wakeups.load() - wakeups0;
+        out.drops = udpBufferDrops() - drops0;
         out.seconds = now() - start;
         sync.arrive_and_wait();
     } else {
@@ -409,6 +439,7 @@ Window onGenerators(int generators, ServerThread& server, double window, Setup&&
         out.serverCpu = server.cpu.load() - cpu0;
         out.serverWaited = server.waited() - waited0;
         out.serverWakeups = server.wakeups.load() - wakeups0;
+        out.drops = udpBufferDrops() - drops0;
         out.seconds = now() - start;
     }
     for (std::thread& t : threads)
@@ -483,7 +514,6 @@ struct Paced {
 Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seconds) {
     const int senders = 2 * rooms;
     std::vector<std::unique_ptr<Generator>> gens(static_cast<std::size_t>(generators));
-    const long long drops0 = udpBufferDrops();
     Window w = onGenerators(
         generators, t, seconds,
         [&](int g, Share& share) {
@@ -491,7 +521,8 @@ Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seco
             auto& gen = gens[static_cast<std::size_t>(g)];
             gen = std::make_unique<Generator>(t.port.load(), 2 * mine);
             share.ready = gen->waitConnected(20) &&
-                          (!relayed || seatRooms(*gen, mine, "paced-" + std::to_string(g) + "-"));
+                          (!relayed || (seatRooms(*gen, mine, "paced-" + std::to_string(g) + "-") &&
+                                        spawnObjects(*gen, mine)));
         },
         [&](int g, Share& share, double start) {
             Generator& gen = *gens[static_cast<std::size_t>(g)];
@@ -510,7 +541,7 @@ Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seco
                 for (std::size_t k = 0; k < count; ++k) {
                     if (ticks[k] >= lastTick || t0 < nextAt[k]) continue;
                     sentAt[k].push_back(now());
-                    gen.send(static_cast<int>(k), callBytes(ticks[k]++));
+                    gen.send(static_cast<int>(k), callBytes(ticks[k]++, calledView()));
                     nextAt[k] += 0.05;
                     sent = true;
                 }
@@ -541,7 +572,7 @@ Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seco
     out.p99 = percentile(latency, 0.99);
     out.delivered = w.delivered();
     out.bytesPerRoom = w.setupBytes / rooms;
-    out.drops = udpBufferDrops() - drops0;
+    out.drops = w.drops;
     return out;
 }
 
@@ -584,6 +615,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] >= '0' && argv[i][0] <= '9') loads.push_back(std::clamp(std::atoi(argv[i]), 1, 2000));
         if (std::strcmp(argv[i], "--server-bandwidth") == 0) gServerBandwidth = true;
+        if (std::strncmp(argv[i], "--objects=", 10) == 0)
+            gObjects = std::clamp(std::atoi(argv[i] + 10), 0, 1000);
         if (std::strncmp(argv[i], "--generators=", 13) == 0)
             generators = std::clamp(std::atoi(argv[i] + 13), 1, 16);
     }
@@ -626,8 +659,9 @@ int main(int argc, char** argv) {
             o.p50 - e.p50, o.p99 - e.p99);
     }
     std::printf(
-        "memory per room on the server heap (two seats, hub room, no objects): %lld bytes, plus ENet's\n"
+        "memory per room on the server heap (two seats, hub room, %d objects): %lld bytes, plus ENet's\n"
         "  preallocated state of two peers (%zu bytes each, with its channels)\n",
-        static_cast<long long>(ours.loads.front().bytesPerRoom), sizeof(ENetPeer) + 2 * sizeof(ENetChannel));
+        gObjects, static_cast<long long>(ours.loads.front().bytesPerRoom),
+        sizeof(ENetPeer) + 2 * sizeof(ENetChannel));
     return 0;
 }
