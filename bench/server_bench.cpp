@@ -1,17 +1,33 @@
 // Whole-process load run of halvicor-server on loopback, beside a bare ENet echo server in the same
-// run: relayed messages per second on one server thread (one core), two-player rooms at 20 Hz per
-// core, the latency the server adds at p50 and p99 under that load, and memory per room. Every loop
-// is bounded in count and in time; everything is sent to 127.0.0.1 only.
-//   server_bench [ROOMS]   (default 500 rooms for the 20 Hz run, at most 2000)
+// run. Each server runs on one thread and is charged the CPU time of that thread
+// (CLOCK_THREAD_CPUTIME_ID), so "per server core" does not depend on how fast the load arrives; the
+// load comes from several generator threads, each with its own ENet host and its share of the
+// connections, so that it does not queue behind one thread (their own use of a core is printed too).
+//   - relayed messages per second of server CPU, saturated (rooms whose players send within a window);
+//   - two-player rooms at 20 Hz per server core (rooms / the server thread's share of a core) at
+//     each load, with the latency at p50 and p99 (send to arrival at the other of the room; for the
+//     echo, back at the sender);
+//   - memory per room on the server's heap.
+// Every loop is bounded in count and in time; everything is sent to 127.0.0.1 only.
+//   server_bench [ROOMS...] [--generators=N] [--server-bandwidth] [--objects=N]
+//     loads of 500 and 2000 rooms unless given (each at most 2000); 4 generator threads (at most 16);
+//     --server-bandwidth keeps halvicor-server's default bandwidth limits (unlimited otherwise, as the
+//     echo's), to see whether they bound the load; --objects=N has the master of each paced room
+//     spawn N soldiers first (at most 1000), the calls going to the last of them.
 #include <enet/enet.h>
 #include <malloc.h>
+#include <poll.h>
+#include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -47,6 +63,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace hv;
 
+// Each load gets a fresh server sized for it (as --max-peers sizes halvicor-server), the relay and the
+// echo alike: ENet passes over every peer slot, used or not, several times per wake-up.
+std::size_t peersFor(int connections) {
+    return std::min<std::size_t>(4095, static_cast<std::size_t>(connections) + 64);
+}
+
 double now() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
@@ -55,20 +77,39 @@ double threadCpu() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+void nameThread(const std::string& name) {
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
 
 // A server on its own thread that publishes the CPU time it has used.
 struct ServerThread {
     std::atomic<bool> stop{false};
     std::atomic<double> cpu{0};
+    std::atomic<long> wakeups{0};  // calls of the server's loop that handled something
     std::atomic<uint16_t> port{0};
+    std::atomic<pid_t> tid{0};
     std::thread thread;
 
-    void run(std::function<uint16_t()> open, std::function<void()> serviceOnce, std::function<void()> close) {
+    // Seconds the thread has spent runnable but waiting for a CPU (the machine's other work).
+    double waited() const {
+        const std::string path = "/proc/self/task/" + std::to_string(tid.load()) + "/schedstat";
+        std::FILE* f = std::fopen(path.c_str(), "r");
+        if (!f) return 0;
+        unsigned long long run = 0, wait = 0;
+        const int n = std::fscanf(f, "%llu %llu", &run, &wait);
+        std::fclose(f);
+        return n == 2 ? static_cast<double>(wait) * 1e-9 : 0;
+    }
+
+    void run(const char* name, std::function<uint16_t()> open, std::function<int()> serviceOnce,
+             std::function<void()> close) {
         thread = std::thread([=, this] {
+            nameThread(name);
+            tid.store(gettid());
             tCounting = true;
             port.store(open());
             while (!stop.load()) {
-                serviceOnce();
+                if (serviceOnce() > 0) wakeups.fetch_add(1, std::memory_order_relaxed);
                 cpu.store(threadCpu());
             }
             close();
@@ -83,57 +124,104 @@ struct ServerThread {
     }
 };
 
-void startRelay(ServerThread& t, server::RelayServer*& out) {
+// Off unless --server-bandwidth: the relay keeps halvicor-server's bandwidth limits in the load run.
+bool gServerBandwidth = false;
+
+void startRelay(ServerThread& t, server::RelayServer*& out, std::size_t peers) {
     t.run(
-        [&out] {
+        "relay",
+        [&out, peers] {
             server::ServerSettings s;
             s.host = "127.0.0.1";
             s.port = 0;
-            s.maxPeers = 4095;
+            s.maxPeers = peers;
             s.handshake.appId = "bench";
             s.rates = {1e9, 1e12};
-            s.reconnectGraceSeconds = 0;   // the generator's connections end without goodbyes
-            s.incomingBytesPerSecond = 0;  // unlimited for the load run
-            s.outgoingBytesPerSecond = 0;
+            s.reconnectGraceSeconds = 0;  // the generator's connections end without goodbyes
+            if (!gServerBandwidth) {
+                s.incomingBytesPerSecond = 0;  // unlimited, as the echo's
+                s.outgoingBytesPerSecond = 0;
+            }
             out = new server::RelayServer(s);
             return out->port();
         },
-        [&out] { out->service(1); },
+        [&out] { return out->service(1); },
         [&out] {
             delete out;
             out = nullptr;
         });
 }
 
-// The bare echo: every packet goes back to its sender as a new packet of the same bytes.
-void startEcho(ServerThread& t, ENetHost*& host) {
+// Kernel buffers of every socket of the run, the relay's default, so that the echo and the
+// generators do not lose what the relay would keep.
+constexpr int kSocketBufferBytes = server::ServerSettings{}.socketBufferBytes;
+void raiseBuffers(ENetHost* host) {
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
+}
+
+// The bare echo: every packet goes back to its sender as a new packet of the same bytes. It drives
+// ENet as the relay does (a wait on the socket, enet_host_service without a timeout and ENet's queue
+// while the socket holds more, then one flush), so the difference is the relay's own work.
+void startEcho(ServerThread& t, ENetHost*& host, std::size_t peers) {
     t.run(
-        [&host] {
+        "echo",
+        [&host, peers] {
             ENetAddress a{};
             enet_address_set_host_ip(&a, "127.0.0.1");
             a.port = 0;
-            host = enet_host_create(&a, 4095, net::kChannelCount, 0, 0);
+            host = enet_host_create(&a, peers, net::kChannelCount, 0, 0);
+            raiseBuffers(host);
             ENetAddress bound{};
             enet_socket_get_address(host->socket, &bound);
             return bound.port;
         },
         [&host] {
-            // The same loop as the relay's: one pass over socket and peers, then ENet's queue.
+            pollfd socket{host->socket, POLLIN, 0};
+            ::poll(&socket, 1, 1);
             ENetEvent e;
             int handled = 0;
-            for (int r = enet_host_service(host, &e, 1); r > 0; r = enet_host_check_events(host, &e)) {
-                ++handled;
-                if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
-                ENetPacket* copy = enet_packet_create(e.packet->data, e.packet->dataLength, e.packet->flags);
-                enet_peer_send(e.peer, e.channelID, copy);
-                enet_packet_destroy(e.packet);
+            for (;;) {
+                int round = 0;
+                for (int r = enet_host_service(host, &e, 0); r > 0; r = enet_host_check_events(host, &e)) {
+                    ++round;
+                    if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+                    ENetPacket* copy =
+                        enet_packet_create(e.packet->data, e.packet->dataLength, e.packet->flags);
+                    enet_peer_send(e.peer, e.channelID, copy);
+                    enet_packet_destroy(e.packet);
+                }
+                handled += round;
+                if (round == 0 || handled >= 4096 || ::poll(&socket, 1, 0) <= 0) break;
             }
             if (handled > 0) enet_host_flush(host);
+            return handled;
         },
         [&host] { enet_host_destroy(host); });
 }
 
-// The load generator's connections, on one host.
+// Datagrams the kernel dropped for a full socket buffer, machine-wide (other programs' too).
+long long udpBufferDrops() {
+    std::FILE* f = std::fopen("/proc/net/snmp", "r");
+    if (!f) return -1;
+    char header[1024], values[1024];
+    long long drops = -1;
+    while (std::fgets(header, sizeof header, f) && std::fgets(values, sizeof values, f)) {
+        if (std::strncmp(header, "Udp:", 4) != 0) continue;
+        // The field named RcvbufErrors, counted from the header line.
+        int field = 0, wanted = -1;
+        for (char* tok = std::strtok(header, " \n"); tok; tok = std::strtok(nullptr, " \n"), ++field)
+            if (std::strcmp(tok, "RcvbufErrors") == 0) wanted = field;
+        field = 0;
+        for (char* tok = std::strtok(values, " \n"); tok; tok = std::strtok(nullptr, " \n"), ++field)
+            if (field == wanted) drops = std::atoll(tok);
+        break;
+    }
+    std::fclose(f);
+    return drops;
+}
+
+// One generator thread's connections, on one host.
 struct Generator {
     ENetHost* host = nullptr;
     std::vector<ENetPeer*> peers;
@@ -141,6 +229,8 @@ struct Generator {
 
     Generator(uint16_t port, int count) {
         host = enet_host_create(nullptr, static_cast<std::size_t>(count), net::kChannelCount, 0, 0);
+        if (!host) return;
+        raiseBuffers(host);
         ENetAddress a{};
         enet_address_set_host_ip(&a, "127.0.0.1");
         a.port = port;
@@ -148,7 +238,23 @@ struct Generator {
             peers.push_back(enet_host_connect(host, &a, net::kChannelCount, 0));
         connected.assign(peers.size(), false);
     }
-    ~Generator() { enet_host_destroy(host); }
+    // Says goodbye on every connection, so the server has let them go before the next load comes.
+    ~Generator() {
+        if (!host) return;
+        for (ENetPeer* p : peers)
+            enet_peer_disconnect(p, 0);
+        const double end = now() + 3;
+        ENetEvent e;
+        while (now() < end && std::any_of(peers.begin(), peers.end(), [](const ENetPeer* p) {
+                   return p->state != ENET_PEER_STATE_DISCONNECTED;
+               })) {
+            while (enet_host_service(host, &e, 1) > 0)
+                if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+        }
+        enet_host_destroy(host);
+    }
+    Generator(const Generator&) = delete;
+    Generator& operator=(const Generator&) = delete;
     int index(ENetPeer* p) const { return static_cast<int>(p - host->peers); }
 
     void send(int i, const std::string& bytes, bool reliable = true) {
@@ -161,7 +267,7 @@ struct Generator {
     template <class F>
     void service(F&& onReceive) {
         ENetEvent e;
-        while (enet_host_service(host, &e, 0) > 0) {
+        for (int r = enet_host_service(host, &e, 0); r > 0; r = enet_host_check_events(host, &e)) {
             if (e.type == ENET_EVENT_TYPE_CONNECT) connected[static_cast<std::size_t>(index(e.peer))] = true;
             if (e.type == ENET_EVENT_TYPE_RECEIVE) {
                 onReceive(index(e.peer), std::string_view(reinterpret_cast<const char*>(e.packet->data),
@@ -171,6 +277,7 @@ struct Generator {
         }
     }
     bool waitConnected(double seconds) {
+        if (!host) return false;
         const double end = now() + seconds;
         while (now() < end) {
             service([](int, std::string_view) {});
@@ -188,7 +295,7 @@ bool seatRooms(Generator& g, int rooms, const std::string& prefix) {
         const std::string room = prefix + std::to_string(k);
         for (int side = 0; side < 2; ++side) {
             g.send(2 * k + side,
-                   net::encode(net::Hello{"bench", "eu", "1", "u" + std::to_string(2 * k + side), ""}));
+                   net::encode(net::Hello{"bench", "eu", "1", prefix + std::to_string(2 * k + side), ""}));
             g.send(2 * k + side, net::encode(net::JoinOrCreate{room, {.maxPlayers = 2}}));
         }
         // The creator first, so that it is actor 1.
@@ -211,10 +318,36 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
 }
 
+// Objects the master of each paced room spawns before the load (--objects); the calls go to the last.
+int gObjects = 0;
+ViewId calledView() {
+    return gObjects > 0 ? firstViewIdOf(1) + gObjects - 1 : 1;
+}
+
 // The message of the load: a remote call with a sequence number, as the game's calls are.
-std::string callBytes(int32_t seq) {
+std::string callBytes(int32_t seq, ViewId view = 1) {
     return net::encode(
-        net::Rpc{1, RpcTarget::Others, "ApplyUpdatedHealth", {Value(seq), Value(80.0f), Value(false)}});
+        net::Rpc{view, RpcTarget::Others, "ApplyUpdatedHealth", {Value(seq), Value(80.0f), Value(false)}});
+}
+
+// The master of each room (peer 2k) spawns gObjects soldiers; true once every guest has seen them.
+bool spawnObjects(Generator& g, int rooms) {
+    if (gObjects == 0) return true;
+    for (int k = 0; k < rooms; ++k) {
+        for (int n = 0; n < gObjects; ++n)
+            g.send(2 * k, net::encode(net::Instantiate{firstViewIdOf(1) + n, "Soldier", {}, {}, {Value(n)}}));
+        enet_host_flush(g.host);
+    }
+    long seen = 0;
+    const double end = now() + 20;
+    while (seen < static_cast<long>(rooms) * gObjects && now() < end) {
+        g.service([&](int, std::string_view bytes) {
+            const net::DecodeResult r = net::decode(bytes);
+            if (r && std::holds_alternative<net::Spawned>(r.message)) ++seen;
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return seen == static_cast<long>(rooms) * gObjects;
 }
 int32_t seqOf(std::string_view bytes, bool relayed) {
     const net::DecodeResult r = net::decode(bytes);
@@ -227,156 +360,308 @@ int32_t seqOf(std::string_view bytes, bool relayed) {
     return -1;
 }
 
-struct Throughput {
-    double messagesPerSecond = 0;
-    double serverCpuPerMessageUs = 0;
+// What one generator thread did in a measured phase.
+struct Share {
+    bool ready = false;
+    long delivered = 0;
+    std::vector<double> latencyUs;
+    double cpu = 0;  // the generator thread's own CPU time over the phase
 };
 
-// Pairs send as fast as a window of outstanding messages allows; the relay passes each call to the
-// other of the pair, the echo back to its sender.
-Throughput saturate(Generator& g, ServerThread& t, int pairs, bool relayed, int perPair) {
-    constexpr int kWindow = 64;
-    std::vector<int> sent(static_cast<std::size_t>(pairs), 0), got(static_cast<std::size_t>(pairs), 0);
-    const double cpu0 = t.cpu.load(), start = now(), end = start + 15;
-    long total = 0;
-    while (total < static_cast<long>(pairs) * perPair && now() < end) {
-        for (int k = 0; k < pairs; ++k)
-            while (sent[k] - got[k] < kWindow && sent[k] < perPair)
-                g.send(relayed ? 2 * k : k, callBytes(sent[k]++));
-        enet_host_flush(g.host);
-        g.service([&](int i, std::string_view bytes) {
-            if (seqOf(bytes, relayed) < 0) return;
-            ++got[relayed ? i / 2 : i];
-            ++total;
-        });
+// The measured window, as the server saw it.
+struct Window {
+    double seconds = 0;
+    double serverCpu = 0;
+    double serverWaited = 0;  // runnable, waiting for a CPU
+    long serverWakeups = 0;
+    long long drops = 0;     // datagrams the kernel dropped for a full buffer in the window, machine-wide
+    int64_t setupBytes = 0;  // server heap grown while the generators set up
+    std::vector<Share> shares;
+    bool ready() const {
+        return std::all_of(shares.begin(), shares.end(), [](const Share& s) { return s.ready; });
     }
-    const double elapsed = now() - start, cpu = t.cpu.load() - cpu0;
-    return {static_cast<double>(total) / elapsed, total ? cpu / static_cast<double>(total) * 1e6 : 0};
+    long delivered() const {
+        long n = 0;
+        for (const Share& s : shares)
+            n += s.delivered;
+        return n;
+    }
+    double busiestGenerator() const {
+        double most = 0;
+        for (const Share& s : shares)
+            most = std::max(most, s.cpu / std::max(1e-9, seconds));
+        return most;
+    }
+};
+
+// Runs `setup(g, share)` on each generator thread, then, once all are set up, `load(g, share, start)`
+// together; the server's CPU time is taken from the common start over `window` seconds (or until
+// every generator is done when window is 0).
+template <class Setup, class Load>
+Window onGenerators(int generators, ServerThread& server, double window, Setup&& setup, Load&& load) {
+    Window out;
+    out.shares.resize(static_cast<std::size_t>(generators));
+    std::barrier sync(generators + 1);
+    std::atomic<double> startAt{0};
+    std::vector<std::thread> threads;
+    const int64_t bytesBefore = gServerBytes.load();
+    for (int g = 0; g < generators; ++g)
+        threads.emplace_back([&, g] {
+            nameThread("load-" + std::to_string(g));
+            Share& share = out.shares[static_cast<std::size_t>(g)];
+            setup(g, share);
+            sync.arrive_and_wait();  // set up
+            sync.arrive_and_wait();  // started
+            const double cpu0 = threadCpu();
+            if (share.ready) load(g, share, startAt.load());
+            share.cpu = threadCpu() - cpu0;
+            sync.arrive_and_wait();  // done
+        });
+    sync.arrive_and_wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    out.setupBytes = gServerBytes.load() - bytesBefore;
+    const double cpu0 = server.cpu.load(), waited0 = server.waited(), start = now();
+    const long wakeups0 = server.wakeups.load();
+    const long long drops0 = udpBufferDrops();
+    startAt.store(start);
+    sync.arrive_and_wait();
+    if (window > 0) {
+        std::this_thread::sleep_until(Clock::time_point(
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(start + window))));
+        out.serverCpu = server.cpu.load() - cpu0;
+        out.serverWaited = server.waited() - waited0;
+        out.serverWakeups = server.wakeups.load() - wakeups0;
+        out.drops = udpBufferDrops() - drops0;
+        out.seconds = now() - start;
+        sync.arrive_and_wait();
+    } else {
+        sync.arrive_and_wait();
+        out.serverCpu = server.cpu.load() - cpu0;
+        out.serverWaited = server.waited() - waited0;
+        out.serverWakeups = server.wakeups.load() - wakeups0;
+        out.drops = udpBufferDrops() - drops0;
+        out.seconds = now() - start;
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return out;
+}
+
+// The first of `count` things for generator g of `generators`, and how many it takes.
+std::pair<int, int> shareOf(int count, int g, int generators) {
+    const int base = count / generators, extra = count % generators;
+    return {g * base + std::min(g, extra), base + (g < extra ? 1 : 0)};
+}
+
+struct Throughput {
+    double perServerSecond = 0;  // messages per second of server CPU
+    double perSecond = 0;        // messages per second of the run
+    double busiestGenerator = 0;
+};
+
+// Both players of each room send as fast as a window of outstanding messages allows, as both devices
+// of a battle do; the relay passes each call to the other of the room. The echo has as many
+// connections, each sending to itself with the same window.
+Throughput saturate(ServerThread& t, int generators, int rooms, bool relayed, int perSender) {
+    constexpr int kWindow = 32;
+    std::vector<std::unique_ptr<Generator>> gens(static_cast<std::size_t>(generators));
+    Window w = onGenerators(
+        generators, t, 0,
+        [&](int g, Share& share) {
+            const int mine = shareOf(rooms, g, generators).second;
+            auto& gen = gens[static_cast<std::size_t>(g)];
+            gen = std::make_unique<Generator>(t.port.load(), 2 * mine);
+            share.ready = gen->waitConnected(10) &&
+                          (!relayed || seatRooms(*gen, mine, "saturate-" + std::to_string(g) + "-"));
+        },
+        [&](int g, Share& share, double start) {
+            Generator& gen = *gens[static_cast<std::size_t>(g)];
+            const auto senders = static_cast<std::size_t>(2 * shareOf(rooms, g, generators).second);
+            std::vector<int> sent(senders, 0), got(senders, 0);
+            const double end = start + 15;
+            while (share.delivered < static_cast<long>(senders) * perSender && now() < end) {
+                for (std::size_t k = 0; k < senders; ++k)
+                    while (sent[k] - got[k] < kWindow && sent[k] < perSender)
+                        gen.send(static_cast<int>(k), callBytes(sent[k]++));
+                enet_host_flush(gen.host);
+                gen.service([&](int i, std::string_view bytes) {
+                    if (seqOf(bytes, relayed) < 0) return;
+                    ++got[static_cast<std::size_t>(relayed ? i ^ 1 : i)];
+                    ++share.delivered;
+                });
+            }
+        });
+    if (!w.ready()) return {};
+    const auto total = static_cast<double>(w.delivered());
+    return {total / std::max(1e-9, w.serverCpu), total / w.seconds, w.busiestGenerator()};
 }
 
 struct Paced {
+    bool ok = false;
     double serverUtilisation = 0;
-    std::vector<double> latencyUs;
+    double busiestGenerator = 0;
+    double serverWaiting = 0;  // share of the window the server spent waiting for a CPU
+    double wakeupsPerSecond = 0;
+    double p50 = 0, p99 = 0;
     long delivered = 0;
+    int64_t bytesPerRoom = 0;
+    long long drops = 0;
 };
 
-// Every connection sends one call every 50 ms (20 Hz) for `seconds`; latency is from the send to the
-// arrival at the other of the room (relay) or back at the sender (echo).
-Paced pace(Generator& g, ServerThread& t, int senders, bool relayed, double seconds) {
-    Paced out;
-    std::vector<std::vector<double>> sentAt(static_cast<std::size_t>(senders));
-    const double start = now(), end = start + seconds, cpu0 = t.cpu.load();
-    // Each connection on its own phase of the 50 ms period, as players' devices are.
-    std::vector<double> nextAt(static_cast<std::size_t>(senders));
-    std::vector<int32_t> ticks(static_cast<std::size_t>(senders), 0);
-    for (int i = 0; i < senders; ++i)
-        nextAt[static_cast<std::size_t>(i)] = start + 0.05 * i / senders;
-    const int lastTick = static_cast<int>(seconds * 20);
-    while (now() < end + 0.5) {
-        const double t0 = now();
-        bool sent = false;
-        for (int i = 0; i < senders; ++i) {
-            auto k = static_cast<std::size_t>(i);
-            if (ticks[k] >= lastTick || t0 < nextAt[k]) continue;
-            sentAt[k].push_back(now());
-            g.send(i, callBytes(ticks[k]++));
-            nextAt[k] += 0.05;
-            sent = true;
-        }
-        if (sent) enet_host_flush(g.host);
-        g.service([&](int i, std::string_view bytes) {
-            const int32_t seq = seqOf(bytes, relayed);
-            // The relay delivers peer i's call to its partner i ^ 1.
-            const int from = relayed ? (i ^ 1) : i;
-            auto& times = sentAt[static_cast<std::size_t>(from)];
-            if (seq < 0 || static_cast<std::size_t>(seq) >= times.size()) return;
-            out.latencyUs.push_back((now() - times[static_cast<std::size_t>(seq)]) * 1e6);
-            ++out.delivered;
+// Every connection sends one call every 50 ms (20 Hz) for `seconds`, each on its own phase of the
+// period as players' devices are; latency is from the send to the arrival at the other of the room
+// (relay) or back at the sender (echo). The server's share of a core is taken over the sending time.
+Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seconds) {
+    const int senders = 2 * rooms;
+    std::vector<std::unique_ptr<Generator>> gens(static_cast<std::size_t>(generators));
+    Window w = onGenerators(
+        generators, t, seconds,
+        [&](int g, Share& share) {
+            const int mine = shareOf(rooms, g, generators).second;
+            auto& gen = gens[static_cast<std::size_t>(g)];
+            gen = std::make_unique<Generator>(t.port.load(), 2 * mine);
+            share.ready = gen->waitConnected(20) &&
+                          (!relayed || (seatRooms(*gen, mine, "paced-" + std::to_string(g) + "-") &&
+                                        spawnObjects(*gen, mine)));
+        },
+        [&](int g, Share& share, double start) {
+            Generator& gen = *gens[static_cast<std::size_t>(g)];
+            const auto [firstRoom, mine] = shareOf(rooms, g, generators);
+            const auto count = static_cast<std::size_t>(2 * mine);
+            std::vector<std::vector<double>> sentAt(count);
+            std::vector<double> nextAt(count);
+            std::vector<int32_t> ticks(count, 0);
+            for (std::size_t k = 0; k < count; ++k)
+                nextAt[k] = start + 0.05 * static_cast<double>(2 * firstRoom + static_cast<int>(k)) / senders;
+            const int lastTick = static_cast<int>(seconds * 20);
+            const double end = start + seconds;
+            while (now() < end + 0.5) {
+                const double t0 = now();
+                bool sent = false;
+                for (std::size_t k = 0; k < count; ++k) {
+                    if (ticks[k] >= lastTick || t0 < nextAt[k]) continue;
+                    sentAt[k].push_back(now());
+                    gen.send(static_cast<int>(k), callBytes(ticks[k]++, calledView()));
+                    nextAt[k] += 0.05;
+                    sent = true;
+                }
+                if (sent) enet_host_flush(gen.host);
+                gen.service([&](int i, std::string_view bytes) {
+                    const int32_t seq = seqOf(bytes, relayed);
+                    // The relay delivers peer i's call to its partner i ^ 1.
+                    const int from = relayed ? (i ^ 1) : i;
+                    auto& times = sentAt[static_cast<std::size_t>(from)];
+                    if (seq < 0 || static_cast<std::size_t>(seq) >= times.size()) return;
+                    share.latencyUs.push_back((now() - times[static_cast<std::size_t>(seq)]) * 1e6);
+                    ++share.delivered;
+                });
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
         });
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    out.serverUtilisation = (t.cpu.load() - cpu0) / (now() - start);
+    Paced out;
+    if (!w.ready()) return out;
+    out.ok = true;
+    out.serverUtilisation = w.serverCpu / w.seconds;
+    out.serverWaiting = w.serverWaited / w.seconds;
+    out.wakeupsPerSecond = static_cast<double>(w.serverWakeups) / w.seconds;
+    out.busiestGenerator = w.busiestGenerator() * w.seconds / (w.seconds + 0.5);
+    std::vector<double> latency;
+    for (const Share& s : w.shares)
+        latency.insert(latency.end(), s.latencyUs.begin(), s.latencyUs.end());
+    out.p50 = percentile(latency, 0.50);
+    out.p99 = percentile(latency, 0.99);
+    out.delivered = w.delivered();
+    out.bytesPerRoom = w.setupBytes / rooms;
+    out.drops = w.drops;
     return out;
+}
+
+struct Run {
+    Throughput saturated;
+    std::vector<Paced> loads;
+};
+
+Run measure(bool relayed, int generators, const std::vector<int>& loads) {
+    constexpr int kRooms = 16, kPerSender = 10000;
+    constexpr double kPacedSeconds = 3;
+    // One load on a fresh server of `peers` slots.
+    auto onServer = [&](std::size_t peers, auto&& load) {
+        ServerThread thread;
+        server::RelayServer* relay = nullptr;
+        ENetHost* echo = nullptr;
+        if (relayed)
+            startRelay(thread, relay, peers);
+        else
+            startEcho(thread, echo, peers);
+        load(thread);
+        thread.join();
+    };
+    Run run;
+    onServer(peersFor(2 * kRooms),
+             [&](ServerThread& t) { run.saturated = saturate(t, generators, kRooms, relayed, kPerSender); });
+    for (int rooms : loads)
+        onServer(peersFor(2 * rooms), [&](ServerThread& t) {
+            run.loads.push_back(pace(t, generators, rooms, relayed, kPacedSeconds));
+        });
+    return run;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rooms = 500;
+    std::vector<int> loads;
+    int generators = 4;
     // Options of the benchmark runner (--benchmark_...) are not this program's.
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] >= '0' && argv[i][0] <= '9') rooms = std::clamp(std::atoi(argv[i]), 1, 2000);
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] >= '0' && argv[i][0] <= '9') loads.push_back(std::clamp(std::atoi(argv[i]), 1, 2000));
+        if (std::strcmp(argv[i], "--server-bandwidth") == 0) gServerBandwidth = true;
+        if (std::strncmp(argv[i], "--objects=", 10) == 0)
+            gObjects = std::clamp(std::atoi(argv[i] + 10), 0, 1000);
+        if (std::strncmp(argv[i], "--generators=", 13) == 0)
+            generators = std::clamp(std::atoi(argv[i] + 13), 1, 16);
+    }
+    if (loads.empty()) loads = {500, 2000};
     if (!net::transportReady()) return 1;
-    constexpr int kPairs = 16, kPerPair = 20000;
-    constexpr double kPacedSeconds = 3;
 
-    // Bare echo.
-    ServerThread echoThread;
-    ENetHost* echoHost = nullptr;
-    startEcho(echoThread, echoHost);
-    Throughput echo;
-    Paced echoPaced;
-    {
-        Generator g(echoThread.port.load(), kPairs);
-        if (!g.waitConnected(5)) return std::fprintf(stderr, "echo: no connection\n"), 1;
-        echo = saturate(g, echoThread, kPairs, false, kPerPair);
-    }
-    {
-        Generator g(echoThread.port.load(), 2 * rooms);
-        if (!g.waitConnected(10)) return std::fprintf(stderr, "echo: no connection\n"), 1;
-        echoPaced = pace(g, echoThread, 2 * rooms, false, kPacedSeconds);
-    }
-    echoThread.join();
+    const Run echo = measure(false, generators, loads);
+    const Run ours = measure(true, generators, loads);
+    const bool ok = echo.saturated.perSecond > 0 && ours.saturated.perSecond > 0 &&
+                    std::all_of(echo.loads.begin(), echo.loads.end(), [](const Paced& p) { return p.ok; }) &&
+                    std::all_of(ours.loads.begin(), ours.loads.end(), [](const Paced& p) { return p.ok; });
+    if (!ok) return std::fprintf(stderr, "server_bench: a load could not be set up\n"), 1;
 
-    // halvicor-server.
-    ServerThread relayThread;
-    server::RelayServer* relay = nullptr;
-    startRelay(relayThread, relay);
-    Throughput ours;
-    Paced oursPaced;
-    int64_t bytesPerRoom = 0;
-    {
-        Generator g(relayThread.port.load(), 2 * kPairs);
-        if (!g.waitConnected(5) || !seatRooms(g, kPairs, "saturate-"))
-            return std::fprintf(stderr, "relay: no rooms\n"), 1;
-        ours = saturate(g, relayThread, kPairs, true, kPerPair);
+    std::printf(
+        "relayed messages, saturated (16 rooms of two, both sending, window 32, %d generator threads):\n",
+        generators);
+    std::printf(
+        "  bare ENet echo   %9.0f per second of server CPU   (%8.0f per second; busiest generator %.2f)\n",
+        echo.saturated.perServerSecond, echo.saturated.perSecond, echo.saturated.busiestGenerator);
+    std::printf(
+        "  halvicor-server  %9.0f per second of server CPU   (%8.0f per second; busiest generator %.2f)\n",
+        ours.saturated.perServerSecond, ours.saturated.perSecond, ours.saturated.busiestGenerator);
+    std::printf("  per server core against the echo: %.2f\n",
+                ours.saturated.perServerSecond / std::max(1.0, echo.saturated.perServerSecond));
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+        const Paced& e = echo.loads[i];
+        const Paced& o = ours.loads[i];
+        std::printf("%d two-player rooms, each player one call at 20 Hz, 3 s:\n", loads[i]);
+        for (const auto& [name, p] : {std::pair{"bare ENet echo ", &e}, std::pair{"halvicor-server", &o}})
+            std::printf(
+                "  %s  %.3f of a core (waited for one %.0f%% of the time, %.0f wake-ups/s), %ld delivered, "
+                "latency p50 %.0f us p99 %.0f us (busiest generator %.2f; %lld datagrams lost to full "
+                "buffers)\n",
+                name, p->serverUtilisation, 100 * p->serverWaiting, p->wakeupsPerSecond, p->delivered, p->p50,
+                p->p99, p->busiestGenerator, p->drops);
+        std::printf(
+            "  rooms per server core: %.0f (echo: %.0f connection pairs); added latency p50 %+.0f us, "
+            "p99 %+.0f us\n",
+            loads[i] / std::max(1e-6, o.serverUtilisation), loads[i] / std::max(1e-6, e.serverUtilisation),
+            o.p50 - e.p50, o.p99 - e.p99);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    {
-        const int64_t before = gServerBytes.load();
-        Generator g(relayThread.port.load(), 2 * rooms);
-        if (!g.waitConnected(10) || !seatRooms(g, rooms, "paced-"))
-            return std::fprintf(stderr, "relay: no rooms\n"), 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        bytesPerRoom = (gServerBytes.load() - before) / rooms;
-        oursPaced = pace(g, relayThread, 2 * rooms, true, kPacedSeconds);
-    }
-    relayThread.join();
-
-    const double echoP50 = percentile(echoPaced.latencyUs, 0.50),
-                 echoP99 = percentile(echoPaced.latencyUs, 0.99);
-    const double oursP50 = percentile(oursPaced.latencyUs, 0.50),
-                 oursP99 = percentile(oursPaced.latencyUs, 0.99);
-    std::printf("relayed messages per second, one server thread (%d pairs, window 64):\n", kPairs);
-    std::printf("  bare ENet echo      %10.0f msg/s   %.2f us server CPU per message\n",
-                echo.messagesPerSecond, echo.serverCpuPerMessageUs);
-    std::printf("  halvicor-server     %10.0f msg/s   %.2f us server CPU per message   ratio %.2f\n",
-                ours.messagesPerSecond, ours.serverCpuPerMessageUs,
-                ours.messagesPerSecond / std::max(1.0, echo.messagesPerSecond));
-    std::printf("%d two-player rooms, each player one call at 20 Hz, %.0f s:\n", rooms, kPacedSeconds);
     std::printf(
-        "  bare ENet echo      utilisation %.3f of a core, %ld delivered, latency p50 %.0f us p99 %.0f us\n",
-        echoPaced.serverUtilisation, echoPaced.delivered, echoP50, echoP99);
-    std::printf(
-        "  halvicor-server     utilisation %.3f of a core, %ld delivered, latency p50 %.0f us p99 %.0f us\n",
-        oursPaced.serverUtilisation, oursPaced.delivered, oursP50, oursP99);
-    std::printf("  rooms per server core at 20 Hz: %.0f (rooms / utilisation)\n",
-                static_cast<double>(rooms) / std::max(1e-6, oursPaced.serverUtilisation));
-    std::printf("  added latency over the echo: p50 %+.0f us, p99 %+.0f us\n", oursP50 - echoP50,
-                oursP99 - echoP99);
-    std::printf(
-        "memory per room on the server heap (two seats, hub room, no objects): %lld bytes, plus ENet's\n"
+        "memory per room on the server heap (two seats, hub room, %d objects): %lld bytes, plus ENet's\n"
         "  preallocated state of two peers (%zu bytes each, with its channels)\n",
-        static_cast<long long>(bytesPerRoom), sizeof(ENetPeer) + 2 * sizeof(ENetChannel));
+        gObjects, static_cast<long long>(ours.loads.front().bytesPerRoom),
+        sizeof(ENetPeer) + 2 * sizeof(ENetChannel));
     return 0;
 }

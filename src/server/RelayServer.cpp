@@ -1,6 +1,7 @@
 #include "server/RelayServer.h"
 
 #include <enet/enet.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,9 @@
 namespace hv::server {
 
 namespace {
+
+// Events handled by one call of service() at most, however much waits.
+constexpr int kEventsPerService = 4096;
 
 double secondsNow() {
     using namespace std::chrono;
@@ -29,10 +33,31 @@ Overloaded(Fs...) -> Overloaded<Fs...>;
 
 struct PeerState;
 
+// What the seats' relays share on the server's thread: one buffer every message is encoded into, and
+// the packet made for the payload relayed last, so that every recipient of one call or stream gets the
+// same ENet packet (ENet counts its references) instead of an encoding and a packet each. The payload
+// is known by its address, which stays the hub's while any seat has yet to deliver it: a flush ends
+// with forget(), before a new payload could take the address.
+struct RelayScratch {
+    std::string bytes;
+    const void* payload = nullptr;
+    ENetPacket* packet = nullptr;
+    void forget() {
+        payload = nullptr;
+        packet = nullptr;
+    }
+};
+
+void reportUnsent(net::MessageKind kind, const std::string& why) {
+    std::fprintf(stderr, "halvicor-server: a %s could not be sent: %s\n",
+                 std::string(net::messageKindName(kind)).c_str(), why.c_str());
+}
+
 // Sends a seat's events to its peer as messages.
 class SeatRelay final : public MultiplayerListener {
 public:
-    SeatRelay(ENetPeer* peer, const InProcessMultiplayerClient& seat) : peer_(peer), seat_(seat) {}
+    SeatRelay(ENetPeer* peer, const InProcessMultiplayerClient& seat, RelayScratch& scratch)
+        : peer_(peer), seat_(seat), scratch_(scratch) {}
 
     void onConnectedToMaster() override { send(net::Welcome{}); }
     void onJoinRandomFailed(JoinError c, const std::string& m) override {
@@ -52,34 +77,62 @@ public:
     void onPlayerEntered(const PlayerInfo& p) override { send(net::PlayerEntered{p}); }
     void onPlayerLeft(const PlayerInfo& p) override { send(net::PlayerLeft{p}); }
     void onMasterClientSwitched(const PlayerInfo& p) override { send(net::MasterSwitched{p}); }
-    void onLoadScene(const std::string& scene) override { send(net::LoadScene{scene}); }
+    void onLoadScene(const std::string& scene) override {
+        stoppedAtScene = true;
+        send(net::LoadScene{scene});
+    }
     void onFriendList(const std::vector<FriendInfo>& friends) override { send(net::FriendList{friends}); }
     void onSpawn(const NetworkSpawn& s) override { send(net::Spawned{s}); }
     void onDestroy(ViewId id, ActorNumber by) override { send(net::Destroyed{id, by}); }
-    // The relay's hot path: one copy of the call into the message, none in the encoding.
+    // The relay's hot path: encoded from the hub's payload, once for all its recipients.
     void onRemoteCall(const RemoteCall& c) override {
-        send(net::Message(std::in_place_type<net::RemoteCalled>, net::RemoteCalled{c}));
+        sendShared(
+            &c, kReliableChannel, net::MessageKind::RemoteCalled,
+            [&](std::string& out, std::string* why) { return net::encodeRemoteCalled(c, out, {}, why); });
     }
     void onStream(const StreamPacket& p) override {
-        send(net::Message(std::in_place_type<net::Streamed>, net::Streamed{p}), kStreamChannel);
+        sendShared(&p, kStreamChannel, net::MessageKind::Streamed,
+                   [&](std::string& out, std::string* why) { return net::encodeStreamed(p, out, {}, why); });
     }
 
     void send(const net::Message& m, uint8_t channel = kReliableChannel) {
         std::string why;
-        const std::string bytes = net::encode(m, {}, &why);
-        if (bytes.empty()) {
-            std::fprintf(stderr, "halvicor-server: a %s could not be sent: %s\n",
-                         std::string(net::messageKindName(net::kindOf(m))).c_str(), why.c_str());
-            return;
-        }
-        const uint32_t flags = channel == kStreamChannel ? 0 : ENET_PACKET_FLAG_RELIABLE;
-        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
-        if (enet_peer_send(peer_, channel, packet) != 0) enet_packet_destroy(packet);
+        if (!net::encodeInto(m, scratch_.bytes, {}, &why)) return reportUnsent(net::kindOf(m), why);
+        ENetPacket* packet =
+            enet_packet_create(scratch_.bytes.data(), scratch_.bytes.size(), flagsOf(channel));
+        if (packet && enet_peer_send(peer_, channel, packet) != 0) enet_packet_destroy(packet);
     }
 
+    // Set by a scene load order, after which the seat's pump stops with the rest still queued.
+    bool stoppedAtScene = false;
+
 private:
+    static uint32_t flagsOf(uint8_t channel) {
+        return channel == kStreamChannel ? 0 : ENET_PACKET_FLAG_RELIABLE;
+    }
+
+    template <class Encode>
+    void sendShared(const void* payload, uint8_t channel, net::MessageKind kind, Encode&& encode) {
+        if (scratch_.payload != payload) {
+            scratch_.forget();
+            std::string why;
+            if (!encode(scratch_.bytes, &why)) return reportUnsent(kind, why);
+            scratch_.packet =
+                enet_packet_create(scratch_.bytes.data(), scratch_.bytes.size(), flagsOf(channel));
+            if (!scratch_.packet) return;
+            scratch_.payload = payload;
+        }
+        ENetPacket* packet = scratch_.packet;
+        // A packet no peer took is the relay's to free; one that another peer holds stays ENet's.
+        if (enet_peer_send(peer_, channel, packet) != 0 && packet->referenceCount == 0) {
+            enet_packet_destroy(packet);
+            scratch_.forget();
+        }
+    }
+
     ENetPeer* peer_;
     const InProcessMultiplayerClient& seat_;
+    RelayScratch& scratch_;
 };
 
 std::string randomToken() {
@@ -104,7 +157,7 @@ struct HeldSeat {
 };
 
 struct PeerState {
-    PeerState(const RateLimits& rates, ENetPeer* p) : rate(rates, secondsNow()), peer(p) {}
+    PeerState(const RateLimits& rates, ENetPeer* p, double now) : rate(rates, now), peer(p) {}
     PeerRateLimit rate;
     ENetPeer* peer;
     bool welcomed = false;
@@ -125,7 +178,11 @@ struct RelayServer::Impl {
     std::size_t peers = 0;
     std::size_t welcomed = 0;
     std::vector<PeerState*> dirty;
+    std::vector<PeerState*> flushing;  // the seats being pumped; pumping never flushes again
     std::vector<std::unique_ptr<HeldSeat>> held;
+    RelayScratch scratch;
+    double now = secondsNow();  // the time of the current round of events, for the rate limits
+    net::Message incoming;      // the message being served, kept so its strings and lists keep their capacity
 
     explicit Impl(ServerSettings s) : settings(std::move(s)), handshake(settings.handshake) {}
 
@@ -154,20 +211,24 @@ struct RelayServer::Impl {
     // Sends what every touched seat has to say, in the order the hub queued it.
     void flush() {
         while (!dirty.empty()) {
-            std::vector<PeerState*> now;
-            now.swap(dirty);
-            for (PeerState* state : now) {
+            // Two lists that swap keep their capacity: a flush per message allocates nothing.
+            flushing.clear();
+            flushing.swap(dirty);
+            for (PeerState* state : flushing) {
                 state->dirty = false;
-                // A pump stops after a scene load order; the rest follows at once.
-                while (state->seat->pump(*state->relay) > 0) {
-                }
+                // A pump delivers everything queued unless it stops after a scene load order; the rest
+                // follows at once. Anything queued meanwhile wakes the seat again.
+                do
+                    state->relay->stoppedAtScene = false;
+                while (state->seat->pump(*state->relay) > 0 && state->relay->stoppedAtScene);
             }
         }
+        scratch.forget();
     }
 
     // Sends the seat's events to this peer from now on.
     void seatFor(PeerState& state) {
-        state.relay = std::make_unique<SeatRelay>(state.peer, *state.seat);
+        state.relay = std::make_unique<SeatRelay>(state.peer, *state.seat, scratch);
         PeerState* self = &state;
         state.seat->setWakeup([this, self] {
             if (self->dirty) return;
@@ -294,27 +355,28 @@ struct RelayServer::Impl {
     void receive(ENetPeer* peer, const ENetPacket& packet) {
         auto* state = static_cast<PeerState*>(peer->data);
         if (state->closing) return;
-        if (!state->rate.admit(packet.dataLength, secondsNow()))
+        if (!state->rate.admit(packet.dataLength, now))
             return refuse(peer, DisconnectReason::RateLimited, state->rate.reason());
         const std::string_view bytes(reinterpret_cast<const char*>(packet.data), packet.dataLength);
-        net::DecodeResult r = net::decode(bytes);
-        if (!r) return refuse(peer, DisconnectReason::Malformed, "malformed message " + r.error.text());
-        const net::MessageKind kind = net::kindOf(r.message);
+        net::DecodeError error;
+        if (!net::decodeInto(bytes, incoming, error))
+            return refuse(peer, DisconnectReason::Malformed, "malformed message " + error.text());
+        const net::MessageKind kind = net::kindOf(incoming);
         if (!net::isClientMessage(kind))
             return refuse(
                 peer, DisconnectReason::Malformed,
                 "malformed message: " + std::string(net::messageKindName(kind)) + " is the server's");
         if (!state->welcomed) {
-            if (auto refusal = handshake.check(r.message))
+            if (auto refusal = handshake.check(incoming))
                 return refuse(peer, DisconnectReason::Refused, *refusal);
-            welcome(*state, std::get<net::Hello>(r.message));
+            welcome(*state, std::get<net::Hello>(incoming));
             flush();
             state->relay->send(net::SeatToken{state->token});
             return;
         }
-        if (std::holds_alternative<net::Hello>(r.message))
+        if (std::holds_alternative<net::Hello>(incoming))
             return refuse(peer, DisconnectReason::Malformed, "malformed message: a second Hello");
-        serve(*state, r.message);
+        serve(*state, incoming);
     }
 
     void forget(ENetPeer* peer) {
@@ -364,6 +426,10 @@ RelayServer::RelayServer(ServerSettings settings) : impl_(std::make_unique<Impl>
     }
     impl_->host->maximumPacketSize = kMaxPacketBytes;
     impl_->host->maximumWaitingData = kMaxWaitingBytes;
+    if (impl_->settings.socketBufferBytes > 0) {
+        enet_socket_set_option(impl_->host->socket, ENET_SOCKOPT_RCVBUF, impl_->settings.socketBufferBytes);
+        enet_socket_set_option(impl_->host->socket, ENET_SOCKOPT_SNDBUF, impl_->settings.socketBufferBytes);
+    }
 }
 
 RelayServer::~RelayServer() {
@@ -390,31 +456,47 @@ uint16_t RelayServer::port() const {
 
 int RelayServer::service(uint32_t timeoutMs) {
     if (!impl_->host) return 0;
-    int handled = 0;
+    ENetHost* host = impl_->host;
     impl_->releaseHeld();
-    ENetEvent event;
-    // One pass over the socket and the peers per call; the other events it brought are taken from
-    // ENet's queue, which does not walk every peer again for each one. What they made is sent at once.
-    for (int r = enet_host_service(impl_->host, &event, timeoutMs); r > 0;
-         r = enet_host_check_events(impl_->host, &event)) {
-        ++handled;
-        switch (event.type) {
-            case ENET_EVENT_TYPE_CONNECT:
-                event.peer->data = new PeerState(impl_->settings.rates, event.peer);
-                ++impl_->peers;
-                break;
-            case ENET_EVENT_TYPE_RECEIVE:
-                if (event.peer->data) impl_->receive(event.peer, *event.packet);
-                enet_packet_destroy(event.packet);
-                break;
-            case ENET_EVENT_TYPE_DISCONNECT:
-                impl_->forget(event.peer);
-                break;
-            case ENET_EVENT_TYPE_NONE:
-                break;
-        }
+    // The wait is on the socket itself: enet_host_service with a timeout passes over every peer slot
+    // twice before it waits and twice after, and the flush once more, which is most of the cost of a
+    // wake-up on a server with thousands of peers. Called without a timeout it passes twice (resends,
+    // timeouts, pings and the acknowledgements of what it read) and takes what the socket holds.
+    if (timeoutMs > 0) {
+        pollfd socket{host->socket, POLLIN, 0};
+        ::poll(&socket, 1, static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX)));
     }
-    if (handled > 0) enet_host_flush(impl_->host);
+    int handled = 0;
+    ENetEvent event;
+    for (;;) {
+        int round = 0;
+        impl_->now = secondsNow();
+        for (int r = enet_host_service(host, &event, 0); r > 0; r = enet_host_check_events(host, &event)) {
+            ++round;
+            switch (event.type) {
+                case ENET_EVENT_TYPE_CONNECT:
+                    event.peer->data = new PeerState(impl_->settings.rates, event.peer, impl_->now);
+                    ++impl_->peers;
+                    break;
+                case ENET_EVENT_TYPE_RECEIVE:
+                    if (event.peer->data) impl_->receive(event.peer, *event.packet);
+                    enet_packet_destroy(event.packet);
+                    break;
+                case ENET_EVENT_TYPE_DISCONNECT:
+                    impl_->forget(event.peer);
+                    break;
+                case ENET_EVENT_TYPE_NONE:
+                    break;
+            }
+        }
+        handled += round;
+        // More waiting on the socket: the next enet_host_service sends what this round made on its
+        // first pass, so no flush of its own is needed. A bounded number of rounds keeps the held
+        // places' deadlines and the caller's loop going under a flood.
+        pollfd socket{host->socket, POLLIN, 0};
+        if (round == 0 || handled >= kEventsPerService || ::poll(&socket, 1, 0) <= 0) break;
+    }
+    if (handled > 0) enet_host_flush(host);
     return handled;
 }
 

@@ -15,6 +15,7 @@
 //   channels       kChannelCount (2), not 255
 //   peers          ServerSettings::maxPeers (256 by default), ENet allows 4095
 //   bandwidth      ServerSettings::incomingBytesPerSecond / outgoingBytesPerSecond, not unlimited
+// and the socket's kernel buffers are raised (ServerSettings::socketBufferBytes).
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,10 @@ struct ServerSettings {
     std::size_t maxPeers = 256;
     uint32_t incomingBytesPerSecond = 8 * 1024 * 1024;
     uint32_t outgoingBytesPerSecond = 8 * 1024 * 1024;
+    // The UDP socket's kernel buffers (receive and send; the kernel caps them at net.core.rmem_max and
+    // wmem_max). ENet's 256 KiB hold about two hundred datagrams: thousands of peers fill that in a
+    // millisecond of the server not reading, and every datagram beyond is lost and resent later.
+    int socketBufferBytes = 4 * 1024 * 1024;
     HandshakeRules handshake;
     RateLimits rates;
     // How long a player whose connection dropped without a goodbye keeps its place in its room: the

@@ -276,6 +276,42 @@ TEST_P(MultiplayerObjects, OnlyTheOwnerDestroys) {
     EXPECT_EQ(hub->totals().destroysRefused, 2u);
 }
 
+// The room finds each object by its id however many were created and gone before it: objects made
+// after one that is destroyed, or among those of a device that leaves, still take their owner's
+// streams and destroys and anyone's calls, and a late joiner hears them in creation order.
+TEST_P(MultiplayerObjects, ObjectsAreFoundByIdAfterOthersAreGone) {
+    const ViewId x1 = spawnBy(a, "Soldier");
+    const ViewId y1 = spawnBy(c, "Archer");
+    const ViewId x2 = spawnBy(a, "Soldier");
+    const ViewId y2 = spawnBy(c, "Archer");
+    const ViewId z1 = spawnBy(b, "Hero");
+    const ViewId x3 = spawnBy(a, "Soldier");
+    pumpAll();
+    EXPECT_EQ(a->destroy(x1), SendStatus::Sent);
+    c->leaveRoom();
+    pumpAll();
+
+    EXPECT_EQ(b->sendStream(z1, {Value(3)}), SendStatus::Sent);
+    EXPECT_EQ(a->sendStream(z1, {Value(5)}), SendStatus::NotOwner);
+    EXPECT_EQ(a->sendStream(x3, {Value(4)}), SendStatus::Sent);
+    EXPECT_TRUE(b->rpc(x2, "OnDamage", RpcTarget::Others, {Value(1.0f)}).sent());
+    EXPECT_EQ(b->rpc(y2, "OnDamage", RpcTarget::Others).status, SendStatus::UnknownView);
+    EXPECT_EQ(a->destroy(y1), SendStatus::UnknownView);
+    EXPECT_EQ(a->destroy(x2), SendStatus::Sent);
+    EXPECT_EQ(a->sendStream(x2, {Value(1)}), SendStatus::UnknownView);
+    const auto s = [](ViewId v) { return std::to_string(v); };
+    EXPECT_EQ(a.pump(), (Lines{"stream " + s(z1) + " from 2 3", "call " + s(x2) + " OnDamage from 2 1.0"}));
+
+    c->joinRoom("battle");
+    EXPECT_EQ(c.pump(), (Lines{
+                            "joined",
+                            "spawn " + s(z1) + " Hero by 2",
+                            "stream " + s(z1) + " from 2 3",
+                            "spawn " + s(x3) + " Soldier by 1",
+                            "stream " + s(x3) + " from 1 4",
+                        }));
+}
+
 TEST_P(MultiplayerObjects, LateJoinerHearsLiveObjectsBeforeAnyCall) {
     // Only a and b in the room for this one.
     c->leaveRoom();

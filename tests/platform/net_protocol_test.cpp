@@ -203,6 +203,64 @@ TEST(NetProtocol, TheSenderIsToldWhatBreaksTheLimits) {
     }
 }
 
+// A sender and a receiver that keep their buffers (the server does) read and write each message as
+// if the buffers were new: nothing of a longer message of the same kind stays behind, and a refused
+// message leaves nothing that spoils the next one.
+TEST(NetProtocol, KeptBuffersHoldOnlyTheLastMessage) {
+    const std::vector<std::pair<Message, Message>> longThenShort = {
+        {Rpc{5, RpcTarget::All, "ApplyUpdatedHealth", {1, 2.5f, "a long string argument", Vec3{1, 2, 3}}},
+         Rpc{6, RpcTarget::Others, "Hit", {}}},
+        {FindFriends{{"a", "bb", "ccc"}}, FindFriends{{}}},
+        {Joined{"a room", 4, 3, 1, {{1, "u-1", "A"}, {2, "u-2", "B"}, {3, "u-3", "C"}}},
+         Joined{"r", 2, 1, 1, {}}},
+        {Hello{"halvicor", "eu", "1.2", "a long user id", "조조"}, Hello{"h", "", "1", "", ""}},
+        {Stream{5, {Vec3{0, 1, 0}, 0.25f, true}}, Stream{7, {false}}},
+    };
+    std::string out;
+    Message in;
+    DecodeError error;
+    for (const auto& [first, second] : longThenShort) {
+        SCOPED_TRACE(std::string(messageKindName(kindOf(first))));
+        ASSERT_TRUE(encodeInto(first, out));
+        ASSERT_TRUE(decodeInto(out, in, error)) << error.text();
+        ASSERT_TRUE(encodeInto(second, out));
+        EXPECT_EQ(out, encode(second));
+        ASSERT_TRUE(decodeInto(out, in, error)) << error.text();
+        EXPECT_TRUE(in == second);
+    }
+    // Every kind after every other, with a refused message between them.
+    const std::string refused = encode(Rpc{1, RpcTarget::All, "m", {1, 2}}).substr(0, 9);
+    for (const Message& m : everyKind()) {
+        SCOPED_TRACE(std::string(messageKindName(kindOf(m))));
+        EXPECT_FALSE(decodeInto(refused, in, error));
+        EXPECT_FALSE(error.what.empty());
+        ASSERT_TRUE(encodeInto(m, out));
+        ASSERT_TRUE(decodeInto(out, in, error)) << error.text();
+        EXPECT_TRUE(in == m);
+    }
+}
+
+// The server writes what it relays straight from the hub's call or packet: the same bytes as the
+// message would be, and the same refusals.
+TEST(NetProtocol, RelayedCallsAndStreamsEncodeAsTheirMessages) {
+    const RemoteCall call{7, 2, RpcTarget::OthersBuffered, "SetupLayer", {"Enemy", 3, 0.5f}};
+    const StreamPacket packet{100001, 2, {Vec3{1, 2, 3}, 80.0f, false}};
+    std::string out = "what was there before";
+    ASSERT_TRUE(encodeRemoteCalled(call, out));
+    EXPECT_EQ(out, encode(RemoteCalled{call}));
+    ASSERT_TRUE(encodeStreamed(packet, out));
+    EXPECT_EQ(out, encode(Streamed{packet}));
+
+    std::string why;
+    const RemoteCall unsendable{7, 2, RpcTarget::All, "m", {Value(Color{1, 0, 0, 1})}};
+    EXPECT_FALSE(encodeRemoteCalled(unsendable, out, {}, &why));
+    EXPECT_TRUE(out.empty());
+    EXPECT_NE(why.find("does not travel"), std::string::npos) << why;
+    const StreamPacket tooLong{1, 1, std::vector<Value>(33, Value(1))};
+    EXPECT_FALSE(encodeStreamed(tooLong, out, {}, &why));
+    EXPECT_NE(why.find("list longer"), std::string::npos) << why;
+}
+
 TEST(NetProtocol, OnlyClientKindsAreClientMessages) {
     for (const Message& m : everyKind()) {
         const MessageKind k = kindOf(m);

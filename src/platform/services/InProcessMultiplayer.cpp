@@ -127,8 +127,10 @@ struct InProcessMultiplayerHub::Room {
     std::string scene;
     ViewId nextViewId = kFirstSpawnedViewId;
     // Creation order. Ids grow in it when the hub numbers the spawns; ids proposed from the actors'
-    // own ranges (instantiateAs) do not, so lookups do not rely on order.
+    // own ranges (instantiateAs) do not, so lookups go through objectAt (sorted by id, with each
+    // object's place in objects): every call and stream finds its object, and a battle keeps hundreds.
     std::vector<LiveObject> objects;
+    std::vector<std::pair<ViewId, uint32_t>> objectAt;
     std::vector<std::pair<ViewId, ActorNumber>> destroyedSceneViews;
     std::vector<std::shared_ptr<const RemoteCall>> keptSceneCalls;  // buffered calls on scene views
     std::vector<std::shared_ptr<const StreamPacket>> sceneStreams;  // the last one of each scene view
@@ -141,8 +143,32 @@ struct InProcessMultiplayerHub::Room {
             if (m->actor == actor) return m;
         return nullptr;
     }
+    std::vector<std::pair<ViewId, uint32_t>>::iterator indexOf(ViewId id) {
+        return std::lower_bound(objectAt.begin(), objectAt.end(), id,
+                                [](const auto& entry, ViewId v) { return entry.first < v; });
+    }
     std::vector<LiveObject>::iterator findObject(ViewId id) {
-        return std::find_if(objects.begin(), objects.end(), [id](const LiveObject& o) { return o.id == id; });
+        const auto at = indexOf(id);
+        return at == objectAt.end() || at->first != id
+                   ? objects.end()
+                   : objects.begin() + static_cast<std::ptrdiff_t>(at->second);
+    }
+    void addObject(LiveObject o) {
+        objectAt.insert(indexOf(o.id), {o.id, static_cast<uint32_t>(objects.size())});
+        objects.push_back(std::move(o));
+    }
+    // Removes the objects `gone` picks; the rest keep their creation order, and those that moved are
+    // found at their new places.
+    template <class Gone>
+    void eraseObjects(Gone&& gone) {
+        const auto first = std::find_if(objects.begin(), objects.end(), gone);
+        if (first == objects.end()) return;
+        const auto from = static_cast<std::size_t>(first - objects.begin());
+        for (auto it = first; it != objects.end(); ++it)
+            if (gone(*it)) objectAt.erase(indexOf(it->id));
+        objects.erase(std::remove_if(first, objects.end(), gone), objects.end());
+        for (std::size_t i = from; i < objects.size(); ++i)
+            indexOf(objects[i].id)->second = static_cast<uint32_t>(i);
     }
     bool sceneViewDestroyed(ViewId id) const {
         return std::any_of(destroyedSceneViews.begin(), destroyedSceneViews.end(),
@@ -251,7 +277,7 @@ struct InProcessMultiplayerHub::State {
             if (o.owner == leaver)
                 for (Peer* m : room.members)
                     m->post(EvDestroy{o.id, leaver});
-        std::erase_if(room.objects, [leaver](const Room::LiveObject& o) { return o.owner == leaver; });
+        room.eraseObjects([leaver](const Room::LiveObject& o) { return o.owner == leaver; });
         // Calls kept on scene objects speak for a device that is gone.
         std::erase_if(room.keptSceneCalls, [leaver](const auto& call) { return call->sender == leaver; });
         std::erase_if(room.sceneStreams, [leaver](const auto& packet) { return packet->sender == leaver; });
@@ -526,7 +552,7 @@ ViewId InProcessMultiplayerClient::instantiate(std::string_view templateName, Ve
         NetworkSpawn{id, p.actor, std::string(templateName), position, rotation, std::move(data)});
     for (auto* m : room.members)
         if (m != &p) m->post(EvSpawn{spawn});
-    room.objects.push_back({id, p.actor, std::move(spawn), {}});
+    room.addObject({id, p.actor, std::move(spawn), {}});
     return id;
 }
 
@@ -548,7 +574,7 @@ ViewId InProcessMultiplayerClient::instantiateAs(ViewId proposed, std::string_vi
         NetworkSpawn{proposed, p.actor, std::string(templateName), position, rotation, std::move(data)});
     for (auto* m : room.members)
         if (m != &p) m->post(EvSpawn{spawn});
-    room.objects.push_back({proposed, p.actor, std::move(spawn), {}});
+    room.addObject({proposed, p.actor, std::move(spawn), {}});
     return proposed;
 }
 
@@ -583,7 +609,7 @@ SendStatus InProcessMultiplayerClient::destroy(ViewId viewId) {
     if (viewId < kFirstSpawnedViewId)
         room.destroyedSceneViews.emplace_back(viewId, p.actor);
     else
-        room.objects.erase(room.findObject(viewId));
+        room.eraseObjects([viewId](const Room::LiveObject& o) { return o.id == viewId; });
     for (auto* m : room.members)
         if (m != &p) m->post(EvDestroy{viewId, p.actor});
     return SendStatus::Sent;

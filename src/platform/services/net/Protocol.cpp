@@ -18,19 +18,21 @@ bool sameOptions(const RoomOptions& a, const RoomOptions& b) {
 
 enum class ValueTag : uint8_t { Bool = 1, Int = 2, Float = 3, String = 4, Vec3 = 5 };
 
-// Writes little-endian fields; the first limit broken is kept and the output is then worthless.
+// Writes little-endian fields at the end of a buffer the caller owns (so a sender can keep one and
+// reuse its capacity); the first limit broken is kept and the output is then worthless.
 class WireWriter {
 public:
-    explicit WireWriter(const WireLimits& limits) : limits_(limits) {}
+    WireWriter(const WireLimits& limits, std::string& out) : limits_(limits), out_(out) {}
 
     void u8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
     void u16(uint16_t v) {
-        u8(static_cast<uint8_t>(v));
-        u8(static_cast<uint8_t>(v >> 8));
+        const char b[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
+        out_.append(b, 2);
     }
     void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            u8(static_cast<uint8_t>(v >> (8 * i)));
+        const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+        out_.append(b, 4);
     }
     void i32(int32_t& v) { u32(static_cast<uint32_t>(v)); }
     void boolean(bool& v) { u8(v ? 1 : 0); }
@@ -40,12 +42,12 @@ public:
         std::memcpy(&bits, &v, sizeof bits);
         u32(bits);
     }
-    void text(std::string& s, std::size_t maxBytes) {
+    void text(const std::string& s, std::size_t maxBytes) {
         if (s.size() > std::min(maxBytes, limits_.maxStringBytes)) fail("a string longer than allowed");
         u16(static_cast<uint16_t>(std::min<std::size_t>(s.size(), 0xffff)));
         out_.append(s.data(), std::min<std::size_t>(s.size(), 0xffff));
     }
-    void text(std::string& s) { text(s, limits_.maxStringBytes); }
+    void text(const std::string& s) { text(s, limits_.maxStringBytes); }
     template <class E>
     void enumeration(E& e) {
         u8(static_cast<uint8_t>(e));
@@ -79,9 +81,8 @@ public:
                 return;
             }
             case ValueType::String: {
-                std::string s = v.asString();
                 u8(static_cast<uint8_t>(ValueTag::String));
-                text(s);
+                text(v.asString());
                 return;
             }
             case ValueType::Vec3: {
@@ -108,7 +109,7 @@ public:
 
 private:
     const WireLimits& limits_;
-    std::string out_;
+    std::string& out_;
     std::string why_;
 };
 
@@ -445,18 +446,26 @@ void fields(Io& io, const WireLimits&, Destroyed& m) {
     io.i32(m.destroyedBy);
 }
 template <class Io>
+void call(Io& io, const WireLimits& limits, RemoteCall& c) {
+    io.i32(c.viewId);
+    io.i32(c.sender);
+    io.enumeration(c.target);
+    io.text(c.method);
+    values(io, limits, c.args);
+}
+template <class Io>
 void fields(Io& io, const WireLimits& limits, RemoteCalled& m) {
-    io.i32(m.call.viewId);
-    io.i32(m.call.sender);
-    io.enumeration(m.call.target);
-    io.text(m.call.method);
-    values(io, limits, m.call.args);
+    call(io, limits, m.call);
+}
+template <class Io>
+void stream(Io& io, const WireLimits& limits, StreamPacket& p) {
+    io.i32(p.viewId);
+    io.i32(p.sender);
+    values(io, limits, p.values);
 }
 template <class Io>
 void fields(Io& io, const WireLimits& limits, Streamed& m) {
-    io.i32(m.packet.viewId);
-    io.i32(m.packet.sender);
-    values(io, limits, m.packet.values);
+    stream(io, limits, m.packet);
 }
 
 template <class T>
@@ -501,6 +510,8 @@ HV_NET_KIND(SeatToken)
 HV_NET_KIND(Resumed)
 #undef HV_NET_KIND
 
+// Reads into the message already in `out` when it is of the same kind, so that its strings and lists
+// keep their capacity from one message to the next; every field is written.
 template <std::size_t I = 0>
 bool decodeBody(MessageKind kind, WireReader& in, const WireLimits& limits, Message& out) {
     if constexpr (I == std::variant_size_v<Message>) {
@@ -508,11 +519,29 @@ bool decodeBody(MessageKind kind, WireReader& in, const WireLimits& limits, Mess
     } else {
         using T = std::variant_alternative_t<I, Message>;
         if (kindFor<T>() != kind) return decodeBody<I + 1>(kind, in, limits, out);
-        T m;
-        fields(in, limits, m);
-        out = std::move(m);
+        T* m = std::get_if<T>(&out);
+        if (!m) m = &out.template emplace<T>();
+        fields(in, limits, *m);
         return true;
     }
+}
+
+// The header, then what `body` writes; the message is checked against the limits at the end.
+template <class Body>
+bool encodeWith(MessageKind kind, std::string& out, const WireLimits& limits, std::string* why, Body&& body) {
+    out.clear();
+    WireWriter writer(limits, out);
+    writer.u8(kProtocolVersion);
+    writer.u8(static_cast<uint8_t>(kind));
+    body(writer);
+    if (writer.why().empty() && out.size() > limits.maxMessageBytes)
+        writer.fail("a message longer than allowed");
+    if (!writer.why().empty()) {
+        if (why) *why = writer.why();
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -624,27 +653,34 @@ std::string DecodeError::text() const {
     return "at byte " + std::to_string(offset) + ": " + what;
 }
 
-std::string encode(const Message& message, const WireLimits& limits, std::string* why) {
-    WireWriter out(limits);
-    out.u8(kProtocolVersion);
-    out.u8(static_cast<uint8_t>(kindOf(message)));
+bool encodeInto(const Message& message, std::string& out, const WireLimits& limits, std::string* why) {
     // The writer only reads the fields; it shares the readers' field lists, which take them mutable.
-    std::visit([&](const auto& m) { fields(out, limits, const_cast<std::decay_t<decltype(m)>&>(m)); },
-               message);
-    if (out.why().empty() && out.bytes().size() > limits.maxMessageBytes)
-        out.fail("a message longer than allowed");
-    if (!out.why().empty()) {
-        if (why) *why = out.why();
-        return {};
-    }
-    return std::move(out.bytes());
+    return encodeWith(kindOf(message), out, limits, why, [&](WireWriter& w) {
+        std::visit([&](const auto& m) { fields(w, limits, const_cast<std::decay_t<decltype(m)>&>(m)); },
+                   message);
+    });
 }
 
-DecodeResult decode(std::string_view bytes, const WireLimits& limits) {
-    DecodeResult result;
+bool encodeRemoteCalled(const RemoteCall& c, std::string& out, const WireLimits& limits, std::string* why) {
+    return encodeWith(MessageKind::RemoteCalled, out, limits, why,
+                      [&](WireWriter& w) { call(w, limits, const_cast<RemoteCall&>(c)); });
+}
+
+bool encodeStreamed(const StreamPacket& p, std::string& out, const WireLimits& limits, std::string* why) {
+    return encodeWith(MessageKind::Streamed, out, limits, why,
+                      [&](WireWriter& w) { stream(w, limits, const_cast<StreamPacket&>(p)); });
+}
+
+std::string encode(const Message& message, const WireLimits& limits, std::string* why) {
+    std::string out;
+    encodeInto(message, out, limits, why);
+    return out;
+}
+
+bool decodeInto(std::string_view bytes, Message& out, DecodeError& error, const WireLimits& limits) {
     if (bytes.size() > limits.maxMessageBytes) {
-        result.error = {0, "a message longer than allowed"};
-        return result;
+        error = {0, "a message longer than allowed"};
+        return false;
     }
     WireReader in(bytes, limits);
     const uint8_t version = in.u8();
@@ -652,15 +688,20 @@ DecodeResult decode(std::string_view bytes, const WireLimits& limits) {
         in.failAt(
             0, "protocol version " + std::to_string(version) + " is not " + std::to_string(kProtocolVersion));
     const uint8_t kind = in.u8();
-    if (!in.failed() && !decodeBody(static_cast<MessageKind>(kind), in, limits, result.message))
+    if (!in.failed() && !decodeBody(static_cast<MessageKind>(kind), in, limits, out))
         in.failAt(1, "an unknown message kind " + std::to_string(kind));
     if (!in.failed() && !in.atEnd()) in.failAt(in.position(), "bytes left after the end of the message");
     if (in.failed()) {
-        result.error = in.error();
-        result.message = Message{};
-        return result;
+        error = in.error();
+        return false;
     }
-    result.ok = true;
+    return true;
+}
+
+DecodeResult decode(std::string_view bytes, const WireLimits& limits) {
+    DecodeResult result;
+    result.ok = decodeInto(bytes, result.message, result.error, limits);
+    if (!result.ok) result.message = Message{};
     return result;
 }
 

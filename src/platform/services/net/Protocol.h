@@ -269,4 +269,18 @@ struct DecodeResult {
 std::string encode(const Message& message, const WireLimits& limits = {}, std::string* why = nullptr);
 DecodeResult decode(std::string_view bytes, const WireLimits& limits = {});
 
+// The same, for a sender or receiver that keeps its buffers: the bytes replace what `out` held (its
+// capacity stays), empty and false when the message breaks the limits.
+bool encodeInto(const Message& message, std::string& out, const WireLimits& limits = {},
+                std::string* why = nullptr);
+// A RemoteCalled or Streamed message written straight from the call or the packet, without copying
+// it into a Message first: the server relays the hub's payloads this way.
+bool encodeRemoteCalled(const RemoteCall& call, std::string& out, const WireLimits& limits = {},
+                        std::string* why = nullptr);
+bool encodeStreamed(const StreamPacket& packet, std::string& out, const WireLimits& limits = {},
+                    std::string* why = nullptr);
+// Decodes into `out`, reusing the strings and lists of the message it holds when it is of the same
+// kind. On failure `error` says why and `out` holds nothing of use.
+bool decodeInto(std::string_view bytes, Message& out, DecodeError& error, const WireLimits& limits = {});
+
 }  // namespace hv::net
