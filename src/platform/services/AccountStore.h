@@ -13,8 +13,7 @@
 #include <string_view>
 
 #include "platform/services/Authentication.h"
-
-struct sqlite3;
+#include "platform/services/sql/SqlDatabase.h"
 
 namespace hv {
 
@@ -46,6 +45,9 @@ public:
     // `path` ":memory:" keeps the accounts in memory. Throws std::runtime_error when the database
     // cannot be opened or set up.
     explicit AccountStore(const std::string& path, Clock clock = {});
+    // The accounts in a database of any kind (a server's shared database); the schema is made or
+    // migrated here. Throws std::runtime_error as above.
+    explicit AccountStore(std::unique_ptr<sql::SqlDatabase> db, Clock clock = {});
     ~AccountStore();
     AccountStore(const AccountStore&) = delete;
     AccountStore& operator=(const AccountStore&) = delete;
@@ -66,11 +68,12 @@ public:
 
 private:
     int64_t now() const;
+    void setUp();
 
     std::string path_;
     Clock clock_;
     std::mutex mutex_;
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<sql::SqlDatabase> db_;
 };
 
 }  // namespace hv
