@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/TestSupport.h"
+#include "platform/multiplayer_recorder.h"
+#include "platform/services/NetworkMultiplayerClient.h"
 #include "platform/services/net/ChatWire.h"
 #include "platform/services/net/ServiceConnection.h"
 #include "support/PgCluster.h"
@@ -156,6 +159,88 @@ TEST(SharedServerStore, TwoServersOnOnePostgresShareAccountsAndChat) {
     for (const ServerProcess* s : {&a, &b})
         EXPECT_EQ(s->logText().find(secret), std::string::npos) << s->logText();
     EXPECT_NE(a.logText().find("\"store\":\"postgresql://hv@/"), std::string::npos) << a.logText();
+}
+
+TEST(SharedServerStore, RanksCountTheRecordsOfEveryServer) {
+    test::PgCluster cluster;
+    HV_REQUIRE_PG_CLUSTER(cluster);
+    test::TempFolder folder;
+    const std::string uri = cluster.freshDatabase();
+    ServerProcess a(folder.path() / "a", folder.path() / "a.log", uri);
+    ServerProcess b(folder.path() / "b", folder.path() / "b.log", uri);
+    ASSERT_NE(a.port(), 0u) << a.logText();
+    ASSERT_NE(b.port(), 0u) << b.logText();
+    struct Player {
+        const char* email;
+        const ServerProcess* via;
+        int64_t score;
+        int64_t rank;  // once all four have recorded
+    };
+    const std::vector<Player> players = {
+        {"p1@example.com", &a, 3'000'000, 3},
+        {"p2@example.com", &b, 5'000'000, 1},
+        {"p3@example.com", &a, 4'000'000, 2},
+        {"p4@example.com", &b, 1'000'000, 4},
+    };
+    std::vector<std::string> tokens;
+    for (const auto& p : players) {
+        tokens.push_back(signUp(*p.via, p.email));
+        net::ServiceConnection client(p.via->endpoint());
+        auto r = client.call(message(
+            ServiceKind::RecordScore,
+            {tokens.back(), std::string("P"), std::string("board-level"), p.score, std::string("GaunYu")}));
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.answer.text(0), "success") << r.answer.text(1);
+        // Each server is asked for a rank between the other's records, so ranks kept by one server
+        // alone would go stale.
+        auto rank = client.call(message(ServiceKind::OwnRank, {tokens.back(), std::string("board-level")}));
+        ASSERT_TRUE(rank.ok) << rank.error;
+    }
+    for (const ServerProcess* server : {&a, &b}) {
+        net::ServiceConnection client(server->endpoint());
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            auto r = client.call(message(ServiceKind::OwnRank, {tokens[i], std::string("board-level")}));
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(r.answer.number(3), players[i].rank)
+                << players[i].email << " through " << server->port();
+            EXPECT_EQ(r.answer.number(4), players[i].score) << players[i].email;
+        }
+    }
+}
+
+TEST(ServerHealth, TheAnswerCountsRoomsAndChatLines) {
+    test::TempFolder folder;
+    ServerProcess server(folder.path() / "data", folder.path() / "server.log");
+    ASSERT_NE(server.port(), 0u) << server.logText();
+    const std::string token = signUp(server, "count@example.com");
+    auto chat = chatAs(server, token, "count@example.com");
+    for (const char* text : {"one", "two"})
+        ASSERT_EQ(chat->send(message(ServiceKind::ChatPublish, {std::string(kChannel), std::string(text)})),
+                  1);
+    ASSERT_EQ(
+        chat->send(message(ServiceKind::ChatPublish, {std::string("not subscribed"), std::string("x")})), 0);
+
+    NetworkMultiplayerClient player({"127.0.0.1", server.relayPort()});
+    mptest::Recorder heard;
+    ASSERT_TRUE(player.connect({"halvicor", "eu"}, "1"));
+    player.createRoom("counted", {});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!player.inRoom() && std::chrono::steady_clock::now() < end) {
+        player.pump(heard);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(player.inRoom());
+
+    net::ServiceConnection client(server.endpoint());
+    auto health = client.call(message(ServiceKind::Health, {}));
+    ASSERT_TRUE(health.ok) << health.error;
+    std::map<std::string, int64_t> counters;
+    for (std::size_t i = 0; i < health.answer.groupCount(); ++i)
+        counters[health.answer.text(1 + 2 * i)] = health.answer.number(2 + 2 * i);
+    EXPECT_EQ(counters["rooms"], 1);
+    EXPECT_EQ(counters["chat_lines"], 2) << "only the accepted lines";
+    EXPECT_EQ(counters["chat_lines_delivered"], 2) << "each to its one listener";
+    player.close();
 }
 
 }  // namespace

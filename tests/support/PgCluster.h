@@ -27,7 +27,9 @@ class PgCluster {
 public:
     // Starts the cluster; when it cannot, `skipReason()` (PostgreSQL missing, no unprivileged user)
     // or `failure()` says why.
-    PgCluster() { start(); }
+    // `durable`: every commit synced to the disk, as a production server runs (the tests leave it off
+    // for speed: they kill servers of ours, never PostgreSQL).
+    explicit PgCluster(bool durable = false) : durable_(durable) { start(); }
     ~PgCluster() { stop(); }
     PgCluster(const PgCluster&) = delete;
     PgCluster& operator=(const PgCluster&) = delete;
@@ -110,10 +112,10 @@ private:
     }
 
     bool launch() {
-        postgres_ =
-            spawn({(bin_ / "postgres").string(), "-D", (root_ / "data").string(), "-k", socketDir_.string(),
-                   "-c", "listen_addresses=", "-c", "fsync=off", "-c", "max_connections=60"},
-                  root_ / "postgres.log");
+        postgres_ = spawn(
+            {(bin_ / "postgres").string(), "-D", (root_ / "data").string(), "-k", socketDir_.string(), "-c",
+             "listen_addresses=", "-c", durable_ ? "fsync=on" : "fsync=off", "-c", "max_connections=60"},
+            root_ / "postgres.log");
         if (postgres_ <= 0) {
             failure_ = "cannot start postgres";
             return false;
@@ -222,6 +224,7 @@ private:
     }
 
     std::filesystem::path bin_, root_, socketDir_;
+    bool durable_ = false;
     bool asUser_ = false;
     uid_t uid_ = 0;
     gid_t gid_ = 0;

@@ -200,6 +200,7 @@ bool ServicesHost::start(const ServicesOptions& options, StructuredLog& log, std
     });
     for (auto& reader : readers)
         requests_->addLeaderboardReader(std::move(reader));
+    requests_->setSharedLeaderboards(store.shared());
     ServiceServerSettings settings;
     settings.host = options.host;
     settings.port = options.port;
