@@ -5,6 +5,7 @@
 #include "platform/TestSupport.h"
 #include "platform/services/sql/SqliteDatabase.h"
 #include "server/store/PgDatabase.h"
+#include "server/store/ReconnectingDatabase.h"
 #include "support/PgCluster.h"
 
 namespace hv {
@@ -149,6 +150,40 @@ TEST_P(SqlLayer, MigrationsRunOnceInOrderAndANewerSchemaIsRefused) {
         EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(db->inTransaction());
+}
+
+TEST(ReconnectingDatabase, TheStatementAfterARestartOfTheServerConnectsAgain) {
+    test::PgCluster cluster;
+    HV_REQUIRE_PG_CLUSTER(cluster);
+    const std::string uri = cluster.freshDatabase();
+    int connections = 0;
+    server::ReconnectingDatabase db(
+        [&] {
+            ++connections;
+            return server::PgDatabase::connect(uri);
+        },
+        sql::Dialect::Postgres);
+    sql::migrate(db, "notes", kSteps);
+    db.run("INSERT INTO notes(id, body) VALUES(?, ?)", {int64_t{1}, "before"});
+    ASSERT_TRUE(cluster.restart()) << cluster.failure();
+    // The statement that finds the connection gone fails as a lost connection...
+    bool failed = false;
+    try {
+        db.run("SELECT COUNT(*) FROM notes");
+    } catch (const SqlError& e) {
+        failed = true;
+        EXPECT_EQ(e.kind, SqlErrorKind::Connection) << e.what();
+    }
+    EXPECT_TRUE(failed);
+    // ... and the next one is served on a new connection, transactions and all.
+    {
+        SqlTransaction tx(db);
+        db.run("INSERT INTO notes(id, body) VALUES(?, ?)", {int64_t{2}, "after"});
+        tx.commit();
+    }
+    EXPECT_EQ(db.run("SELECT COUNT(*) FROM notes").single(), 2);
+    EXPECT_EQ(connections, 2);
+    EXPECT_FALSE(db.inTransaction());
 }
 
 TEST(PgDatabase, PlaceholdersAreNumberedOutsideQuotes) {

@@ -103,7 +103,7 @@ std::unique_ptr<PgDatabase> PgDatabase::connect(const std::string& uri) {
         throw SqlError(SqlErrorKind::Connection, "cannot connect to " + description + ": " + m);
     }
     auto db = std::unique_ptr<PgDatabase>(new PgDatabase(conn, description));
-    db->script("SET client_min_messages = warning");
+    db->script("SET client_min_messages = error");
     return db;
 }
 

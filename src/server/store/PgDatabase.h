@@ -29,6 +29,7 @@ public:
     using SqlDatabase::run;
     sql::SqlResult run(std::string_view sql, std::span<const sql::SqlParam> params) override;
     void script(std::string_view sql) override;
+    void beginOutermost(bool write) override;
     std::string describe() const override { return description_; }
 
     // `?` placeholders outside quotes become $1, $2, ...
@@ -36,7 +37,6 @@ public:
 
 private:
     PgDatabase(pg_conn* conn, std::string description) : conn_(conn), description_(std::move(description)) {}
-    void beginOutermost(bool write) override;
 
     pg_conn* conn_;
     std::string description_;

@@ -2,6 +2,7 @@
 
 #include "platform/services/sql/SqliteDatabase.h"
 #include "server/store/PgDatabase.h"
+#include "server/store/ReconnectingDatabase.h"
 
 namespace hv::server {
 
@@ -14,7 +15,9 @@ std::string ServerStore::describe() const {
 
 std::shared_ptr<AccountStore> ServerStore::accounts() const {
     if (!shared()) return std::make_shared<AccountStore>((folder_ / AccountStore::kDatabaseFile).string());
-    return std::make_shared<AccountStore>(PgDatabase::connect(uri_));
+    const std::string uri = uri_;
+    return std::make_shared<AccountStore>(std::make_unique<ReconnectingDatabase>(
+        [uri] { return PgDatabase::connect(uri); }, sql::Dialect::Postgres));
 }
 
 std::shared_ptr<LeaderboardStore> ServerStore::leaderboards(LeaderboardStore::Logger logger,
@@ -38,7 +41,11 @@ std::shared_ptr<LeaderboardStore> ServerStore::leaderboardReader(const Leaderboa
 }
 
 std::unique_ptr<sql::SqlDatabase> ServerStore::connect(const std::string& sqliteFile) const {
-    if (shared()) return PgDatabase::connect(uri_);
+    if (shared()) {
+        const std::string uri = uri_;
+        return std::make_unique<ReconnectingDatabase>([uri] { return PgDatabase::connect(uri); },
+                                                      sql::Dialect::Postgres);
+    }
     auto db = sql::SqliteDatabase::open((folder_ / sqliteFile).string());
     db->script("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
     return db;

@@ -82,12 +82,14 @@ public:
     // A short description for messages: the file, or the server with its password left out.
     virtual std::string describe() const = 0;
 
+    // Begins the outermost transaction of the connection (SqlTransaction calls it; a wrapper passes it
+    // on to the connection it wraps): a write transaction takes the database's write lock at once
+    // (SQLite: BEGIN IMMEDIATE; PostgreSQL: a transaction-scoped advisory lock), so writers of several
+    // processes queue instead of failing half-way.
+    virtual void beginOutermost(bool write) = 0;
+
 protected:
     friend class SqlTransaction;
-    // The outermost transaction of a connection: a write transaction takes the database's write lock at
-    // once (SQLite: BEGIN IMMEDIATE; PostgreSQL: a transaction-scoped advisory lock), so writers of
-    // several processes queue instead of failing half-way.
-    virtual void beginOutermost(bool write) = 0;
     int depth_ = 0;
 };
 

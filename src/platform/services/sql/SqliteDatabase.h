@@ -29,11 +29,11 @@ public:
     using SqlDatabase::run;
     SqlResult run(std::string_view sql, std::span<const SqlParam> params) override;
     void script(std::string_view sql) override;
+    void beginOutermost(bool write) override;
     std::string describe() const override { return path_; }
 
 private:
     SqliteDatabase(sqlite3* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
-    void beginOutermost(bool write) override;
     [[noreturn]] void fail(int rc) const;
 
     sqlite3* handle_;
