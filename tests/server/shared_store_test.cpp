@@ -1,6 +1,6 @@
 // halvicor-server processes on their store: the chat's channel history kept across a restart (in the
 // data folder's SQLite or in PostgreSQL), and two servers on one PostgreSQL sharing accounts and
-// passing each other's chat lines, with the store's password never in their logs.
+// passing each other's chat lines and private messages, with the store's password never in their logs.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -153,6 +153,28 @@ TEST(SharedServerStore, TwoServersOnOnePostgresShareAccountsAndChat) {
     EXPECT_EQ(linesHeard(*aliceOnA), both);
     aliceOnB->send(message(ServiceKind::ChatPing, {}));
     EXPECT_EQ(linesHeard(*aliceOnB), both) << "each line once on the listener's server";
+
+    // A private line to a player on the other server reaches them there, and its sender is not told
+    // that they are offline.
+    auto privateFromAlice = [](const RawChat& chat) {
+        for (const auto& e : chat.events)
+            if (e.number(0) == static_cast<int64_t>(net::ChatEventType::Private) &&
+                e.text(3) == "alice@example.com")
+                return e.text(4);
+        return std::string();
+    };
+    const std::size_t aliceEvents = aliceOnA->events.size();
+    ASSERT_EQ(aliceOnA->send(
+                  message(ServiceKind::ChatPrivate, {std::string("bob@example.com"), std::string("psst")})),
+              1);
+    for (int i = 0; i < 100 && privateFromAlice(*bobOnB).empty(); ++i) {
+        bobOnB->send(message(ServiceKind::ChatPing, {}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(privateFromAlice(*bobOnB), "psst");
+    for (std::size_t i = aliceEvents; i < aliceOnA->events.size(); ++i)
+        EXPECT_NE(aliceOnA->events[i].number(0), static_cast<int64_t>(net::ChatEventType::Debug))
+            << aliceOnA->events[i].text(4);
 
     a.stop();
     b.stop();

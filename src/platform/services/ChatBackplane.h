@@ -1,7 +1,8 @@
 // What a chat hub may stand on besides its memory: a store that keeps each channel's last lines
 // across restarts and carries the lines published on this hub to the hubs of other server processes
-// (which hand them to `InProcessChatHub::deliverFromElsewhere`). Both calls come with the hub locked:
-// an implementation must not call back into the hub from them, and should not wait long.
+// (which hand them to `InProcessChatHub::deliverFromElsewhere` and `deliverPrivateFromElsewhere`). Both calls
+// come with the hub locked: an implementation must not call back into the hub from them, and should not wait
+// long.
 #pragma once
 
 #include <string>
@@ -23,6 +24,9 @@ public:
                                           int limit) = 0;
     // A line this hub accepted.
     virtual void published(const std::string& realm, const std::string& channel, const ChatLine& line) = 0;
+    // A private line whose target is not connected to this hub: true when it was passed on to the
+    // other hubs (which deliver it to the target where it is connected), false when there are none.
+    virtual bool sentPrivately(const std::string& realm, const std::string& target, const ChatLine& line) = 0;
 };
 
 }  // namespace hv

@@ -263,6 +263,23 @@ void InProcessChatHub::deliverFromElsewhere(const std::string& realm, const std:
         if (p->realm == realm && p->channels.count(channel)) p->message(channel, line.sender, line.text);
 }
 
+void InProcessChatHub::deliverPrivateFromElsewhere(const std::string& realm, const std::string& target,
+                                                   const ChatLine& line) {
+    if (!validName(target, kMaxChatUserIdBytes) || !validName(line.sender, kMaxChatUserIdBytes) ||
+        line.text.size() > kMaxChatMessageCharacters * 4)
+        return;
+    std::lock_guard lock(mutex_);
+    for (auto& p : state_->online)
+        if (p->realm == realm && p->userId == target) {
+            ChatEvent e;
+            e.kind = ChatEvent::Kind::Private;
+            e.user = line.sender;
+            e.text = line.text;
+            e.channel = line.sender + ":" + target;
+            p->push(std::move(e));
+        }
+}
+
 int32_t InProcessChatHub::connectedClients() const {
     std::lock_guard lock(mutex_);
     return static_cast<int32_t>(state_->online.size());
@@ -500,6 +517,10 @@ bool InProcessChatClient::sendPrivateMessage(std::string_view target, std::strin
             delivered = true;
         }
     peer_->push(std::move(e));
+    if (!delivered && hub_->backplane_ &&
+        hub_->backplane_->sentPrivately(peer_->realm, std::string(target),
+                                        {peer_->userId, std::string(message)}))
+        return true;
     if (!delivered)
         warn("chat: " + std::string(target) + " is not online; the private message was not delivered");
     return true;

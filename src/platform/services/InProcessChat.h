@@ -33,6 +33,9 @@ public:
     // A line published on another hub of the same deployment: kept in the channel's history and
     // delivered to this hub's subscribers of the channel. Lines outside the chat's bounds are dropped.
     void deliverFromElsewhere(const std::string& realm, const std::string& channel, const ChatLine& line);
+    // A private line sent on another hub to a user who may be connected to this one.
+    void deliverPrivateFromElsewhere(const std::string& realm, const std::string& target,
+                                     const ChatLine& line);
 
 private:
     friend class InProcessChatClient;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -94,6 +95,17 @@ void ChatStore::published(const std::string& realm, const std::string& channel, 
     wake_.notify_one();
 }
 
+bool ChatStore::sentPrivately(const std::string& realm, const std::string& target, const ChatLine& line) {
+    if (db_->dialect() != sql::Dialect::Postgres) return false;  // no other server to ask
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stopping_) return false;
+        queue_.push_back({realm, target, line, true});
+    }
+    wake_.notify_one();
+    return true;
+}
+
 void ChatStore::write() {
     for (;;) {
         std::deque<Pending> batch;
@@ -107,6 +119,15 @@ void ChatStore::write() {
             std::lock_guard lock(dbMutex_);
             sql::SqlTransaction tx(*db_);
             for (const Pending& p : batch) {
+                if (p.isPrivate) {
+                    const std::string payload =
+                        nlohmann::json{{"origin", origin_},       {"private", true},
+                                       {"realm", p.realm},        {"target", p.channel},
+                                       {"sender", p.line.sender}, {"text", p.line.text}}
+                            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                    db_->run("SELECT pg_notify(?, ?)", {kNotifyChannel, payload});
+                    continue;
+                }
                 db_->run("INSERT INTO chat_lines(realm, channel, sender, text, at) VALUES(?, ?, ?, ?, ?)",
                          {p.realm, p.channel, p.line.sender, p.line.text, nowSeconds()});
                 db_->run(
@@ -126,7 +147,8 @@ void ChatStore::write() {
                 }
             }
             tx.commit();
-            stored_ += static_cast<int64_t>(batch.size());
+            stored_ += static_cast<int64_t>(
+                std::count_if(batch.begin(), batch.end(), [](const Pending& p) { return !p.isPrivate; }));
         } catch (const sql::SqlError& e) {
             log_.warning("chat_store", {{"why", std::string("chat lines not kept: ") + e.what()},
                                         {"lines", std::to_string(batch.size())}});
@@ -145,7 +167,11 @@ void ChatStore::received(const std::string& payload) {
     auto hub = hub_.lock();
     if (!hub) return;
     // The hub checks the bounds of what it is given.
-    hub->deliverFromElsewhere(text("realm"), text("channel"), {text("sender"), text("text")});
+    auto isPrivate = j.find("private");
+    if (isPrivate != j.end() && isPrivate->is_boolean() && isPrivate->get<bool>())
+        hub->deliverPrivateFromElsewhere(text("realm"), text("target"), {text("sender"), text("text")});
+    else
+        hub->deliverFromElsewhere(text("realm"), text("channel"), {text("sender"), text("text")});
 }
 
 }  // namespace hv::server

@@ -2,6 +2,7 @@
 // on a shared PostgreSQL store, the lines of every server process of the deployment passed to the
 // others (LISTEN/NOTIFY on "hv_chat"). Lines are written by a thread of its own, in the order they
 // were published, so that a chat line never waits for the disk; a clean stop writes what waits.
+// Private lines to a player not connected here are passed on the same way (never kept).
 #pragma once
 
 #include <atomic>
@@ -37,11 +38,13 @@ public:
 
     std::vector<ChatLine> history(const std::string& realm, const std::string& channel, int limit) override;
     void published(const std::string& realm, const std::string& channel, const ChatLine& line) override;
+    bool sentPrivately(const std::string& realm, const std::string& target, const ChatLine& line) override;
 
 private:
     struct Pending {
-        std::string realm, channel;
+        std::string realm, channel;  // a private line: `channel` is its target, and it is not kept
         ChatLine line;
+        bool isPrivate = false;
     };
     void write();
     void received(const std::string& payload);
