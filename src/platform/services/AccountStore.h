@@ -1,6 +1,7 @@
-// The accounts of the in-process authentication service, in the services' SQLite database: e-mail,
-// Argon2id password hash, display name, the session tokens of signed-in devices (kept as hashes), and
-// the failed sign-ins of each e-mail, which make the next attempts wait longer and longer.
+// The accounts of the authentication service, in the services' SQLite database (or the server's
+// PostgreSQL database): e-mail, Argon2id password hash, display name, the session tokens of signed-in
+// devices (kept as hashes), and the failed sign-ins of each e-mail, which make the next attempts wait
+// longer and longer.
 // Every method may be called from any thread.
 #pragma once
 

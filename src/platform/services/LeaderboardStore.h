@@ -1,5 +1,5 @@
-// Durable leaderboards in one SQLite file: one entry per (board, player), ranked by score, with rank
-// queries that stay fast on boards of millions of entries.
+// Durable leaderboards in one SQLite file (or a server's PostgreSQL database): one entry per (board,
+// player), ranked by score, with rank queries that stay fast on boards of millions of entries.
 //
 // Ranking: higher scores first. Equal scores take distinct places in the order they were reached: the
 // entry recorded earlier ranks higher. A player who records the score they already hold keeps their

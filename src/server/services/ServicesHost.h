@@ -1,6 +1,7 @@
-// The hosted services of halvicor-server beside its relay: the data folder (accounts and leaderboards
-// in SQLite, WAL, every commit synced), the TLS identity, the operator's remote configuration and the
-// TLS listener. Its command-line options are read here so that the server's main stays small:
+// The hosted services of halvicor-server beside its relay: the data folder (accounts, leaderboards and
+// chat history in SQLite, WAL, every commit synced, or in a shared PostgreSQL), the TLS identity, the
+// operator's remote configuration and the TLS listener. Its command-line options are read here so that the
+// server's main stays small:
 //   --services ADDR:PORT   the TLS port (default: the relay's address and port number, on TCP)
 //   --data-dir DIR         the data folder (default $XDG_DATA_HOME/halvicor-server, else
 //                          ~/.local/share/halvicor-server)
