@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsqlite3-dev libsodium-dev libsecret-1-dev librecast-dev libenet-dev
   libssl-dev
+  # The server's shared store for several server processes; its tests start a throwaway cluster.
+  libpq-dev postgresql
   # The services benchmark's side-by-side (started by the benchmark itself on loopback).
   redis-server
   mono-mcs mono-runtime

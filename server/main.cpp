@@ -8,8 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include <atomic>
+#include <memory>
+
 #include "server/RelayServer.h"
 #include "server/services/ServicesHost.h"
+#include "server/store/RoomDirectory.h"
 
 namespace {
 
@@ -85,11 +89,25 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A random join with no room here may go to another server's room, through the shared directory
+    // (set once the services have started; read on the relay's thread).
+    auto directory = std::make_shared<std::atomic<hv::server::RoomDirectory*>>(nullptr);
+    const std::string appId = settings.handshake.appId;
+    settings.roomElsewhere = [directory,
+                              appId](const std::string& version) -> std::optional<hv::net::Redirect> {
+        hv::server::RoomDirectory* d = directory->load();
+        if (!d) return std::nullopt;
+        auto place = d->find(appId + "\n" + version);
+        if (!place) return std::nullopt;
+        return hv::net::Redirect{place->address, place->room};
+    };
     hv::server::RelayServer server(settings);
     if (!server.listening()) {
         std::fprintf(stderr, "halvicor-server: %s\n", server.error().c_str());
         return 1;
     }
+    if (services.publicAddress.empty())
+        services.publicAddress = settings.host + ":" + std::to_string(server.port());
     if (!services.addressGiven) {
         // The services' TCP port has the relay's UDP port number: a client is given one address.
         services.host = settings.host;
@@ -100,11 +118,26 @@ int main(int argc, char** argv) {
     auto relayCounters = [&server] {
         return std::vector<std::pair<std::string, int64_t>>{
             {"relay_peers", static_cast<int64_t>(server.peerCount())},
-            {"relay_welcomed", static_cast<int64_t>(server.welcomedCount())}};
+            {"relay_welcomed", static_cast<int64_t>(server.welcomedCount())},
+            {"rooms", static_cast<int64_t>(server.rooms().rooms().size())}};
     };
     if (std::string error; !host.start(services, log, error, relayCounters)) {
         std::fprintf(stderr, "halvicor-server: the services cannot start: %s\n", error.c_str());
         return 1;
+    }
+    if (hv::server::RoomDirectory* d = host.roomDirectory()) {
+        d->start(
+            [&server, appId] {
+                std::vector<hv::server::DirectoryRoom> open;
+                for (const auto& r : server.rooms().rooms())
+                    if (r.isOpen && r.isVisible)
+                        open.push_back({appId + "\n" + r.gameVersion, r.name, r.playerCount, r.maxPlayers});
+                return open;
+            },
+            [&log](const std::string& why) {
+                log.warning("room_directory", {{"why", why}});
+            });
+        directory->store(d);
     }
     std::signal(SIGTERM, onStop);
     std::signal(SIGINT, onStop);
@@ -113,6 +146,7 @@ int main(int argc, char** argv) {
     while (!stopRequested)
         server.service(50);
     std::fprintf(stderr, "halvicor-server: stopping, %zu peer(s) told\n", server.peerCount());
+    directory->store(nullptr);
     host.stop();
     server.shutdown(1000);
     std::fprintf(stderr, "halvicor-server: stopped\n");

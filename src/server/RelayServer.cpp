@@ -61,7 +61,13 @@ public:
 
     void onConnectedToMaster() override { send(net::Welcome{}); }
     void onJoinRandomFailed(JoinError c, const std::string& m) override {
+        if (c == JoinError::NoMatchingRoom && elsewhere_ && *elsewhere_)
+            if (auto redirect = (*elsewhere_)(gameVersion_)) return send(*redirect);
         send(net::JoinFailed{net::JoinRequest::Random, c, m});
+    }
+    void setElsewhere(const ServerSettings& settings, std::string gameVersion) {
+        elsewhere_ = &settings.roomElsewhere;
+        gameVersion_ = std::move(gameVersion);
     }
     void onCreateRoomFailed(JoinError c, const std::string& m) override {
         send(net::JoinFailed{net::JoinRequest::Create, c, m});
@@ -133,6 +139,8 @@ private:
     ENetPeer* peer_;
     const InProcessMultiplayerClient& seat_;
     RelayScratch& scratch_;
+    const std::function<std::optional<net::Redirect>(const std::string&)>* elsewhere_ = nullptr;
+    std::string gameVersion_;
 };
 
 std::string randomToken() {
@@ -302,6 +310,7 @@ struct RelayServer::Impl {
         state.seat = std::make_unique<InProcessMultiplayerClient>(hub);
         state.token = randomToken();
         seatFor(state);
+        state.relay->setElsewhere(settings, hello.gameVersion);
         state.seat->setUserId(hello.userId);
         state.seat->setNickName(hello.nickName);
         state.seat->connect({hello.appId, hello.region}, hello.gameVersion);

@@ -20,10 +20,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/services/InProcessMultiplayer.h"
+#include "platform/services/net/Protocol.h"
 #include "platform/services/net/Transport.h"
 #include "server/Handshake.h"
 #include "server/PeerRateLimit.h"
@@ -55,6 +58,10 @@ struct ServerSettings {
     double reconnectGraceSeconds = 20;
     // What the room may say to a held place before it is given up (the grace then ends early).
     std::size_t maxHeldEvents = 8192;
+    // A random join this server cannot place: a room of another server of the deployment for the
+    // game version, to which the client is redirected; nothing, and the join fails as usual.
+    // Called on the server's thread: it must answer from memory.
+    std::function<std::optional<net::Redirect>(const std::string& gameVersion)> roomElsewhere;
 };
 
 class RelayServer {

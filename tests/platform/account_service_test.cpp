@@ -14,7 +14,9 @@
 #include "platform/services/AccountStore.h"
 #include "platform/services/Authentication.h"
 #include "platform/services/NetworkAuthentication.h"
+#include "server/store/PgDatabase.h"
 #include "support/LoopbackServices.h"
+#include "support/PgCluster.h"
 
 namespace hv {
 namespace {
@@ -49,9 +51,36 @@ TEST(AccountStore, EmailSyntax) {
     EXPECT_FALSE(AccountStore::isWellFormedEmail(std::string(250, 'a') + "@b.co"));
 }
 
-TEST(AccountStore, EachRefusalHasItsOwnError) {
-    AccountStore store(":memory:");
-    ASSERT_EQ(store.createAccount("taken@example.com", "secret-1").error, AuthError::None);
+// The account store's rules, the same on SQLite and on PostgreSQL.
+enum class Backend { Sqlite, Postgres };
+
+class AccountStoreBehaviour : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Backend::Postgres) {
+            cluster_ = std::make_unique<test::PgCluster>();
+            HV_REQUIRE_PG_CLUSTER(*cluster_);
+            uri_ = cluster_->freshDatabase();
+        }
+    }
+    std::unique_ptr<AccountStore> makeStore(AccountStore::Clock clock = {}) {
+        if (GetParam() == Backend::Sqlite)
+            return std::make_unique<AccountStore>(":memory:", std::move(clock));
+        return std::make_unique<AccountStore>(server::PgDatabase::connect(uri_), std::move(clock));
+    }
+
+    std::unique_ptr<test::PgCluster> cluster_;
+    std::string uri_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, AccountStoreBehaviour,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres), [](const auto& info) {
+                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+TEST_P(AccountStoreBehaviour, EachRefusalHasItsOwnError) {
+    auto store = makeStore();
+    ASSERT_EQ(store->createAccount("taken@example.com", "secret-1").error, AuthError::None);
     struct Case {
         const char* what;
         bool signUp;
@@ -71,14 +100,14 @@ TEST(AccountStore, EachRefusalHasItsOwnError) {
         {"right password, other case", false, "TAKEN@example.com", "secret-1", AuthError::None},
     };
     for (const auto& c : cases) {
-        auto a = c.signUp ? store.createAccount(c.email, c.password) : store.verify(c.email, c.password);
+        auto a = c.signUp ? store->createAccount(c.email, c.password) : store->verify(c.email, c.password);
         EXPECT_EQ(a.error, c.error) << c.what << ": " << a.message;
         EXPECT_EQ(a.user.has_value(), c.error == AuthError::None) << c.what;
         if (c.error != AuthError::None) {
             EXPECT_FALSE(a.message.empty()) << c.what;
         }
     }
-    EXPECT_EQ(store.createAccount("six@example.com", "123456").error, AuthError::None);
+    EXPECT_EQ(store->createAccount("six@example.com", "123456").error, AuthError::None);
 }
 
 TEST(AccountStore, ThePasswordIsKeptOnlyAsAnArgon2idHash) {
@@ -111,39 +140,66 @@ TEST(AccountStore, ThePasswordIsKeptOnlyAsAnArgon2idHash) {
     }
 }
 
-TEST(AccountStore, RepeatedFailuresOfOneEmailWaitLongerAndLonger) {
+TEST_P(AccountStoreBehaviour, RepeatedFailuresOfOneEmailWaitLongerAndLonger) {
     int64_t now = 1000;
-    AccountStore store(":memory:", [&] { return now; });
-    ASSERT_EQ(store.createAccount("slow@example.com", "secret-1").error, AuthError::None);
-    ASSERT_EQ(store.createAccount("other@example.com", "secret-1").error, AuthError::None);
+    auto store = makeStore([&] { return now; });
+    ASSERT_EQ(store->createAccount("slow@example.com", "secret-1").error, AuthError::None);
+    ASSERT_EQ(store->createAccount("other@example.com", "secret-1").error, AuthError::None);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(store.verify("slow@example.com", "guess").error, AuthError::WrongPassword) << i;
+        EXPECT_EQ(store->verify("slow@example.com", "guess").error, AuthError::WrongPassword) << i;
     // The fifth failure starts the waits: 1 s, then 2 s, 4 s ...
-    EXPECT_EQ(store.verify("slow@example.com", "guess").error, AuthError::WrongPassword);
+    EXPECT_EQ(store->verify("slow@example.com", "guess").error, AuthError::WrongPassword);
     for (int64_t wait : {1, 2, 4, 8}) {
         // Within the wait even the right password is refused, and the refusal is not a new failure.
-        EXPECT_EQ(store.verify("slow@example.com", "secret-1").error, AuthError::TooManyRequests) << wait;
+        EXPECT_EQ(store->verify("slow@example.com", "secret-1").error, AuthError::TooManyRequests) << wait;
         now += wait - 1;
-        EXPECT_EQ(store.verify("slow@example.com", "secret-1").error, AuthError::TooManyRequests) << wait;
+        EXPECT_EQ(store->verify("slow@example.com", "secret-1").error, AuthError::TooManyRequests) << wait;
         now += 1;
-        EXPECT_EQ(store.verify("slow@example.com", "guess").error, AuthError::WrongPassword) << wait;
+        EXPECT_EQ(store->verify("slow@example.com", "guess").error, AuthError::WrongPassword) << wait;
     }
     // Other e-mails are not slowed.
-    EXPECT_EQ(store.verify("other@example.com", "secret-1").error, AuthError::None);
+    EXPECT_EQ(store->verify("other@example.com", "secret-1").error, AuthError::None);
     // A success after the wait clears the count.
     now += 16;
-    EXPECT_EQ(store.verify("slow@example.com", "secret-1").error, AuthError::None);
+    EXPECT_EQ(store->verify("slow@example.com", "secret-1").error, AuthError::None);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(store.verify("slow@example.com", "guess").error, AuthError::WrongPassword) << i;
+        EXPECT_EQ(store->verify("slow@example.com", "guess").error, AuthError::WrongPassword) << i;
     // The waits stop growing at the longest.
     for (int i = 0; i < 30; ++i) {
         now += AccountStore::kLongestWaitSeconds;
-        store.verify("slow@example.com", "guess");
+        store->verify("slow@example.com", "guess");
     }
     now += AccountStore::kLongestWaitSeconds - 1;
-    EXPECT_EQ(store.verify("slow@example.com", "secret-1").error, AuthError::TooManyRequests);
+    EXPECT_EQ(store->verify("slow@example.com", "secret-1").error, AuthError::TooManyRequests);
     now += 1;
-    EXPECT_EQ(store.verify("slow@example.com", "secret-1").error, AuthError::None);
+    EXPECT_EQ(store->verify("slow@example.com", "secret-1").error, AuthError::None);
+}
+
+TEST_P(AccountStoreBehaviour, SessionsEndAtSignOutAndAfterTheirLifetime) {
+    int64_t now = 5000;
+    auto store = makeStore([&] { return now; });
+    auto user = store->createAccount("token@example.com", "secret-1").user;
+    ASSERT_TRUE(user);
+    const std::string kept = store->newSession(user->userId);
+    const std::string ended = store->newSession(user->userId);
+    EXPECT_NE(kept, ended);
+    EXPECT_EQ(kept.size(), 64u);
+    store->endSession(ended);
+    EXPECT_FALSE(store->userForSession(ended));
+    EXPECT_FALSE(store->userForSession(""));
+    EXPECT_FALSE(store->userForSession(std::string(64, '0')));
+    int64_t expires = 0;
+    auto who = store->userForSession(kept, &expires);
+    ASSERT_TRUE(who);
+    EXPECT_EQ(who->email, "token@example.com");
+    EXPECT_EQ(expires, 5000 + AccountStore::kSessionLifetimeSeconds);
+    EXPECT_EQ(store->setDisplayName(user->userId, "Kept").user->displayName, "Kept");
+    now += AccountStore::kSessionLifetimeSeconds - 1;
+    EXPECT_EQ(store->userForSession(kept)->displayName, "Kept");
+    now += 1;
+    EXPECT_FALSE(store->userForSession(kept));
+    now -= 1;  // the expired session was removed, not only refused
+    EXPECT_FALSE(store->userForSession(kept));
 }
 
 // ---- the service ----

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "platform/services/LeaderboardStore.h"
+#include "server/store/PgDatabase.h"
 #include "support/Bounded.h"
+#include "support/PgCluster.h"
 
 namespace hv {
 namespace {
@@ -62,17 +64,51 @@ std::vector<std::string> uuidsOf(const std::vector<LeaderboardEntry>& entries) {
     return out;
 }
 
-TEST_F(StoreTest, RecordReplacesThePlayersEntryAndRanksHigherScoresFirst) {
-    LeaderboardStore store(dbPath());
-    ASSERT_TRUE(store.record(kBoard, "ann", "Ann", 5'000'010, "GaunYu").ok);
-    ASSERT_TRUE(store.record(kBoard, "bob", "Bob", 7'000'000, "RyuBi").ok);
-    ASSERT_TRUE(store.record(kBoard, "cid", "Cid", 3'000'999, "CaoCao").ok);
-    EXPECT_EQ(uuidsOf(store.range(kBoard, 1, 10).value), (std::vector<std::string>{"bob", "ann", "cid"}));
+// The store's behaviour, the same on SQLite and on PostgreSQL.
+enum class Backend { Sqlite, Postgres };
+
+class StoreBehaviour : public StoreTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        if (GetParam() == Backend::Postgres) {
+            cluster_ = std::make_unique<test::PgCluster>();
+            HV_REQUIRE_PG_CLUSTER(*cluster_);
+            uri_ = cluster_->freshDatabase();
+        }
+    }
+    // A store on the test's database (opened again by each call, like a restarted server).
+    std::unique_ptr<LeaderboardStore> makeStore(LeaderboardStore::Options options = {}) {
+        if (GetParam() == Backend::Sqlite)
+            return std::make_unique<LeaderboardStore>(dbPath(), logger(), options);
+        const std::string uri = uri_;
+        return std::make_unique<LeaderboardStore>([uri] { return server::PgDatabase::connect(uri); },
+                                                  server::PgDatabase::redacted(uri), logger(), options);
+    }
+    void freshDatabase() {
+        if (GetParam() == Backend::Postgres) {
+            uri_ = cluster_->freshDatabase();
+            return;
+        }
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(dbPath() + suffix);
+    }
+
+    std::unique_ptr<test::PgCluster> cluster_;
+    std::string uri_;
+};
+
+TEST_P(StoreBehaviour, RecordReplacesThePlayersEntryAndRanksHigherScoresFirst) {
+    auto store = makeStore();
+    ASSERT_TRUE(store->record(kBoard, "ann", "Ann", 5'000'010, "GaunYu").ok);
+    ASSERT_TRUE(store->record(kBoard, "bob", "Bob", 7'000'000, "RyuBi").ok);
+    ASSERT_TRUE(store->record(kBoard, "cid", "Cid", 3'000'999, "CaoCao").ok);
+    EXPECT_EQ(uuidsOf(store->range(kBoard, 1, 10).value), (std::vector<std::string>{"bob", "ann", "cid"}));
 
     // A lower result still replaces the better one: the board ranks the latest result.
-    ASSERT_TRUE(store.record(kBoard, "bob", "Bobby", 1'000'000, "SuSu").ok);
-    EXPECT_EQ(store.entryCount(kBoard).value, 3);
-    auto top = store.range(kBoard, 1, 10).value;
+    ASSERT_TRUE(store->record(kBoard, "bob", "Bobby", 1'000'000, "SuSu").ok);
+    EXPECT_EQ(store->entryCount(kBoard).value, 3);
+    auto top = store->range(kBoard, 1, 10).value;
     ASSERT_EQ(top.size(), 3u);
     EXPECT_EQ(uuidsOf(top), (std::vector<std::string>{"ann", "cid", "bob"}));
     EXPECT_EQ(top[2].score, 1'000'000);
@@ -82,60 +118,60 @@ TEST_F(StoreTest, RecordReplacesThePlayersEntryAndRanksHigherScoresFirst) {
         EXPECT_EQ(top[i].ranking, static_cast<int64_t>(i + 1));
 }
 
-TEST_F(StoreTest, NoEntryRanksMinusOneOnKnownAndUnknownBoards) {
-    LeaderboardStore store(dbPath());
-    ASSERT_TRUE(store.record(kBoard, "ann", "Ann", 10, "").ok);
-    EXPECT_EQ(store.rankOf(kBoard, "zed").value, -1);
-    EXPECT_EQ(store.rankOf("never-used", "ann").value, -1);
-    EXPECT_EQ(store.entryOf(kBoard, "zed").value.ranking, 0);
-    EXPECT_TRUE(store.range("never-used", 1, 50).value.empty());
+TEST_P(StoreBehaviour, NoEntryRanksMinusOneOnKnownAndUnknownBoards) {
+    auto store = makeStore();
+    ASSERT_TRUE(store->record(kBoard, "ann", "Ann", 10, "").ok);
+    EXPECT_EQ(store->rankOf(kBoard, "zed").value, -1);
+    EXPECT_EQ(store->rankOf("never-used", "ann").value, -1);
+    EXPECT_EQ(store->entryOf(kBoard, "zed").value.ranking, 0);
+    EXPECT_TRUE(store->range("never-used", 1, 50).value.empty());
     // A player on one board has no place on another.
-    ASSERT_TRUE(store.record("board-kills", "bob", "Bob", 3, "").ok);
-    EXPECT_EQ(store.rankOf(kBoard, "bob").value, -1);
-    EXPECT_EQ(store.rankOf("board-kills", "bob").value, 1);
+    ASSERT_TRUE(store->record("board-kills", "bob", "Bob", 3, "").ok);
+    EXPECT_EQ(store->rankOf(kBoard, "bob").value, -1);
+    EXPECT_EQ(store->rankOf("board-kills", "bob").value, 1);
 }
 
-TEST_F(StoreTest, EqualScoresRankInTheOrderTheyWereReached) {
-    LeaderboardStore store(dbPath());
-    ASSERT_TRUE(store.record(kBoard, "first", "", 500, "a").ok);
-    ASSERT_TRUE(store.record(kBoard, "second", "", 500, "b").ok);
-    ASSERT_TRUE(store.record(kBoard, "third", "", 500, "c").ok);
-    ASSERT_TRUE(store.record(kBoard, "top", "", 900, "").ok);
-    EXPECT_EQ(uuidsOf(store.range(kBoard, 1, 10).value),
+TEST_P(StoreBehaviour, EqualScoresRankInTheOrderTheyWereReached) {
+    auto store = makeStore();
+    ASSERT_TRUE(store->record(kBoard, "first", "", 500, "a").ok);
+    ASSERT_TRUE(store->record(kBoard, "second", "", 500, "b").ok);
+    ASSERT_TRUE(store->record(kBoard, "third", "", 500, "c").ok);
+    ASSERT_TRUE(store->record(kBoard, "top", "", 900, "").ok);
+    EXPECT_EQ(uuidsOf(store->range(kBoard, 1, 10).value),
               (std::vector<std::string>{"top", "first", "second", "third"}));
 
     // Recording the score one already holds keeps the place and changes only the data.
-    ASSERT_TRUE(store.record(kBoard, "first", "", 500, "again").ok);
-    EXPECT_EQ(store.rankOf(kBoard, "first").value, 2);
-    EXPECT_EQ(store.entryOf(kBoard, "first").value.data, "again");
+    ASSERT_TRUE(store->record(kBoard, "first", "", 500, "again").ok);
+    EXPECT_EQ(store->rankOf(kBoard, "first").value, 2);
+    EXPECT_EQ(store->entryOf(kBoard, "first").value.data, "again");
 
     // Leaving the score and reaching it again is a new result: it queues behind the others.
-    ASSERT_TRUE(store.record(kBoard, "first", "", 400, "").ok);
-    ASSERT_TRUE(store.record(kBoard, "first", "", 500, "").ok);
-    EXPECT_EQ(uuidsOf(store.range(kBoard, 1, 10).value),
+    ASSERT_TRUE(store->record(kBoard, "first", "", 400, "").ok);
+    ASSERT_TRUE(store->record(kBoard, "first", "", 500, "").ok);
+    EXPECT_EQ(uuidsOf(store->range(kBoard, 1, 10).value),
               (std::vector<std::string>{"top", "second", "third", "first"}));
 }
 
-TEST_F(StoreTest, ExtremeScoresKeepTheirOrder) {
-    LeaderboardStore store(dbPath());
+TEST_P(StoreBehaviour, ExtremeScoresKeepTheirOrder) {
+    auto store = makeStore();
     const std::vector<std::pair<std::string, int32_t>> entries = {
         {"min", std::numeric_limits<int32_t>::min()},
         {"neg", -1},
         {"zero", 0},
         {"max", std::numeric_limits<int32_t>::max()}};
     for (auto& [who, score] : entries)
-        ASSERT_TRUE(store.record(kBoard, who, who, score, "").ok);
-    auto all = store.range(kBoard, 1, 10).value;
+        ASSERT_TRUE(store->record(kBoard, who, who, score, "").ok);
+    auto all = store->range(kBoard, 1, 10).value;
     EXPECT_EQ(uuidsOf(all), (std::vector<std::string>{"max", "zero", "neg", "min"}));
     EXPECT_EQ(all.back().score, std::numeric_limits<int32_t>::min());
 }
 
-TEST_F(StoreTest, RangesPastTheEndAndInTheMiddle) {
+TEST_P(StoreBehaviour, RangesPastTheEndAndInTheMiddle) {
     LeaderboardStore::Options small;
     small.blockCapacity = 3;
-    LeaderboardStore store(dbPath(), {}, small);
+    auto store = makeStore(small);
     for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(store.record(kBoard, numbered("p", i), "", 100 - i, "").ok);
+        ASSERT_TRUE(store->record(kBoard, numbered("p", i), "", 100 - i, "").ok);
 
     struct Case {
         int64_t first, last;
@@ -149,7 +185,7 @@ TEST_F(StoreTest, RangesPastTheEndAndInTheMiddle) {
         {5, 5, {"p4"}},
     };
     for (auto& c : cases) {
-        auto got = store.range(kBoard, c.first, c.last).value;
+        auto got = store->range(kBoard, c.first, c.last).value;
         EXPECT_EQ(uuidsOf(got), c.expected) << c.first << ".." << c.last;
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_EQ(got[i].ranking, c.first + static_cast<int64_t>(i));
@@ -158,29 +194,27 @@ TEST_F(StoreTest, RangesPastTheEndAndInTheMiddle) {
 
 // The run counts must agree with plain counting after any mix of new entries, replacements, ties and
 // moves across runs; small runs make every record split or empty one.
-TEST_F(StoreTest, RunCountsAgreeWithCountingUnderRandomRecords) {
+TEST_P(StoreBehaviour, RunCountsAgreeWithCountingUnderRandomRecords) {
     for (int32_t capacity : {2, 3, 7}) {
         SCOPED_TRACE(capacity);
-        fs::remove(dbPath());
-        fs::remove(dbPath() + "-wal");
-        fs::remove(dbPath() + "-shm");
+        freshDatabase();
         LeaderboardStore::Options options;
         options.blockCapacity = capacity;
-        LeaderboardStore store(dbPath(), {}, options);
+        auto store = makeStore(options);
         std::mt19937 rng(1234 + capacity);
         std::uniform_int_distribution<int> player(0, 59), score(0, 15);
         std::map<std::string, int32_t> latest;
         for (int step = 0; step < 600; ++step) {
             std::string who = numbered("u", player(rng));
             int32_t s = score(rng) * 1000;
-            ASSERT_TRUE(store.record(kBoard, who, who, s, "").ok);
+            ASSERT_TRUE(store->record(kBoard, who, who, s, "").ok);
             latest[who] = s;
             if (step % 50 != 49) continue;
-            auto all = store.range(kBoard, 1, 1000).value;
+            auto all = store->range(kBoard, 1, 1000).value;
             ASSERT_EQ(all.size(), latest.size());
             for (size_t i = 0; i < all.size(); ++i) {
-                EXPECT_EQ(store.rankOf(kBoard, all[i].uuid).value, static_cast<int64_t>(i + 1));
-                EXPECT_EQ(store.rankByCounting(kBoard, all[i].uuid).value, static_cast<int64_t>(i + 1));
+                EXPECT_EQ(store->rankOf(kBoard, all[i].uuid).value, static_cast<int64_t>(i + 1));
+                EXPECT_EQ(store->rankByCounting(kBoard, all[i].uuid).value, static_cast<int64_t>(i + 1));
                 EXPECT_EQ(all[i].score, latest[all[i].uuid]);
                 if (i > 0) {
                     EXPECT_GE(all[i - 1].score, all[i].score);
@@ -189,7 +223,7 @@ TEST_F(StoreTest, RunCountsAgreeWithCountingUnderRandomRecords) {
             // Paging through runs gives the same order as one read.
             std::vector<LeaderboardEntry> paged;
             for (int64_t first = 1; first <= static_cast<int64_t>(all.size()); first += 4) {
-                auto page = store.range(kBoard, first, first + 3).value;
+                auto page = store->range(kBoard, first, first + 3).value;
                 paged.insert(paged.end(), page.begin(), page.end());
             }
             EXPECT_EQ(uuidsOf(paged), uuidsOf(all));
@@ -197,31 +231,36 @@ TEST_F(StoreTest, RunCountsAgreeWithCountingUnderRandomRecords) {
     }
 }
 
-TEST_F(StoreTest, EntriesOutliveTheStore) {
+TEST_P(StoreBehaviour, EntriesOutliveTheStore) {
     {
-        LeaderboardStore store(dbPath());
-        ASSERT_TRUE(store.record(kBoard, "ann", "Ann", 42, "JooYu").ok);
+        auto store = makeStore();
+        ASSERT_TRUE(store->record(kBoard, "ann", "Ann", 42, "JooYu").ok);
     }
-    LeaderboardStore again(dbPath());
-    auto e = again.entryOf(kBoard, "ann").value;
+    auto again = makeStore();
+    auto e = again->entryOf(kBoard, "ann").value;
     EXPECT_EQ(e.ranking, 1);
     EXPECT_EQ(e.score, 42);
     EXPECT_EQ(e.data, "JooYu");
     EXPECT_EQ(e.nickname, "Ann");
 }
 
-TEST_F(StoreTest, FailedTransactionLeavesNothingBehind) {
-    LeaderboardStore store(dbPath());
-    ASSERT_TRUE(store.record(kBoard, "ann", "", 1, "").ok);
-    StoreStatus s = store.inTransaction([&] {
-        EXPECT_TRUE(store.record(kBoard, "bob", "", 2, "").ok);
+TEST_P(StoreBehaviour, FailedTransactionLeavesNothingBehind) {
+    auto store = makeStore();
+    ASSERT_TRUE(store->record(kBoard, "ann", "", 1, "").ok);
+    StoreStatus s = store->inTransaction([&] {
+        EXPECT_TRUE(store->record(kBoard, "bob", "", 2, "").ok);
         return StoreStatus::failure("stop");
     });
     EXPECT_FALSE(s.ok);
-    EXPECT_EQ(store.entryCount(kBoard).value, 1);
-    EXPECT_EQ(store.rankOf(kBoard, "bob").value, -1);
-    EXPECT_EQ(store.rankOf(kBoard, "ann").value, 1);
+    EXPECT_EQ(store->entryCount(kBoard).value, 1);
+    EXPECT_EQ(store->rankOf(kBoard, "bob").value, -1);
+    EXPECT_EQ(store->rankOf(kBoard, "ann").value, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreBehaviour, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) {
+                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+                         });
 
 TEST_F(StoreTest, UnwritableFolderFailsWithTheReasonAndRecoversLater) {
     // A regular file where the folder should be: no folder can be created below it.

@@ -51,6 +51,7 @@ std::vector<Message> everyKind() {
         Resume{"0123456789abcdef0123456789abcdef"},
         SeatToken{"0123456789abcdef0123456789abcdef"},
         Resumed{true},
+        Redirect{"[::1]:27016", "room-7"},
     };
 }
 
@@ -130,6 +131,10 @@ TEST(NetProtocol, MalformedMessagesAreRefusedWhereTheyGoWrong) {
         {"string longer than the message", head(MessageKind::JoinRoom) + u16le(10) + "abc", 4,
          "ends too soon"},
         {"room name over 64 bytes", head(MessageKind::JoinRoom) + text(room65), 2, "string longer"},
+        {"redirect to a room name over 64 bytes",
+         head(MessageKind::Redirect) + text("127.0.0.1:27016") + text(room65), 19, "string longer"},
+        {"redirect to an address over its bound", head(MessageKind::Redirect) + text(long257 + "abc"), 2,
+         "string longer"},
         {"string over the limit", head(MessageKind::LoadLevel) + text(long257), 2, "string longer"},
         {"flag that is not 0 or 1",
          head(MessageKind::CreateRoom) + text("r") + i32le(2) + std::string("\x02\x01", 2), 9,
@@ -273,7 +278,7 @@ TEST(NetProtocol, OnlyClientKindsAreClientMessages) {
             std::holds_alternative<Spawned>(m) || std::holds_alternative<Destroyed>(m) ||
             std::holds_alternative<RemoteCalled>(m) || std::holds_alternative<Streamed>(m) ||
             std::holds_alternative<Pong>(m) || std::holds_alternative<SeatToken>(m) ||
-            std::holds_alternative<Resumed>(m);
+            std::holds_alternative<Resumed>(m) || std::holds_alternative<Redirect>(m);
         EXPECT_EQ(isClientMessage(k), !fromServer) << messageKindName(k);
     }
 }

@@ -13,6 +13,8 @@
 
 #include "platform/TestSupport.h"
 #include "platform/services/net/ServiceConnection.h"
+#include "support/PgCluster.h"
+#include "support/ServerProcess.h"
 
 namespace hv {
 namespace {
@@ -20,55 +22,7 @@ namespace {
 using net::ServiceKind;
 using net::ServiceMessage;
 
-// One server process on loopback; killed (if still running) when it goes.
-class ServerProcess {
-public:
-    ServerProcess(const std::filesystem::path& dataDir, const std::filesystem::path& log) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            std::FILE* out = std::freopen(log.c_str(), "w", stderr);
-            (void)out;
-            execl(HALVICOR_SERVER_BINARY, HALVICOR_SERVER_BINARY, "--listen", "127.0.0.1:0", "--services",
-                  "127.0.0.1:0", "--data-dir", dataDir.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Bounded wait for the listening line.
-        for (int i = 0; i < 200 && port_ == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            std::ifstream in(log);
-            std::string line;
-            while (std::getline(in, line)) {
-                auto j = nlohmann::json::parse(line, nullptr, false);
-                if (j.is_object() && j.value("event", "") == "services_listening") {
-                    std::string address = j.value("address", "");
-                    port_ = static_cast<uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
-                    fingerprint_ = j.value("certificate_sha256", "");
-                }
-            }
-        }
-    }
-    ~ServerProcess() { kill(); }
-    void kill() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    net::ServiceEndpoint endpoint() const {
-        net::ServiceEndpoint e;
-        e.host = "127.0.0.1";
-        e.port = port_;
-        e.trust.pinnedSha256 = fingerprint_;
-        return e;
-    }
-    uint16_t port() const { return port_; }
-    const std::string& fingerprint() const { return fingerprint_; }
-
-private:
-    pid_t pid_ = -1;
-    uint16_t port_ = 0;
-    std::string fingerprint_;
-};
+using test::ServerProcess;
 
 ServiceMessage request(ServiceKind kind, std::vector<net::ServiceField> fields) {
     ServiceMessage m;
@@ -77,13 +31,33 @@ ServiceMessage request(ServiceKind kind, std::vector<net::ServiceField> fields) 
     return m;
 }
 
-TEST(ServerDurability, EveryAcknowledgedRecordSurvivesAKill) {
+enum class Backend { Sqlite, Postgres };
+
+class ServerDurability : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Backend::Postgres) {
+            cluster_ = std::make_unique<test::PgCluster>();
+            HV_REQUIRE_PG_CLUSTER(*cluster_);
+            store_ = cluster_->freshDatabase();
+        }
+    }
+    std::unique_ptr<test::PgCluster> cluster_;
+    std::string store_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerDurability, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) {
+                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+TEST_P(ServerDurability, EveryAcknowledgedRecordSurvivesAKill) {
     test::TempFolder folder;
     const auto data = folder.path() / "data";
     std::string token, fingerprint;
     std::vector<int64_t> acknowledged;
     {
-        ServerProcess server(data, folder.path() / "first.log");
+        ServerProcess server(data, folder.path() / "first.log", store_);
         ASSERT_NE(server.port(), 0) << "the server did not start";
         fingerprint = server.fingerprint();
         net::ServiceConnection client(server.endpoint());
@@ -110,7 +84,7 @@ TEST(ServerDurability, EveryAcknowledgedRecordSurvivesAKill) {
     }
     ASSERT_GT(acknowledged.size(), 10u) << "too few writes before the kill to test anything";
 
-    ServerProcess again(data, folder.path() / "second.log");
+    ServerProcess again(data, folder.path() / "second.log", store_);
     ASSERT_NE(again.port(), 0) << "the server did not start again";
     EXPECT_EQ(again.fingerprint(), fingerprint) << "the certificate is kept in the data folder";
     net::ServiceConnection client(again.endpoint());

@@ -1,7 +1,8 @@
 #include "platform/services/AccountStore.h"
 
+#include "platform/services/sql/SqliteDatabase.h"
+
 #include <sodium.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,66 +13,25 @@ namespace hv {
 
 namespace {
 
-struct SqlFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
+using sql::SqlError;
+using sql::SqlErrorKind;
+using sql::SqlRow;
+
+const sql::Migration kMigrations[] = {
+    {1,
+     "CREATE TABLE IF NOT EXISTS accounts(user_id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
+     " password_hash TEXT NOT NULL, display_name TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL);"
+     "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL,"
+     " created INTEGER NOT NULL);"
+     "CREATE TABLE IF NOT EXISTS sign_in_failures(email TEXT PRIMARY KEY, failures INTEGER NOT NULL,"
+     " retry_after INTEGER NOT NULL);",
+     "CREATE TABLE IF NOT EXISTS accounts(user_id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
+     " password_hash TEXT NOT NULL, display_name TEXT NOT NULL DEFAULT '', created BIGINT NOT NULL);"
+     "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL,"
+     " created BIGINT NOT NULL);"
+     "CREATE TABLE IF NOT EXISTS sign_in_failures(email TEXT PRIMARY KEY, failures BIGINT NOT NULL,"
+     " retry_after BIGINT NOT NULL);"},
 };
-
-// One statement with its parameters bound in order; finalized when it goes.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) throw SqlFailure(sqlite3_errmsg(db));
-    }
-    ~Statement() { sqlite3_finalize(s_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(std::string_view v) {
-        check(sqlite3_bind_text64(s_, ++index_, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
-        return *this;
-    }
-    Statement& bind(int64_t v) {
-        check(sqlite3_bind_int64(s_, ++index_, v));
-        return *this;
-    }
-    bool step() {
-        int rc = sqlite3_step(s_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        throw SqlFailure(sqlite3_errmsg(db_));
-    }
-    // Steps to the end; false when a UNIQUE or other constraint refused the change.
-    bool run() {
-        int rc;
-        while ((rc = sqlite3_step(s_)) == SQLITE_ROW) {
-        }
-        if (rc == SQLITE_DONE) return true;
-        if ((rc & 0xff) == SQLITE_CONSTRAINT) return false;
-        throw SqlFailure(sqlite3_errmsg(db_));
-    }
-    std::string text(int col) {
-        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
-        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string();
-    }
-    int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
-
-private:
-    void check(int rc) {
-        if (rc != SQLITE_OK) throw SqlFailure(sqlite3_errmsg(db_));
-    }
-    sqlite3* db_;
-    sqlite3_stmt* s_ = nullptr;
-    int index_ = 0;
-};
-
-void exec(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string m = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw SqlFailure(m);
-    }
-}
 
 std::string hex(const unsigned char* bytes, size_t n) {
     std::string out(n * 2 + 1, '\0');
@@ -105,45 +65,45 @@ AccountStore::Answer refuse(AuthError error, std::string message) {
     return {error, std::move(message), std::nullopt};
 }
 
-AuthUser userRow(Statement& s) {
-    return AuthUser{s.text(0), s.text(1), s.text(2)};
+AuthUser userRow(const SqlRow& r) {
+    return AuthUser{r.text(0), r.text(1), r.text(2)};
 }
 
 }  // namespace
 
 AccountStore::AccountStore(const std::string& path, Clock clock) : path_(path), clock_(std::move(clock)) {
-    if (sodium_init() < 0) throw std::runtime_error("the password hashing library could not start");
-    if (sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        std::string m = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw std::runtime_error("cannot open the accounts database " + path + ": " + m);
+    try {
+        db_ = sql::SqliteDatabase::open(path);
+    } catch (const SqlError& e) {
+        throw std::runtime_error("cannot open the accounts database " + path + ": " + e.what());
     }
     try {
-        sqlite3_busy_timeout(db_, 5000);
         // An acknowledged change must survive a crash of the process or the machine.
-        exec(db_,
-             "PRAGMA journal_mode=WAL;"
-             "PRAGMA synchronous=FULL;"
-             "CREATE TABLE IF NOT EXISTS accounts(user_id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
-             " password_hash TEXT NOT NULL, display_name TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL);"
-             "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL,"
-             " created INTEGER NOT NULL);"
-             "CREATE TABLE IF NOT EXISTS sign_in_failures(email TEXT PRIMARY KEY, failures INTEGER NOT NULL,"
-             " retry_after INTEGER NOT NULL);");
-        exec(db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
-    } catch (const std::exception& e) {
-        sqlite3_close(db_);
-        db_ = nullptr;
+        db_->script("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    } catch (const SqlError& e) {
         throw std::runtime_error("cannot set up the accounts database " + path + ": " + e.what());
+    }
+    setUp();
+}
+
+AccountStore::AccountStore(std::unique_ptr<sql::SqlDatabase> db, Clock clock)
+    : path_(db ? db->describe() : std::string()), clock_(std::move(clock)), db_(std::move(db)) {
+    if (!db_) throw std::runtime_error("the accounts database is missing");
+    setUp();
+}
+
+void AccountStore::setUp() {
+    if (sodium_init() < 0) throw std::runtime_error("the password hashing library could not start");
+    try {
+        sql::migrate(*db_, "accounts", kMigrations);
+        if (db_->dialect() == sql::Dialect::Sqlite)
+            db_->script("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+    } catch (const std::exception& e) {
+        throw std::runtime_error("cannot set up the accounts database " + path_ + ": " + e.what());
     }
 }
 
-AccountStore::~AccountStore() {
-    sqlite3_close(db_);
-}
+AccountStore::~AccountStore() = default;
 
 int64_t AccountStore::now() const {
     if (clock_) return clock_();
@@ -188,11 +148,14 @@ AccountStore::Answer AccountStore::createAccount(std::string_view email, std::st
     AuthUser user{randomHex(16), key, ""};
     try {
         std::lock_guard lock(mutex_);
-        Statement s(db_,
-                    "INSERT INTO accounts(user_id, email, password_hash, display_name, created) "
-                    "VALUES(?, ?, ?, '', ?)");
-        if (!s.bind(user.userId).bind(key).bind(std::string_view(hash)).bind(now()).run())
+        db_->run(
+            "INSERT INTO accounts(user_id, email, password_hash, display_name, created) "
+            "VALUES(?, ?, ?, '', ?)",
+            {user.userId, key, std::string_view(hash), now()});
+    } catch (const SqlError& e) {
+        if (e.kind == SqlErrorKind::Constraint)
             return refuse(AuthError::EmailAlreadyInUse, "an account with this e-mail address already exists");
+        return refuse(AuthError::Storage, std::string("the accounts database failed: ") + e.what());
     } catch (const std::exception& e) {
         return refuse(AuthError::Storage, std::string("the accounts database failed: ") + e.what());
     }
@@ -207,15 +170,15 @@ AccountStore::Answer AccountStore::verify(std::string_view email, std::string_vi
         std::optional<AuthUser> user;
         {
             std::lock_guard lock(mutex_);
-            Statement f(db_, "SELECT retry_after FROM sign_in_failures WHERE email = ?");
-            if (f.bind(key).step() && now() < f.integer(0))
+            auto f = db_->run("SELECT retry_after FROM sign_in_failures WHERE email = ?", {key});
+            if (!f.empty() && now() < f.single())
                 return refuse(AuthError::TooManyRequests,
                               "too many failed sign-ins for this e-mail address; try again later");
-            Statement s(db_,
-                        "SELECT user_id, email, display_name, password_hash FROM accounts WHERE email = ?");
-            if (s.bind(key).step()) {
-                user = userRow(s);
-                hash = s.text(3);
+            auto s = db_->run(
+                "SELECT user_id, email, display_name, password_hash FROM accounts WHERE email = ?", {key});
+            if (!s.empty()) {
+                user = userRow(s.rows.front());
+                hash = s.rows.front().text(3);
             }
         }
         // The hash is checked outside the lock: it takes a while on purpose.
@@ -223,23 +186,21 @@ AccountStore::Answer AccountStore::verify(std::string_view email, std::string_vi
                     crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
         std::lock_guard lock(mutex_);
         if (good) {
-            Statement(db_, "DELETE FROM sign_in_failures WHERE email = ?").bind(key).run();
+            db_->run("DELETE FROM sign_in_failures WHERE email = ?", {key});
             return {AuthError::None, {}, user};
         }
         int64_t failures = 1;
-        Statement f(db_, "SELECT failures FROM sign_in_failures WHERE email = ?");
-        if (f.bind(key).step()) failures = std::min<int64_t>(f.integer(0), 1'000'000) + 1;
+        auto f = db_->run("SELECT failures FROM sign_in_failures WHERE email = ?", {key});
+        if (!f.empty()) failures = std::min<int64_t>(f.single(), 1'000'000) + 1;
         int64_t wait = 0;
         if (failures >= kFreeFailures) {
             int64_t doublings = std::min<int64_t>(failures - kFreeFailures, 20);
             wait = std::min(kFirstWaitSeconds << doublings, kLongestWaitSeconds);
         }
-        Statement(db_,
-                  "INSERT OR REPLACE INTO sign_in_failures(email, failures, retry_after) VALUES(?, ?, ?)")
-            .bind(key)
-            .bind(failures)
-            .bind(now() + wait)
-            .run();
+        db_->run(
+            "INSERT INTO sign_in_failures(email, failures, retry_after) VALUES(?, ?, ?) ON CONFLICT(email) "
+            "DO UPDATE SET failures = excluded.failures, retry_after = excluded.retry_after",
+            {key, failures, now() + wait});
         if (!user) return refuse(AuthError::UserNotFound, "no account has this e-mail address");
         return refuse(AuthError::WrongPassword, "the password is wrong");
     } catch (const std::exception& e) {
@@ -250,11 +211,8 @@ AccountStore::Answer AccountStore::verify(std::string_view email, std::string_vi
 std::string AccountStore::newSession(std::string_view userId) {
     std::string token = randomHex(32);
     std::lock_guard lock(mutex_);
-    Statement(db_, "INSERT INTO sessions(token_hash, user_id, created) VALUES(?, ?, ?)")
-        .bind(tokenHash(token))
-        .bind(userId)
-        .bind(now())
-        .run();
+    db_->run("INSERT INTO sessions(token_hash, user_id, created) VALUES(?, ?, ?)",
+             {tokenHash(token), userId, now()});
     return token;
 }
 
@@ -262,21 +220,23 @@ std::optional<AuthUser> AccountStore::userForSession(std::string_view token, int
     if (token.empty()) return std::nullopt;
     std::lock_guard lock(mutex_);
     const std::string hash = tokenHash(token);
-    Statement s(db_,
-                "SELECT a.user_id, a.email, a.display_name, s.created FROM sessions s JOIN accounts a ON "
-                "a.user_id = s.user_id WHERE s.token_hash = ?");
-    if (!s.bind(hash).step()) return std::nullopt;
-    if (now() - s.integer(3) < kSessionLifetimeSeconds) {
-        if (expiresAt) *expiresAt = s.integer(3) + kSessionLifetimeSeconds;
-        return userRow(s);
+    auto s = db_->run(
+        "SELECT a.user_id, a.email, a.display_name, s.created FROM sessions s JOIN accounts a ON "
+        "a.user_id = s.user_id WHERE s.token_hash = ?",
+        {hash});
+    if (s.empty()) return std::nullopt;
+    const SqlRow& row = s.rows.front();
+    if (now() - row.integer(3) < kSessionLifetimeSeconds) {
+        if (expiresAt) *expiresAt = row.integer(3) + kSessionLifetimeSeconds;
+        return userRow(row);
     }
-    Statement(db_, "DELETE FROM sessions WHERE token_hash = ?").bind(hash).run();
+    db_->run("DELETE FROM sessions WHERE token_hash = ?", {hash});
     return std::nullopt;
 }
 
 void AccountStore::endSession(std::string_view token) {
     std::lock_guard lock(mutex_);
-    Statement(db_, "DELETE FROM sessions WHERE token_hash = ?").bind(tokenHash(token)).run();
+    db_->run("DELETE FROM sessions WHERE token_hash = ?", {tokenHash(token)});
 }
 
 AccountStore::Answer AccountStore::setDisplayName(std::string_view userId, std::string_view displayName) {
@@ -285,13 +245,10 @@ AccountStore::Answer AccountStore::setDisplayName(std::string_view userId, std::
                       "the display name is longer than " + std::to_string(kMaxDisplayNameLength) + " bytes");
     try {
         std::lock_guard lock(mutex_);
-        Statement(db_, "UPDATE accounts SET display_name = ? WHERE user_id = ?")
-            .bind(displayName)
-            .bind(userId)
-            .run();
-        Statement s(db_, "SELECT user_id, email, display_name FROM accounts WHERE user_id = ?");
-        if (!s.bind(userId).step()) return refuse(AuthError::NoSignedInUser, "the signed-in account is gone");
-        return {AuthError::None, {}, userRow(s)};
+        db_->run("UPDATE accounts SET display_name = ? WHERE user_id = ?", {displayName, userId});
+        auto s = db_->run("SELECT user_id, email, display_name FROM accounts WHERE user_id = ?", {userId});
+        if (s.empty()) return refuse(AuthError::NoSignedInUser, "the signed-in account is gone");
+        return {AuthError::None, {}, userRow(s.rows.front())};
     } catch (const std::exception& e) {
         return refuse(AuthError::Storage, std::string("the accounts database failed: ") + e.what());
     }

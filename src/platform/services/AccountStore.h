@@ -1,6 +1,7 @@
-// The accounts of the in-process authentication service, in the services' SQLite database: e-mail,
-// Argon2id password hash, display name, the session tokens of signed-in devices (kept as hashes), and
-// the failed sign-ins of each e-mail, which make the next attempts wait longer and longer.
+// The accounts of the authentication service, in the services' SQLite database (or the server's
+// PostgreSQL database): e-mail, Argon2id password hash, display name, the session tokens of signed-in
+// devices (kept as hashes), and the failed sign-ins of each e-mail, which make the next attempts wait
+// longer and longer.
 // Every method may be called from any thread.
 #pragma once
 
@@ -13,8 +14,7 @@
 #include <string_view>
 
 #include "platform/services/Authentication.h"
-
-struct sqlite3;
+#include "platform/services/sql/SqlDatabase.h"
 
 namespace hv {
 
@@ -46,6 +46,9 @@ public:
     // `path` ":memory:" keeps the accounts in memory. Throws std::runtime_error when the database
     // cannot be opened or set up.
     explicit AccountStore(const std::string& path, Clock clock = {});
+    // The accounts in a database of any kind (a server's shared database); the schema is made or
+    // migrated here. Throws std::runtime_error as above.
+    explicit AccountStore(std::unique_ptr<sql::SqlDatabase> db, Clock clock = {});
     ~AccountStore();
     AccountStore(const AccountStore&) = delete;
     AccountStore& operator=(const AccountStore&) = delete;
@@ -66,11 +69,12 @@ public:
 
 private:
     int64_t now() const;
+    void setUp();
 
     std::string path_;
     Clock clock_;
     std::mutex mutex_;
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<sql::SqlDatabase> db_;
 };
 
 }  // namespace hv

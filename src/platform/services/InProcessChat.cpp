@@ -185,6 +185,22 @@ struct InProcessChatHub::State {
         k += name;
         return k;
     }
+    // The kept lines of a channel, read from the backplane the first time the channel is used here.
+    std::deque<Line>& linesOf(const std::string& realm, const std::string& channel,
+                              ChatBackplane* backplane) {
+        std::string k = realm;
+        k += '\n';
+        k += channel;
+        auto found = history.find(k);
+        if (found != history.end()) return found->second;
+        auto& lines = history[k];
+        if (backplane)
+            for (auto& l : backplane->history(realm, channel, kMaxChatHistory))
+                lines.push_back({std::move(l.sender), std::move(l.text)});
+        while (lines.size() > static_cast<size_t>(kMaxChatHistory))
+            lines.pop_front();
+        return lines;
+    }
     bool userOnline(const std::string& realm, const std::string& user) const {
         return std::any_of(online.begin(), online.end(),
                            [&](const auto& p) { return p->realm == realm && p->userId == user; });
@@ -225,6 +241,43 @@ void InProcessChatHub::shutDown() {
         p->disconnected(ChatDisconnectCause::ServerShutdown);
     }
     state_->online.clear();
+}
+
+void InProcessChatHub::setBackplane(std::shared_ptr<ChatBackplane> backplane) {
+    std::lock_guard lock(mutex_);
+    backplane_ = std::move(backplane);
+}
+
+void InProcessChatHub::deliverFromElsewhere(const std::string& realm, const std::string& channel,
+                                            const ChatLine& line) {
+    if (!validName(channel, kMaxChatChannelBytes) || !validName(line.sender, kMaxChatUserIdBytes) ||
+        line.text.size() > kMaxChatMessageCharacters * 4)
+        return;
+    std::lock_guard lock(mutex_);
+    State& s = *state_;
+    auto& lines = s.linesOf(realm, channel, backplane_.get());
+    lines.push_back({line.sender, line.text});
+    while (lines.size() > static_cast<size_t>(kMaxChatHistory))
+        lines.pop_front();
+    for (auto& p : s.online)
+        if (p->realm == realm && p->channels.count(channel)) p->message(channel, line.sender, line.text);
+}
+
+void InProcessChatHub::deliverPrivateFromElsewhere(const std::string& realm, const std::string& target,
+                                                   const ChatLine& line) {
+    if (!validName(target, kMaxChatUserIdBytes) || !validName(line.sender, kMaxChatUserIdBytes) ||
+        line.text.size() > kMaxChatMessageCharacters * 4)
+        return;
+    std::lock_guard lock(mutex_);
+    for (auto& p : state_->online)
+        if (p->realm == realm && p->userId == target) {
+            ChatEvent e;
+            e.kind = ChatEvent::Kind::Private;
+            e.user = line.sender;
+            e.text = line.text;
+            e.channel = line.sender + ":" + target;
+            p->push(std::move(e));
+        }
 }
 
 int32_t InProcessChatHub::connectedClients() const {
@@ -391,7 +444,7 @@ bool InProcessChatClient::subscribe(const std::vector<std::string>& channels, in
     const size_t wanted = static_cast<size_t>(std::clamp(historyLength, 0, kMaxChatHistory));
     for (const auto& c : channels) {
         if (!peer_->channels.insert(c).second) continue;
-        const auto& lines = s.history[State::key(*peer_, c)];
+        const auto& lines = s.linesOf(peer_->realm, c, hub_->backplane_.get());
         for (size_t i = lines.size() - std::min(wanted, lines.size()); i < lines.size(); ++i)
             peer_->message(c, lines[i].sender, lines[i].text);
         for (auto& p : s.online)
@@ -430,10 +483,12 @@ bool InProcessChatClient::publishMessage(std::string_view channel, std::string_v
     }
     if (!mayPost(message)) return false;
     State& s = *hub_->state_;
-    auto& lines = s.history[State::key(*peer_, name)];
+    auto& lines = s.linesOf(peer_->realm, name, hub_->backplane_.get());
     lines.push_back({peer_->userId, std::string(message)});
     while (lines.size() > static_cast<size_t>(kMaxChatHistory))
         lines.pop_front();
+    if (hub_->backplane_)
+        hub_->backplane_->published(peer_->realm, name, {lines.back().sender, lines.back().text});
     for (auto& p : s.online)
         if (p->realm == peer_->realm && p->channels.count(name))
             p->message(name, peer_->userId, lines.back().text);
@@ -462,6 +517,10 @@ bool InProcessChatClient::sendPrivateMessage(std::string_view target, std::strin
             delivered = true;
         }
     peer_->push(std::move(e));
+    if (!delivered && hub_->backplane_ &&
+        hub_->backplane_->sentPrivately(peer_->realm, std::string(target),
+                                        {peer_->userId, std::string(message)}))
+        return true;
     if (!delivered)
         warn("chat: " + std::string(target) + " is not online; the private message was not delivered");
     return true;

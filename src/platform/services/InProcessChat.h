@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/ChatBackplane.h"
 #include "platform/services/ChatService.h"
 
 namespace hv {
@@ -26,6 +27,16 @@ public:
     void shutDown();
     int32_t connectedClients() const;
 
+    // Keeps the channels' history in `backplane` and passes each accepted line to it. Set before
+    // the first client connects.
+    void setBackplane(std::shared_ptr<ChatBackplane> backplane);
+    // A line published on another hub of the same deployment: kept in the channel's history and
+    // delivered to this hub's subscribers of the channel. Lines outside the chat's bounds are dropped.
+    void deliverFromElsewhere(const std::string& realm, const std::string& channel, const ChatLine& line);
+    // A private line sent on another hub to a user who may be connected to this one.
+    void deliverPrivateFromElsewhere(const std::string& realm, const std::string& target,
+                                     const ChatLine& line);
+
 private:
     friend class InProcessChatClient;
     struct Peer;
@@ -34,6 +45,7 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<State> state_;
     std::function<double()> clock_;
+    std::shared_ptr<ChatBackplane> backplane_;
 };
 
 class InProcessChatService final : public ChatService {

@@ -1,5 +1,5 @@
-// Durable leaderboards in one SQLite file: one entry per (board, player), ranked by score, with rank
-// queries that stay fast on boards of millions of entries.
+// Durable leaderboards in one SQLite file (or a server's PostgreSQL database): one entry per (board,
+// player), ranked by score, with rank queries that stay fast on boards of millions of entries.
 //
 // Ranking: higher scores first. Equal scores take distinct places in the order they were reached: the
 // entry recorded earlier ranks higher. A player who records the score they already hold keeps their
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/services/sql/SqlDatabase.h"
 
 namespace hv {
 
@@ -64,6 +65,11 @@ public:
     // call after a failed open tries again.
     LeaderboardStore(std::string path, Logger logger, Options options);
     LeaderboardStore(std::string path, Logger logger = {});
+    // A store on a database server: `connect` opens a connection (throwing on failure) when the
+    // store is first used and again after the connection was lost; `description` names it in
+    // messages (without a password). A damaged database is reported, never moved.
+    using Connector = std::function<std::unique_ptr<sql::SqlDatabase>()>;
+    LeaderboardStore(Connector connect, std::string description, Logger logger, Options options);
     ~LeaderboardStore();
     LeaderboardStore(const LeaderboardStore&) = delete;
     LeaderboardStore& operator=(const LeaderboardStore&) = delete;
@@ -102,11 +108,13 @@ private:
     auto guarded(std::string_view what, F&& f) -> decltype(f());
     StoreStatus openOnce(std::string& damage, bool& busy);
     StoreStatus openPatiently(std::string& damage);
+    StoreStatus openConnected();
     StoreStatus moveAside(std::string_view reason);
     void close();
     void log(LogLevel level, std::string_view text) const;
 
     std::string path_;
+    Connector connector_;
     Logger logger_;
     Options options_;
     std::unique_ptr<Db> db_;

@@ -145,6 +145,28 @@ void NetworkMultiplayerClient::startResume() {
         outbox_.push_back(std::move(item));
 }
 
+// Only an answer to this client's own random join is followed, to a well-formed address; anything
+// else fails the join. The rooms' connection moves; the services' (accounts, chat) stay with the
+// server the game was given, and their pinned identity with them.
+void NetworkMultiplayerClient::follow(const net::Redirect& redirect) {
+    ServerAddress target;
+    if (moving_ || serverInRoom_ || joinsWaiting_ == 0 || !parseServerAddress(redirect.address, target)) {
+        joinsWaiting_ = std::max(0, joinsWaiting_ - 1);
+        inbox_.push_back({net::JoinFailed{net::JoinRequest::Random, JoinError::NoMatchingRoom,
+                                          "The server offered a room elsewhere that cannot be reached."}});
+        return;
+    }
+    if (peer_) enet_peer_disconnect_now(peer_, 0);
+    peer_ = nullptr;
+    outbox_.clear();
+    seatToken_.clear();
+    server_ = target;
+    moving_ = true;
+    if (!openLink()) return endLink(DisconnectCause::ConnectionLost, false);
+    send(hello_);
+    send(net::JoinRoom{redirect.room});
+}
+
 void NetworkMultiplayerClient::interruptConnection() {
     if (link_ != Link::Open) return;
     enet_peer_disconnect_now(peer_, 0);
@@ -187,6 +209,7 @@ void NetworkMultiplayerClient::endLink(DisconnectCause cause, bool notifyServer)
     link_ = Link::Offline;
     outbox_.clear();
     resuming_ = false;
+    moving_ = false;
     seatToken_.clear();
     joinsWaiting_ = 0;
     leaveAsked_ = false;
@@ -261,7 +284,9 @@ void NetworkMultiplayerClient::arrive(net::Message message) {
         if (!resuming_) seatToken_ = seat->token;
         return;
     }
-    if (resuming_ && std::holds_alternative<net::Welcome>(message)) return;  // the new connection's
+    if (auto* redirect = std::get_if<net::Redirect>(&message)) return follow(*redirect);
+    if ((resuming_ || moving_) && std::holds_alternative<net::Welcome>(message))
+        return;  // the new connection's
     if (auto* resumed = std::get_if<net::Resumed>(&message)) {
         if (!resuming_) return;
         resuming_ = false;
@@ -270,12 +295,16 @@ void NetworkMultiplayerClient::arrive(net::Message message) {
         return;
     }
     if (auto* joined = std::get_if<net::Joined>(&message)) {
+        moving_ = false;
         joinsWaiting_ = std::max(0, joinsWaiting_ - 1);
         serverInRoom_ = true;
         serverActor_ = joined->actorNumber;
         serverMaster_ = joined->masterActorNumber;
-    } else if (std::holds_alternative<net::JoinFailed>(message)) {
+    } else if (auto* failed = std::get_if<net::JoinFailed>(&message)) {
         joinsWaiting_ = std::max(0, joinsWaiting_ - 1);
+        // The room went (full, closed) before this client reached it: the random join failed.
+        if (moving_) failed->request = net::JoinRequest::Random;
+        moving_ = false;
     } else if (std::holds_alternative<net::LeftRoom>(message)) {
         serverInRoom_ = false;
         serverActor_ = serverMaster_ = 0;

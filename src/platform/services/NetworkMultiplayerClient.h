@@ -125,6 +125,7 @@ private:
     void endLink(DisconnectCause cause, bool notifyServer);
     bool openLink();
     void startResume();
+    void follow(const net::Redirect& redirect);
     void deliver(Event& event, MultiplayerListener& listener, bool& stop);
     // Whether a view lives as far as this device can tell: Live, Gone (or never made), or Unheard (in
     // another actor's range above anything heard of it: it may be on its way).
@@ -158,6 +159,9 @@ private:
     double reconnectGraceSeconds_ = 20;
     bool resuming_ = false;
     double resumeDeadline_ = 0;
+    // A random join answered with another server's room: the rooms' connection moved there and
+    // joins it; the game hears only the join's outcome, as the random join's.
+    bool moving_ = false;
 
     std::vector<Event> inbox_;
     std::vector<Event> delivering_;

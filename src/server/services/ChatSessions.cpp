@@ -177,9 +177,11 @@ void ChatSessions::serve(net::TlsStream& stream, const net::ServiceMessage& hell
                     break;
                 case net::ServiceKind::ChatPublish:
                     accepted = client.publishMessage(m.text(0), m.text(1));
+                    linesAccepted_ += accepted ? 1 : 0;
                     break;
                 case net::ServiceKind::ChatPrivate:
                     accepted = client.sendPrivateMessage(m.text(0), m.text(1));
+                    linesAccepted_ += accepted ? 1 : 0;
                     break;
                 case net::ServiceKind::ChatAddFriends:
                     accepted = client.addFriends(groupTexts(m));

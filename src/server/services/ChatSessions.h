@@ -33,13 +33,16 @@ public:
                const std::atomic<bool>& stopping, int idleTimeoutMs, int requestTimeoutMs);
 
     const std::shared_ptr<InProcessChatHub>& hub() const { return hub_; }
+    // Lines delivered to connections; lines (public or private) accepted from them.
     int64_t linesRelayed() const { return linesRelayed_; }
+    int64_t linesAccepted() const { return linesAccepted_; }
 
 private:
     Identify identify_;
     StructuredLog& log_;
     std::shared_ptr<InProcessChatHub> hub_;
     std::atomic<int64_t> linesRelayed_{0};
+    std::atomic<int64_t> linesAccepted_{0};
 };
 
 }  // namespace hv::server

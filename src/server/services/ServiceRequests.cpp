@@ -190,6 +190,16 @@ ServiceMessage ServiceRequests::backend(const ServiceMessage& request) {
     const std::string& board = request.text(1);
     if (board.empty()) return backendAnswer(id, BackendState::BadRequest, "The board code is empty.", board);
     if (request.kind == ServiceKind::OwnRank) {
+        if (sharedLeaderboards_) {
+            StoreResult<LeaderboardEntry> r =
+                withReader([&](LeaderboardStore& store) { return store.entryOf(board, user->userId, true); });
+            if (!r.ok) return backendAnswer(id, BackendState::StorageError, r.message, board);
+            if (r.value.ranking <= 0)
+                return backendAnswer(id, BackendState::Success, "The player has no record on this board.",
+                                     board, -1);
+            return backendAnswer(id, BackendState::Success, "The player's rank was found.", board,
+                                 r.value.ranking, r.value.score, std::move(r.value.data));
+        }
         // Answered from memory once the board and the player are known: the database is read only the
         // first time (both loads run on the writer's connection, holding its lock).
         RankIndex::Place p = ranks_.placeOf(

@@ -58,6 +58,9 @@ public:
     // side with each other and with the one writer (SQLite's WAL lets readers see every committed
     // record). Set before the first request.
     void addLeaderboardReader(std::shared_ptr<LeaderboardStore> reader);
+    // The leaderboards are written by other servers too (a shared store): ranks are counted in the
+    // store, since an index kept in step by this server's records alone would miss theirs.
+    void setSharedLeaderboards(bool shared) { sharedLeaderboards_ = shared; }
     // The user of a session token (as the requests check it), or nothing. Throws when the store fails.
     std::optional<AuthUser> userOfSession(const std::string& token) { return sessionUser(token); }
     // The chat's user id of a session: the account's e-mail, as the game shows it.
@@ -105,6 +108,7 @@ private:
     AddressThrottle throttle_;
     ServiceCounters counters_;
     ExtraCounters extra_;
+    bool sharedLeaderboards_ = false;
 };
 
 }  // namespace hv::server

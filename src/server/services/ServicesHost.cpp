@@ -3,10 +3,16 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <random>
 
 #include "platform/core/AtomicFile.h"
 #include "platform/services/RemoteConfig.h"
+#include "platform/services/net/Protocol.h"
 #include "platform/services/net/TlsStream.h"
+#include "server/store/ChatStore.h"
+#include "server/store/PgDatabase.h"
+#include "server/store/RoomDirectory.h"
+#include "server/store/ServerStore.h"
 
 namespace hv::server {
 
@@ -39,13 +45,13 @@ std::filesystem::path defaultDataDir() {
 
 std::string servicesUsage() {
     return "[--services ADDR:PORT] [--data-dir DIR] [--cert FILE --key FILE] [--config FILE] [--health "
-           "ADDR:PORT]";
+           "ADDR:PORT]\n                       [--store postgresql://...] [--public-address HOST:PORT]";
 }
 
 bool readServicesOption(int argc, char** argv, int& i, ServicesOptions& options, std::string& fault) {
     const std::string_view arg = argv[i];
     if (arg != "--services" && arg != "--data-dir" && arg != "--cert" && arg != "--key" &&
-        arg != "--config" && arg != "--health")
+        arg != "--config" && arg != "--health" && arg != "--store" && arg != "--public-address")
         return false;
     if (i + 1 >= argc) {
         fault = std::string(arg) + " needs a value";
@@ -70,6 +76,21 @@ bool readServicesOption(int argc, char** argv, int& i, ServicesOptions& options,
                 "--health takes ADDR:PORT with a port from 0 (any free one) to 65535, not \"" + value + "\"";
         options.healthHost = value.substr(0, colon == std::string::npos ? 0 : colon);
         options.health = true;
+    } else if (arg == "--store") {
+        // The value is never repeated in a message: it may hold a password.
+        if (!PgDatabase::isConnectionString(value) || PgDatabase::redacted(value).empty())
+            fault = "--store takes a PostgreSQL connection URI (postgresql://USER@HOST/DATABASE)";
+        else
+            options.store = value;
+    } else if (arg == "--public-address") {
+        const auto colon = value.rfind(':');
+        uint16_t port = 0;
+        if (colon == std::string::npos || colon == 0 || colon + 1 >= value.size() ||
+            value.size() > net::kMaxServerAddressBytes ||
+            !parsePort(std::string_view(value).substr(colon + 1), port) || port == 0)
+            fault = "--public-address takes HOST:PORT with a port from 1 to 65535, not \"" + value + "\"";
+        else
+            options.publicAddress = value;
     } else if (arg == "--data-dir") {
         options.dataDir = value;
     } else if (arg == "--cert") {
@@ -87,10 +108,14 @@ ServicesHost::~ServicesHost() {
 }
 
 void ServicesHost::stop() {
+    // First, so that no player is sent here while it stops.
+    if (directory_) directory_->stop();
     if (health_) health_->stop();
     health_.reset();
     if (server_) server_->stop();
     server_.reset();
+    // After the connections: the lines they published are written before it stops.
+    if (chatStore_) chatStore_->stop();
 }
 
 bool ServicesHost::start(const ServicesOptions& options, StructuredLog& log, std::string& error,
@@ -139,35 +164,43 @@ bool ServicesHost::start(const ServicesOptions& options, StructuredLog& log, std
         return false;
     }
 
+    ServerStore store(folder, options.store);
     std::shared_ptr<AccountStore> accounts;
+    std::shared_ptr<LeaderboardStore> boards;
     try {
-        accounts = std::make_shared<AccountStore>((folder / AccountStore::kDatabaseFile).string());
+        accounts = store.accounts();
+        LeaderboardStore::Options boardOptions;
+        boardOptions.durableCommits = true;
+        boards = store.leaderboards(
+            [&log](LogLevel level, std::string_view m) {
+                if (level >= LogLevel::Warning) log.warning("leaderboard_store", {{"why", std::string(m)}});
+            },
+            boardOptions);
     } catch (const std::exception& e) {
         error = e.what();
         return false;
     }
-    LeaderboardStore::Options boardOptions;
-    boardOptions.durableCommits = true;
-    auto boards = std::make_shared<LeaderboardStore>(
-        (folder / "backend.sqlite").string(),
-        [&log](LogLevel level, std::string_view m) {
-            if (level >= LogLevel::Warning) log.warning("leaderboard_store", {{"why", std::string(m)}});
-        },
-        boardOptions);
     if (StoreStatus s = boards->open(); !s.ok) {
         error = s.message;
         return false;
     }
-    const std::string boardPath = boards->path();
+    std::vector<std::shared_ptr<LeaderboardStore>> readers;
+    for (int i = 0; i < kLeaderboardReaders; ++i)
+        readers.push_back(store.leaderboardReader(*boards));
     requests_ =
         std::make_unique<ServiceRequests>(std::move(accounts), std::move(boards), std::move(config), log);
-    requests_->setExtraCounters(std::move(extra));
-    for (int i = 0; i < kLeaderboardReaders; ++i) {
-        LeaderboardStore::Options readerOptions;
-        readerOptions.checkPagesOnOpen = false;  // the writer checked the file
-        requests_->addLeaderboardReader(
-            std::make_shared<LeaderboardStore>(boardPath, LeaderboardStore::Logger{}, readerOptions));
-    }
+    // The chat's counters beside the caller's (the relay's peers and rooms).
+    requests_->setExtraCounters([extra = std::move(extra), this] {
+        auto counters = extra ? extra() : std::vector<std::pair<std::string, int64_t>>{};
+        if (chat_) {
+            counters.emplace_back("chat_lines", chat_->linesAccepted());
+            counters.emplace_back("chat_lines_delivered", chat_->linesRelayed());
+        }
+        return counters;
+    });
+    for (auto& reader : readers)
+        requests_->addLeaderboardReader(std::move(reader));
+    requests_->setSharedLeaderboards(store.shared());
     ServiceServerSettings settings;
     settings.host = options.host;
     settings.port = options.port;
@@ -178,6 +211,24 @@ bool ServicesHost::start(const ServicesOptions& options, StructuredLog& log, std
             return ServiceRequests::chatUserId(*user);
         },
         log);
+    try {
+        chatStore_ = std::make_shared<ChatStore>(store.connect("chat.sqlite"), log);
+    } catch (const std::exception& e) {
+        error = std::string("the chat store: ") + e.what();
+        return false;
+    }
+    chat_->hub()->setBackplane(chatStore_);
+    if (store.shared()) {
+        try {
+            std::random_device random;
+            const std::string id = std::to_string(random()) + "-" + std::to_string(random());
+            directory_ = std::make_unique<RoomDirectory>(store.connect({}), id, options.publicAddress);
+        } catch (const std::exception& e) {
+            error = std::string("the room directory: ") + e.what();
+            return false;
+        }
+    }
+    if (store.shared()) chatStore_->listen(options.store, chat_->hub());
     server_ = std::make_unique<ServiceServer>(settings, identity, *requests_, log, chat_.get());
     if (!server_->listening()) {
         error = server_->error();
@@ -195,6 +246,7 @@ bool ServicesHost::start(const ServicesOptions& options, StructuredLog& log, std
     }
     log.info("services_listening", {{"address", options.host + ":" + std::to_string(server_->port())},
                                     {"data_dir", folder.string()},
+                                    {"store", store.shared() ? store.describe() : std::string("sqlite")},
                                     {"certificate_sha256", fingerprint_}});
     return true;
 }

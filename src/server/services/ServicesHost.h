@@ -1,11 +1,16 @@
-// The hosted services of halvicor-server beside its relay: the data folder (accounts and leaderboards
-// in SQLite, WAL, every commit synced), the TLS identity, the operator's remote configuration and the
-// TLS listener. Its command-line options are read here so that the server's main stays small:
+// The hosted services of halvicor-server beside its relay: the data folder (accounts, leaderboards and
+// chat history in SQLite, WAL, every commit synced, or in a shared PostgreSQL), the TLS identity, the
+// operator's remote configuration and the TLS listener. Its command-line options are read here so that the
+// server's main stays small:
 //   --services ADDR:PORT   the TLS port (default: the relay's address and port number, on TCP)
 //   --data-dir DIR         the data folder (default $XDG_DATA_HOME/halvicor-server, else
 //                          ~/.local/share/halvicor-server)
 //   --cert FILE --key FILE the operator's certificate and key (else a self-signed pair in the folder)
 //   --health ADDR:PORT     a plain HTTP health endpoint (GET /health); none unless given
+//   --store URI            a PostgreSQL database shared by several servers (default: SQLite files
+//                          in the data folder)
+//   --public-address HOST:PORT  where players reach this server's rooms, published in the shared
+//                          room directory (default: the relay's listening address)
 //   --config FILE          the remote configuration, a JSON object of strings (default
 //                          remote_config.json in the data folder; absent: no values)
 #pragma once
@@ -20,6 +25,9 @@
 
 namespace hv::server {
 
+class ChatStore;
+class RoomDirectory;
+
 struct ServicesOptions {
     std::string host = "0.0.0.0";
     uint16_t port = 27015;
@@ -28,6 +36,10 @@ struct ServicesOptions {
     std::string certFile;
     std::string keyFile;
     std::string configFile;
+    std::string store;  // a PostgreSQL connection URI; empty: SQLite in the data folder
+    // Where players reach this server's rooms, for the other servers' redirects (HOST:PORT); the
+    // relay's listening address when empty.
+    std::string publicAddress;
     std::string healthHost;
     uint16_t healthPort = 0;
     bool health = false;
@@ -52,10 +64,14 @@ public:
     uint16_t port() const { return server_ ? server_->port() : 0; }
     const std::string& fingerprint() const { return fingerprint_; }
     ServiceRequests* requests() { return requests_.get(); }
+    // The rooms of the deployment's other servers, on a shared store only (else null).
+    RoomDirectory* roomDirectory() { return directory_.get(); }
 
 private:
     std::unique_ptr<ServiceRequests> requests_;
     std::unique_ptr<ChatSessions> chat_;
+    std::shared_ptr<ChatStore> chatStore_;
+    std::unique_ptr<RoomDirectory> directory_;
     std::unique_ptr<ServiceServer> server_;
     std::unique_ptr<HealthEndpoint> health_;
     std::string fingerprint_;

@@ -385,6 +385,11 @@ void fields(Io& io, const WireLimits&, Resumed& m) {
     io.boolean(m.ok);
 }
 template <class Io>
+void fields(Io& io, const WireLimits&, Redirect& m) {
+    io.text(m.address, kMaxServerAddressBytes);
+    io.text(m.room, kMaxRoomNameBytes);
+}
+template <class Io>
 void fields(Io&, const WireLimits&, Welcome&) {}
 template <class Io>
 void fields(Io& io, const WireLimits&, Refused& m) {
@@ -508,6 +513,7 @@ HV_NET_KIND(Pong)
 HV_NET_KIND(Resume)
 HV_NET_KIND(SeatToken)
 HV_NET_KIND(Resumed)
+HV_NET_KIND(Redirect)
 #undef HV_NET_KIND
 
 // Reads into the message already in `out` when it is of the same kind, so that its strings and lists
@@ -636,6 +642,7 @@ std::string_view messageKindName(MessageKind kind) {
         HV_NET_NAME(Resume)
         HV_NET_NAME(SeatToken)
         HV_NET_NAME(Resumed)
+        HV_NET_NAME(Redirect)
 #undef HV_NET_NAME
     }
     return "?";

@@ -22,6 +22,8 @@
 namespace hv::net {
 
 inline constexpr uint8_t kProtocolVersion = 1;
+// "HOST:PORT" of another server: a DNS name (253 bytes at most), a colon and a port.
+inline constexpr std::size_t kMaxServerAddressBytes = 253 + 6;
 
 // Bounds of what one message may hold. The server and the client use the defaults; the transport's
 // packet size is kept at maxMessageBytes.
@@ -69,6 +71,7 @@ enum class MessageKind : uint8_t {
     Pong = 78,
     SeatToken = 79,
     Resumed = 80,
+    Redirect = 81,
 };
 std::string_view messageKindName(MessageKind kind);
 
@@ -239,12 +242,21 @@ struct Resumed {
     bool ok = false;
     bool operator==(const Resumed&) const = default;
 };
+// The answer to a random join that this server cannot place but another server of the deployment
+// can: the client moves its rooms' connection to `address` ("HOST:PORT", a server the deployment's
+// room directory lists) and joins `room` there. Added in protocol version 1 (kind 81); a client that
+// does not know the kind refuses it as unknown.
+struct Redirect {
+    std::string address;
+    std::string room;
+    bool operator==(const Redirect&) const = default;
+};
 
 using Message =
     std::variant<Hello, JoinRandom, CreateRoom, JoinRoom, JoinOrCreate, SetRoomFlag, LeaveRoom, LoadLevel,
                  FindFriends, Instantiate, Destroy, Rpc, Stream, Goodbye, Welcome, Refused, JoinFailed,
                  Joined, LeftRoom, PlayerEntered, PlayerLeft, MasterSwitched, LoadScene, FriendList, Spawned,
-                 Destroyed, RemoteCalled, Streamed, Ping, Pong, Resume, SeatToken, Resumed>;
+                 Destroyed, RemoteCalled, Streamed, Ping, Pong, Resume, SeatToken, Resumed, Redirect>;
 
 MessageKind kindOf(const Message& message);
 // True for the kinds a client may send to the server.

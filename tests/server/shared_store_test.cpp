@@ -1,0 +1,269 @@
+// halvicor-server processes on their store: the chat's channel history kept across a restart (in the
+// data folder's SQLite or in PostgreSQL), and two servers on one PostgreSQL sharing accounts and
+// passing each other's chat lines and private messages, with the store's password never in their logs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/TestSupport.h"
+#include "platform/multiplayer_recorder.h"
+#include "platform/services/NetworkMultiplayerClient.h"
+#include "platform/services/net/ChatWire.h"
+#include "platform/services/net/ServiceConnection.h"
+#include "support/PgCluster.h"
+#include "support/RawChat.h"
+#include "support/ServerProcess.h"
+
+namespace hv {
+namespace {
+
+using net::ServiceKind;
+using net::ServiceMessage;
+using test::RawChat;
+using test::ServerProcess;
+
+constexpr const char* kChannel = "Channel 001";
+
+ServiceMessage message(ServiceKind kind, std::vector<net::ServiceField> fields) {
+    ServiceMessage m;
+    m.kind = kind;
+    m.fields = std::move(fields);
+    return m;
+}
+
+// A new account's session token, signed up through `server`.
+std::string signUp(const ServerProcess& server, const std::string& email) {
+    net::ServiceConnection client(server.endpoint());
+    auto up = client.call(message(ServiceKind::SignUp, {email, std::string("secret-1")}));
+    EXPECT_TRUE(up.ok) << up.error;
+    return up.ok ? up.answer.text(5) : std::string();
+}
+
+// A chat connection of the session's user, subscribed to the public channel with its history.
+std::unique_ptr<RawChat> chatAs(const ServerProcess& server, const std::string& token,
+                                const std::string& user) {
+    auto chat = std::make_unique<RawChat>(server.endpoint());
+    EXPECT_EQ(
+        chat->send(message(ServiceKind::ChatHello, {token, std::string("app"), std::string("1.0"), user})),
+        1);
+    EXPECT_EQ(chat->send(message(ServiceKind::ChatSubscribe, {int64_t{10}, std::string(kChannel)})), 1);
+    return chat;
+}
+
+// The lines (sender: text) the connection has heard on the channel, in order.
+std::vector<std::string> linesHeard(const RawChat& chat) {
+    std::vector<std::string> out;
+    for (const auto& e : chat.events) {
+        if (e.number(0) != static_cast<int64_t>(net::ChatEventType::Messages) || e.text(2) != kChannel)
+            continue;
+        for (std::size_t i = e.fixedCount(); i + 1 < e.fields.size(); i += 2)
+            out.push_back(e.text(i) + ": " + e.text(i + 1));
+    }
+    return out;
+}
+
+enum class Backend { Sqlite, Postgres };
+
+class ServerStore : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Backend::Postgres) {
+            cluster_ = std::make_unique<test::PgCluster>();
+            HV_REQUIRE_PG_CLUSTER(*cluster_);
+            store_ = cluster_->freshDatabase();
+        }
+    }
+    test::TempFolder folder_;
+    std::unique_ptr<test::PgCluster> cluster_;
+    std::string store_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerStore, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) {
+                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+TEST_P(ServerStore, TheChannelsLastLinesOutliveARestart) {
+    const auto data = folder_.path() / "data";
+    std::string token;
+    std::vector<std::string> sent;
+    {
+        ServerProcess server(data, folder_.path() / "first.log", store_);
+        ASSERT_NE(server.port(), 0u) << server.logText();
+        token = signUp(server, "keep@example.com");
+        const std::string other = signUp(server, "also@example.com");
+        // Twelve lines from two players, each under the flood limit of 8 in 10 s.
+        auto keep = chatAs(server, token, "keep@example.com");
+        auto also = chatAs(server, other, "also@example.com");
+        for (int i = 1; i <= 12; ++i) {
+            RawChat& by = i % 2 ? *keep : *also;
+            const std::string text = "line " + std::to_string(i);
+            ASSERT_EQ(by.send(message(ServiceKind::ChatPublish, {std::string(kChannel), text})), 1) << text;
+            sent.push_back((i % 2 ? "keep" : "also") + std::string("@example.com: ") + text);
+        }
+        server.stop();
+    }
+    ServerProcess again(data, folder_.path() / "second.log", store_);
+    ASSERT_NE(again.port(), 0u) << again.logText();
+    auto chat = chatAs(again, token, "keep@example.com");
+    EXPECT_EQ(linesHeard(*chat), std::vector<std::string>(sent.end() - 10, sent.end()));
+}
+
+TEST(SharedServerStore, TwoServersOnOnePostgresShareAccountsAndChat) {
+    test::PgCluster cluster;
+    HV_REQUIRE_PG_CLUSTER(cluster);
+    test::TempFolder folder;
+    std::string uri = cluster.freshDatabase();
+    // The cluster trusts its socket, so a password in the address is accepted and unused: it must
+    // appear in no log line.
+    const std::string secret = "Pa55-word-in-the-uri";
+    const std::string withPassword = "postgresql://hv:" + secret + "@" + uri.substr(uri.find("@") + 1);
+    ServerProcess a(folder.path() / "a", folder.path() / "a.log", withPassword);
+    ServerProcess b(folder.path() / "b", folder.path() / "b.log", uri);
+    ASSERT_NE(a.port(), 0u) << a.logText();
+    ASSERT_NE(b.port(), 0u) << b.logText();
+
+    // Signed up on one server, the account chats on the other.
+    const std::string alice = signUp(a, "alice@example.com");
+    const std::string bob = signUp(b, "bob@example.com");
+    auto bobOnB = chatAs(b, bob, "bob@example.com");
+    auto aliceOnB = chatAs(b, alice, "alice@example.com");
+    auto aliceOnA = chatAs(a, alice, "alice@example.com");
+    ASSERT_EQ(
+        aliceOnA->send(message(ServiceKind::ChatPublish, {std::string(kChannel), std::string("from A")})), 1);
+    const std::vector<std::string> expected = {"alice@example.com: from A"};
+    // The line crosses through the store: bounded wait, a ping at a time.
+    for (int i = 0; i < 100 && linesHeard(*bobOnB) != expected; ++i) {
+        bobOnB->send(message(ServiceKind::ChatPing, {}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(linesHeard(*bobOnB), expected);
+    EXPECT_EQ(linesHeard(*aliceOnA), expected) << "the sender's own server delivers it once";
+    ASSERT_EQ(bobOnB->send(message(ServiceKind::ChatPublish, {std::string(kChannel), std::string("from B")})),
+              1);
+    const std::vector<std::string> both = {"alice@example.com: from A", "bob@example.com: from B"};
+    for (int i = 0; i < 100 && linesHeard(*aliceOnA) != both; ++i) {
+        aliceOnA->send(message(ServiceKind::ChatPing, {}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(linesHeard(*aliceOnA), both);
+    aliceOnB->send(message(ServiceKind::ChatPing, {}));
+    EXPECT_EQ(linesHeard(*aliceOnB), both) << "each line once on the listener's server";
+
+    // A private line to a player on the other server reaches them there, and its sender is not told
+    // that they are offline.
+    auto privateFromAlice = [](const RawChat& chat) {
+        for (const auto& e : chat.events)
+            if (e.number(0) == static_cast<int64_t>(net::ChatEventType::Private) &&
+                e.text(3) == "alice@example.com")
+                return e.text(4);
+        return std::string();
+    };
+    const std::size_t aliceEvents = aliceOnA->events.size();
+    ASSERT_EQ(aliceOnA->send(
+                  message(ServiceKind::ChatPrivate, {std::string("bob@example.com"), std::string("psst")})),
+              1);
+    for (int i = 0; i < 100 && privateFromAlice(*bobOnB).empty(); ++i) {
+        bobOnB->send(message(ServiceKind::ChatPing, {}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(privateFromAlice(*bobOnB), "psst");
+    for (std::size_t i = aliceEvents; i < aliceOnA->events.size(); ++i)
+        EXPECT_NE(aliceOnA->events[i].number(0), static_cast<int64_t>(net::ChatEventType::Debug))
+            << aliceOnA->events[i].text(4);
+
+    a.stop();
+    b.stop();
+    for (const ServerProcess* s : {&a, &b})
+        EXPECT_EQ(s->logText().find(secret), std::string::npos) << s->logText();
+    EXPECT_NE(a.logText().find("\"store\":\"postgresql://hv@/"), std::string::npos) << a.logText();
+}
+
+TEST(SharedServerStore, RanksCountTheRecordsOfEveryServer) {
+    test::PgCluster cluster;
+    HV_REQUIRE_PG_CLUSTER(cluster);
+    test::TempFolder folder;
+    const std::string uri = cluster.freshDatabase();
+    ServerProcess a(folder.path() / "a", folder.path() / "a.log", uri);
+    ServerProcess b(folder.path() / "b", folder.path() / "b.log", uri);
+    ASSERT_NE(a.port(), 0u) << a.logText();
+    ASSERT_NE(b.port(), 0u) << b.logText();
+    struct Player {
+        const char* email;
+        const ServerProcess* via;
+        int64_t score;
+        int64_t rank;  // once all four have recorded
+    };
+    const std::vector<Player> players = {
+        {"p1@example.com", &a, 3'000'000, 3},
+        {"p2@example.com", &b, 5'000'000, 1},
+        {"p3@example.com", &a, 4'000'000, 2},
+        {"p4@example.com", &b, 1'000'000, 4},
+    };
+    std::vector<std::string> tokens;
+    for (const auto& p : players) {
+        tokens.push_back(signUp(*p.via, p.email));
+        net::ServiceConnection client(p.via->endpoint());
+        auto r = client.call(message(
+            ServiceKind::RecordScore,
+            {tokens.back(), std::string("P"), std::string("board-level"), p.score, std::string("GaunYu")}));
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.answer.text(0), "success") << r.answer.text(1);
+        // Each server is asked for a rank between the other's records, so ranks kept by one server
+        // alone would go stale.
+        auto rank = client.call(message(ServiceKind::OwnRank, {tokens.back(), std::string("board-level")}));
+        ASSERT_TRUE(rank.ok) << rank.error;
+    }
+    for (const ServerProcess* server : {&a, &b}) {
+        net::ServiceConnection client(server->endpoint());
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            auto r = client.call(message(ServiceKind::OwnRank, {tokens[i], std::string("board-level")}));
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(r.answer.number(3), players[i].rank)
+                << players[i].email << " through " << server->port();
+            EXPECT_EQ(r.answer.number(4), players[i].score) << players[i].email;
+        }
+    }
+}
+
+TEST(ServerHealth, TheAnswerCountsRoomsAndChatLines) {
+    test::TempFolder folder;
+    ServerProcess server(folder.path() / "data", folder.path() / "server.log");
+    ASSERT_NE(server.port(), 0u) << server.logText();
+    const std::string token = signUp(server, "count@example.com");
+    auto chat = chatAs(server, token, "count@example.com");
+    for (const char* text : {"one", "two"})
+        ASSERT_EQ(chat->send(message(ServiceKind::ChatPublish, {std::string(kChannel), std::string(text)})),
+                  1);
+    ASSERT_EQ(
+        chat->send(message(ServiceKind::ChatPublish, {std::string("not subscribed"), std::string("x")})), 0);
+
+    NetworkMultiplayerClient player({"127.0.0.1", server.relayPort()});
+    mptest::Recorder heard;
+    ASSERT_TRUE(player.connect({"halvicor", "eu"}, "1"));
+    player.createRoom("counted", {});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!player.inRoom() && std::chrono::steady_clock::now() < end) {
+        player.pump(heard);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(player.inRoom());
+
+    net::ServiceConnection client(server.endpoint());
+    auto health = client.call(message(ServiceKind::Health, {}));
+    ASSERT_TRUE(health.ok) << health.error;
+    std::map<std::string, int64_t> counters;
+    for (std::size_t i = 0; i < health.answer.groupCount(); ++i)
+        counters[health.answer.text(1 + 2 * i)] = health.answer.number(2 + 2 * i);
+    EXPECT_EQ(counters["rooms"], 1);
+    EXPECT_EQ(counters["chat_lines"], 2) << "only the accepted lines";
+    EXPECT_EQ(counters["chat_lines_delivered"], 2) << "each to its one listener";
+    player.close();
+}
+
+}  // namespace
+}  // namespace hv
