@@ -154,7 +154,7 @@ void startRelay(ServerThread& t, server::RelayServer*& out, std::size_t peers) {
 
 // Kernel buffers of every socket of the run, the relay's default, so that the echo and the
 // generators do not lose what the relay would keep.
-constexpr int kSocketBufferBytes = server::ServerSettings{}.socketBufferBytes;
+const int kSocketBufferBytes = server::ServerSettings{}.socketBufferBytes;
 void raiseBuffers(ENetHost* host) {
     enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
     enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);

@@ -1,10 +1,12 @@
 // A halvicor-server process killed in the middle of writes: every record it acknowledged is there
 // after a restart on the same data folder, which also keeps its certificate and sessions.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -67,8 +69,15 @@ TEST_P(ServerDurability, EveryAcknowledgedRecordSurvivesAKill) {
         token = up.answer.text(5);
         ASSERT_FALSE(token.empty());
         // Records on their own boards until the kill cuts the connection; bounded in count and time.
+        // The kill comes once enough writes were acknowledged (however slow the machine's disk is),
+        // a few milliseconds later, so it lands in the middle of a write.
+        std::atomic<size_t> done{0};
+        std::atomic<bool> stop{false};
         std::thread killer([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (done.load() < 25 && !stop.load() && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
             server.kill();
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -77,9 +86,14 @@ TEST_P(ServerDurability, EveryAcknowledgedRecordSurvivesAKill) {
                 request(ServiceKind::RecordScore,
                         {token, std::string("Kill"), "board-" + std::to_string(i), i, std::string("d")}));
             if (!r.ok) break;
-            ASSERT_EQ(r.answer.text(0), "success") << r.answer.text(1);
+            if (r.answer.text(0) != "success") {
+                ADD_FAILURE() << "record " << i << " refused: " << r.answer.text(1);
+                break;
+            }
             acknowledged.push_back(i);
+            done.store(acknowledged.size());
         }
+        stop.store(true);
         killer.join();
     }
     ASSERT_GT(acknowledged.size(), 10u) << "too few writes before the kill to test anything";
