@@ -727,7 +727,7 @@ STAGES = {
         line("Enemy_Magic", 6, (-11, 11)) + line("Enemy_Magic", 15, (-5, 5)) + line("Enemy_Magic", 25, (-8, 8)) +
         line("Enemy_Sword", 10, (-7, -2, 2, 7)) + line("Enemy_Sword", 20, (-8, 0, 8)) +
         line("Enemy_Nurse", 27, (-4, 4)) + line("Multi_Hammer", 13, (-10, 10)) + line("Enemy_ArrowMan", 16, (-13, 13)) +
-        line("Enemy_Boss", 10, (-2, 2)) + line("Enemy_Boss", 20, (-2, 2))},
+        line("Enemy_Boss", 10, (-2, 2)) + line("Enemy_Boss", 20, (-2, 2)) + line("Enemy_Boss", 2, (-2, 2))},
     # DongTak at last, behind four walls, YuPo at his side and his champions at every gate.
     9: {"enemies": [CENTER, ("Leader_DongTak", 29, 0), ("General_YuPo", 26, 5),
                     ("Baricade", 11, 9), ("Baricade", 11, -9), ("Baricade", 11, 0), ("Multi_ArrowMan", 22, 11, "BoCho (1)"),
@@ -767,7 +767,7 @@ JOINED = [("RyuBi", 1), ("GaunYu", 1), ("ZhangBi", 1), ("ZhoWoon", 2), ("SuSu", 
 # wide, a barricade 2.8), so nobody slips past it.
 WALLS = {3: [(24, "Baricade")], 4: [(24, "Baricade")], 5: [(24, "Baricade")],
          6: [(4, "Baricade"), (24, "Baricade")], 7: [(4, "Baricade"), (12, "Castle"), (24, "Castle")],
-         8: [(4, "Baricade"), (12, "Castle"), (24, "Castle")], 9: [(-2, "Baricade"), (4, "Castle"), (14, "Castle"), (24, "Castle")],
+         8: [(4, "Castle"), (12, "Castle"), (24, "Castle")], 9: [(-2, "Baricade"), (4, "Castle"), (14, "Castle"), (24, "Castle")],
          10: [(-8, "Baricade"), (-2, "Castle"), (4, "Castle"), (14, "Castle"), (24, "Castle")]}
 GATE_HALF_WIDTH = {"Castle": 1.4, "Baricade": 0.9}
 # The headquarters and the leaders stand at the back of the field, out of reach of a commander still
@@ -791,7 +791,7 @@ def wall_gate(key):
 
 # More swordsmen hold the road from stage to stage, so each stage takes longer to cut through:
 # stage -> how many pairs, spread along the road from x = -4 (clear of the walls), then on the flanks.
-ROAD_GUARD = {1: 0, 2: 0, 3: 0, 4: 0, 5: 0, 6: 16, 7: 22, 8: 22, 9: 22, 10: 22}
+ROAD_GUARD = {1: 0, 2: 0, 3: 0, 4: 0, 5: 0, 6: 16, 7: 22, 8: 22, 9: 22, 10: 0}
 
 
 def road_guard(key):

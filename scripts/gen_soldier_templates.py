@@ -107,7 +107,7 @@ GENERALS = [("JunWei", "Boss"), ("HuJeo", "Boss"), ("CaoCao", "Boss"), ("HaHooYu
             ("YuPo", "Boss"), ("DongTak", "Boss")]
 # The leaders by the stage they lead (1, 2, 8, 9, 10) and their health: the later the stage, the
 # longer its leader holds out once reached.
-LEADERS = {"YellowTurban": 160, "YuPo": 160, "SaMaYi": 320, "DongTak": 380, "Unknown": 640}
+LEADERS = {"YellowTurban": 160, "YuPo": 160, "SaMaYi": 440, "DongTak": 380, "Unknown": 800}
 RECRUITS = ["RyuBi", "GaunYu", "ZhangBi", "ZhoWoon", "SuSu", "JegalRyang", "BangTong"]
 OTHER_LOOKS = {
     "YellowTurban": {"shape": "figure", "size": [1, 2.1, 1], "color": [0.85, 0.72, 0.2, 1],
