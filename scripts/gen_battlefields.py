@@ -21,9 +21,9 @@ OBSTACLES = {
     1: [(0, 10, 4, 4)],
     2: [(-6, 8, 3, 3), (6, -8, 3, 3)],
     5: [(0, 14, 10, 2), (0, -14, 10, 2), (0, 0, 2, 2)],
-    # The special stage's arena narrows to a lane of 5 held by the guard: cutting through them takes
+    # The special stage's arena narrows to a lane of 7 held by the guard: cutting through them takes
     # longer the higher the level, as their health grows with it.
-    100: [(11, 14, 34, 23), (11, -14, 34, 23)],
+    100: [(11, 14.25, 34, 21.5), (11, -14.25, 34, 21.5)],
 }
 
 
@@ -682,8 +682,8 @@ STAGES = {
     # one to beat.
     2: {"neutrals": [("ZhoWoon", -6, -10)],
         "enemies": [CENTER, ("General_DongTak", 31, 7, "Boss_Enemy_DongTak"), ("Leader_YuPo", 28, 0),
-                    ("Baricade", 9, -5), ("Baricade", 9, 5)] + line("Enemy_Sword", 13, (-8, -3, 3, 8)) +
-        line("Enemy_Sword", 20, (-4, 0, 4)) + line("Enemy_ArrowMan", 22, (-8, 8)) + line("Enemy_Nurse", 26, (-3, 3)) +
+                    ("Baricade", 9, 0)] + line("Enemy_Sword", 13, (-8, -3, 3, 8)) +
+        line("Enemy_ArrowMan", 22, (-8, 8)) + line("Enemy_Nurse", 26, (-3, 3)) +
         line("Multi_Hammer", 17, (-5, 5))},
     # CaoCao's vanguard: JunWei and HuJeo stand at the gates of the headquarters.
     3: {"neutrals": [("SuSu", -4, 10)],
@@ -696,7 +696,7 @@ STAGES = {
     4: {"neutrals": [("JegalRyang", 0, -11)], "princess": (-24, 4),
         "enemies": [CENTER, ("General_CaoCao", 29, 0), ("General_HaHooYun", 26, 7), ("General_SunYu", 26, -7),
                     ("Baricade", 8, -4), ("Baricade", 8, 4)] +
-        line("Enemy_Sword", 12, (-9, -4, 0, 4, 9)) + line("Enemy_ArrowMan", 22, (-10, -3, 3, 10)) + line("Enemy_Nurse", 30, (-4, 4)) +
+        line("Enemy_Sword", 12, (-9, 0, 9)) + line("Enemy_ArrowMan", 22, (-10, -3, 3, 10)) + line("Enemy_Nurse", 30, (-4, 4)) +
         line("Multi_Hammer", 16, (-7, 7)) + line("Enemy_Magic", 27, (-3, 3))},
     # Surrounded: the bandits of Hyeongju close in from both flanks and hold the road to their camp.
     5: {"neutrals": [("BangTong", -16, -12)],
@@ -711,29 +711,33 @@ STAGES = {
         line("Enemy_Sword", 9, (-12, -8, 8, 12)) + line("Enemy_Sword", 16, (-5, 0, 5)) +
         line("Enemy_ArrowMan", 18, (-10, 10)) + line("Enemy_Nurse", 27, (-4, 4)) + line("Multi_Hammer", 14, (-8, 8)) +
         line("Enemy_Magic", 23, (3, 7))},
-    # The central plain: CaoCao's five generals hold the castle in front of the headquarters.
+    # The central plain: CaoCao's five generals hold the castles in front of the headquarters; his
+    # champions (bosses) stand at the gates.
     7: {"enemies": [CENTER, ("General_CaoCao", 30, 0), ("General_SunYu", 28, 6),
                     ("General_HaHooYun", 28, -6), ("General_JunWei", 18, 5), ("General_HuJeo", 18, -5),
                     ("Multi_ArrowMan", 23, 9, "BoCho (1)"), ("Multi_ArrowMan", 23, -9, "BoCho (2)")] +
         line("Enemy_Sword", 9, (-10, -5, 0, 5, 10)) + line("Enemy_Sword", 14, (-3, 3)) +
         line("Enemy_ArrowMan", 15, (-11, 11)) + line("Enemy_Nurse", 26, (-3, 3)) +
-        line("Multi_Hammer", 12, (-7, 7)) + line("Enemy_Magic", 21, (-11, 11))},
+        line("Multi_Hammer", 10, (-7, 7)) + line("Enemy_Magic", 21, (-11, 11)) + line("Enemy_Boss", 10, (-2, 2)) + line("Enemy_Boss", 20, (-2, 2)) +
+        line("Enemy_Boss", 2, (-2, 2))},
     # SaMaYi's wizards are spread over the field (keeping together is dangerous); SaMaYi himself is
     # the one to beat.
     8: {"enemies": [CENTER, ("Leader_SaMaYi", 29, 0), ("Multi_ArrowMan", 18, 11, "BoCho (1)"),
                     ("Multi_ArrowMan", 18, -11, "BoCho (2)"), ("Baricade", 22, -4), ("Baricade", 22, 4)] +
         line("Enemy_Magic", 6, (-11, 11)) + line("Enemy_Magic", 15, (-5, 5)) + line("Enemy_Magic", 25, (-8, 8)) +
         line("Enemy_Sword", 10, (-7, -2, 2, 7)) + line("Enemy_Sword", 20, (-8, 0, 8)) +
-        line("Enemy_Nurse", 27, (-4, 4)) + line("Multi_Hammer", 13, (-10, 10)) + line("Enemy_ArrowMan", 16, (-13, 13))},
-    # DongTak at last, in his castle, YuPo at his side.
+        line("Enemy_Nurse", 27, (-4, 4)) + line("Multi_Hammer", 13, (-10, 10)) + line("Enemy_ArrowMan", 16, (-13, 13)) +
+        line("Enemy_Boss", 10, (-2, 2)) + line("Enemy_Boss", 20, (-2, 2)) + line("Enemy_Boss", 2, (-2, 2))},
+    # DongTak at last, behind four walls, YuPo at his side and his champions at every gate.
     9: {"enemies": [CENTER, ("Leader_DongTak", 29, 0), ("General_YuPo", 26, 5),
                     ("Baricade", 11, 9), ("Baricade", 11, -9), ("Baricade", 11, 0), ("Multi_ArrowMan", 22, 11, "BoCho (1)"),
                     ("Multi_ArrowMan", 22, -11, "BoCho (2)")] +
         line("Enemy_Sword", 8, (-13, -6, 6, 13)) + line("Enemy_Sword", 15, (-9, -4, 4, 9)) +
         line("Enemy_ArrowMan", 18, (-7, 7)) + line("Enemy_Nurse", 27, (-4, 4)) + line("Multi_Hammer", 13, (-12, 12)) +
-        line("Enemy_Magic", 27, (-8, 8)) + line("Enemy_Boss", 26, (-4,))},
-    # The last battle: the unknown lord behind two castles, every kind of soldier, and sentries on
-    # both flanks.
+        line("Enemy_Magic", 27, (-8, 8)) + line("Enemy_Boss", 26, (-4,)) + line("Enemy_Boss", 12, (-2, 2)) +
+        line("Enemy_Boss", 20, (-2, 2)) + line("Enemy_Magic", 12, (-6, 6)) + line("Enemy_Boss", 1, (-2, 2))},
+    # The last battle: the unknown lord behind five walls and two castles, every kind of soldier,
+    # champions at every gate, and sentries on both flanks.
     10: {"enemies": [CENTER, ("Castle", 17, 7), ("Castle", 17, -7), ("Leader_Unknown", 29, 0),
                      ("Enemy_Boss", 25, 5), ("Enemy_Boss", 25, -5), ("Baricade", 9, 0), ("Baricade", 9, 12),
                      ("Baricade", 9, -12), ("Multi_ArrowMan", 13, 13, "BoCho (1)"),
@@ -741,10 +745,13 @@ STAGES = {
                      ("Multi_ArrowMan", 27, -11, "BoCho (4)")] +
          line("Enemy_Sword", 6, (-10, -5, 5, 10)) + line("Enemy_Sword", 13, (-3, 0, 3)) +
          line("Enemy_Sword", 21, (-9, 9)) + line("Enemy_ArrowMan", 19, (-4, 4)) + line("Enemy_Nurse", 27, (-5, 5)) +
-         line("Multi_Hammer", 11, (-8, 8)) + line("Enemy_Magic", 22, (-2, 2))},
-    # The special stage: one boss in the middle of an arena, its guard around it; every enemy's health
-    # grows with the commander's level.
-    100: {"enemies": [CENTER, ("Multi_Boss", 33, 0)] + [("Enemy_Sword", x, z) for x in range(-4, 28, 4) for z in (-1, 1)] +
+         line("Multi_Hammer", 11, (-8, 8)) + line("Enemy_Magic", 22, (-2, 2)) + line("Enemy_Boss", 2, (-2, 2)) +
+         line("Enemy_Boss", 12, (-2, 2)) + line("Enemy_Boss", 20, (-2, 2)) + line("Enemy_Magic", 11, (-4, 4)) +
+         line("Enemy_Boss", -5, (-2, 2)) + line("Enemy_Magic", 1, (-4, 4))},
+    # The special stage: the boss and the headquarters at the end of a lane packed with guards, four
+    # abreast. A guard's health is mostly the commander's level squared, which outgrows the
+    # commander's and his soldiers' damage: the higher the level, the longer the lane holds.
+    100: {"enemies": [CENTER, ("Multi_Boss", 33, 0)] + [("Enemy_Guard", x, z) for x in range(-2, 28) for z in (-2.4, -0.8, 0.8, 2.4)] +
           line("Enemy_Nurse", 8, (0,)) + line("Enemy_Nurse", 20, (0,)) + line("Enemy_ArrowMan", 30, (-6, 6)) +
           line("Enemy_Magic", 31, (-3, 3))},
 }
@@ -759,9 +766,9 @@ JOINED = [("RyuBi", 1), ("GaunYu", 1), ("ZhangBi", 1), ("ZhoWoon", 2), ("SuSu", 
 # stage -> (x of the wall, the gate's template). The gap is narrower than the building (a castle is 4
 # wide, a barricade 2.8), so nobody slips past it.
 WALLS = {3: [(24, "Baricade")], 4: [(24, "Baricade")], 5: [(24, "Baricade")],
-         6: [(4, "Baricade"), (24, "Baricade")], 7: [(12, "Castle"), (24, "Castle")],
-         8: [(12, "Castle"), (24, "Castle")], 9: [(4, "Baricade"), (14, "Castle"), (24, "Castle")],
-         10: [(4, "Castle"), (14, "Castle"), (24, "Castle")]}
+         6: [(4, "Baricade"), (24, "Baricade")], 7: [(4, "Baricade"), (12, "Castle"), (24, "Castle")],
+         8: [(4, "Castle"), (12, "Castle"), (24, "Castle")], 9: [(-2, "Baricade"), (4, "Castle"), (14, "Castle"), (24, "Castle")],
+         10: [(-8, "Baricade"), (-2, "Castle"), (4, "Castle"), (14, "Castle"), (24, "Castle")]}
 GATE_HALF_WIDTH = {"Castle": 1.4, "Baricade": 0.9}
 # The headquarters and the leaders stand at the back of the field, out of reach of a commander still
 # at a gate.
@@ -784,7 +791,7 @@ def wall_gate(key):
 
 # More swordsmen hold the road from stage to stage, so each stage takes longer to cut through:
 # stage -> how many pairs, spread along the road from x = -4 (clear of the walls), then on the flanks.
-ROAD_GUARD = {1: 0, 2: 1, 3: 3, 4: 0, 5: 4, 6: 14, 7: 16, 8: 18, 9: 20, 10: 26}
+ROAD_GUARD = {1: 0, 2: 0, 3: 0, 4: 0, 5: 0, 6: 16, 7: 22, 8: 22, 9: 22, 10: 0}
 
 
 def road_guard(key):

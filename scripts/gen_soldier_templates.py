@@ -25,6 +25,9 @@ PLACED = [
     ("Enemy_Nurse", "Enemy", "Nurse", ENEMY, ENEMY_MASK, 100, 8, 3.0, 14, 5, 1.3, 0.6, (3.0, 3.0, 3.0, 0), {}),
     ("Enemy_Boss", "Enemy", "Boss", ENEMY, PLAYER_MASK, 400, 14, 2.0, 14, 1.5, 1.8, 1.2, (1.2, 2.5, 4.0, 20), {}),
     ("Enemy_Magic", "Enemy", "Magic", ENEMY, PLAYER_MASK, 220, 10, 2.0, 16, 1.5, 4.0, 1.0, (1.5, 3.0, 5.0, 16), {}),
+    # The special stage's guard: little health of its own, so that what it has is mostly what the
+    # commander's level gives it (the level's square): the higher the level, the longer it stands.
+    ("Enemy_Guard", "Enemy", "Untagged", ENEMY, PLAYER_MASK, 6, 6, 1.5, 12, 1, 1.3, 0.8, None, {}),
     ("Ally_Sword", "Enemy", "Untagged", PLAYER, ENEMY_MASK, 80, 6, 1.5, 12, 1, 1.3, 0.8, None, {}),
     ("Princess", "Enemy", "Princess", PLAYER, ENEMY_MASK, 120, 2, 2.0, 6, 1, 1.0, 0.4, None, {}),
     # A neutral soldier waits on the default layer with its label shown; its mask is already the
@@ -102,7 +105,9 @@ def soldier_model(name, tag, layer, look=None):
 GENERALS = [("JunWei", "Boss"), ("HuJeo", "Boss"), ("CaoCao", "Boss"), ("HaHooYun", "Boss"), ("SunYu", "Magic"),
             ("SonGuan", "Boss"), ("SonShangHyang", "Boss"), ("HwangGae", "Boss"), ("JooYu", "Magic"),
             ("YuPo", "Boss"), ("DongTak", "Boss")]
-LEADERS = ["YellowTurban", "YuPo", "SaMaYi", "DongTak", "Unknown"]
+# The leaders by the stage they lead (1, 2, 8, 9, 10) and their health: the later the stage, the
+# longer its leader holds out once reached.
+LEADERS = {"YellowTurban": 160, "YuPo": 160, "SaMaYi": 440, "DongTak": 380, "Unknown": 800}
 RECRUITS = ["RyuBi", "GaunYu", "ZhangBi", "ZhoWoon", "SuSu", "JegalRyang", "BangTong"]
 OTHER_LOOKS = {
     "YellowTurban": {"shape": "figure", "size": [1, 2.1, 1], "color": [0.85, 0.72, 0.2, 1],
@@ -131,8 +136,8 @@ def hero_rows():
         else:
             rows.append((f"General_{hero}", "Enemy", "Boss", ENEMY, PLAYER_MASK, 400, 11, 2.0, 12, 1.5, 1.8, 1.2,
                          (1.3, 2.6, 4.0, 14), look))
-    for hero in LEADERS:
-        rows.append((f"Leader_{hero}", "EnemyMulti", "Boss", ENEMY, PLAYER_MASK, 160, 11, 2.0, 12, 1.5, 1.8, 1.2,
+    for hero, health in LEADERS.items():
+        rows.append((f"Leader_{hero}", "EnemyMulti", "Boss", ENEMY, PLAYER_MASK, health, 11, 2.0, 12, 1.5, 1.8, 1.2,
                      (1.3, 2.6, 4.0, 9), {"look": hero_look(hero), "controller": hero}))
     for hero in RECRUITS:
         rows.append((f"Neutral_{hero}", "Enemy", "Untagged", 0, ENEMY_MASK, 140, 10, 1.5, 12, 1, 1.4, 0.9, None,

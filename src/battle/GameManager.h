@@ -217,6 +217,9 @@ private:
     hv::RoutineHandle pilsalRoutine_;
     // Reused by the per-second presence check so that it allocates nothing once warmed up.
     std::vector<hv::GameObject*> commanders_;
+    // Practice: switches on the practice boss that waits inactive on the field, once the battle is
+    // a practice battle, so that its enable step raises the bounty as it appears.
+    void enablePracticeBoss();
     bool isDestroyingSelf() const;
     void hideAttackButtons();
     float normalInterval() const;

@@ -79,6 +79,7 @@ void GameManager::AllPlayerEntered() {
         }
         isExcercisePlay = true;
         isAllPlayerHere = true;
+        enablePracticeBoss();
         const int32_t choices =
             std::min<int32_t>(kPracticeOpponents, static_cast<int32_t>(playerTemplates.size()));
         if (choices <= 0) return;
@@ -101,6 +102,16 @@ void GameManager::AllPlayerEntered() {
         }
         world().log().info(logline::PracticeEnemy);
     }
+}
+
+void GameManager::enablePracticeBoss() {
+    // Collected first: activating runs its enable step, which must not run inside the iteration.
+    std::vector<hv::GameObject*> waiting;
+    world().forEachSceneObject([&](hv::GameObject& o) {
+        if (o.compareTag(tag::Boss) && !o.activeSelf() && o.layer() == layer::Enemy) waiting.push_back(&o);
+    });
+    for (hv::GameObject* boss : waiting)
+        boss->setActive(true);
 }
 
 void GameManager::DecisionOfGameOver_in_Master() {

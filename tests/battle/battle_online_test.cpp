@@ -12,6 +12,7 @@
 #include "game/GameTypes.h"
 #include "platform/anim/Animator.h"
 #include "platform/input/Joystick.h"
+#include "platform/ui/Text.h"
 #include "rules/GameNames.h"
 #include "support/Devices.h"
 #include "units/LivingEntity.h"
@@ -222,6 +223,28 @@ TEST_F(OnlineBattle, EachCommanderWalksAndSwingsOnTheOtherDeviceAsItsOwnerMovesI
     hv::NetworkView* mastersCopy = net(*guest).view(masters->getComponent<hv::NetworkView>()->viewId);
     ASSERT_NE(mastersCopy, nullptr);
     EXPECT_LT(hv::distance(mastersCopy->gameObject().position(), masters->position()), 0.3f);
+}
+
+// The practice boss waits switched off until practice begins; switched on, it raises the bounty
+// on its "Wanted" text, and its fall wins the battle and pays that bounty.
+TEST_F(Practice, SwitchesOnThePracticeBossWhoseFallWinsAndPaysItsBounty) {
+    GameManager& gm = *GameManager::instance(*alone);
+    hv::GameObject* boss = alone->findWithTag(tag::Boss);
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ(boss->layer(), layer::Enemy);
+    EXPECT_GE(gm.wantedMoney, 500);
+    EXPECT_LE(gm.wantedMoney, 1400);
+    hv::GameObject* wanted = alone->findWithTag(tag::Wanted);
+    ASSERT_NE(wanted, nullptr);
+    EXPECT_EQ(wanted->getComponent<hv::Text>()->text(), "Wanted: " + std::to_string(gm.wantedMoney));
+
+    const int32_t goldBefore = gm.gold;
+    boss->getComponent<LivingEntity>()->OnDamage(1e7f, {}, {0, 1, 0});
+    frames(10);
+    EXPECT_TRUE(gm.isGameOver());
+    frames(120);
+    EXPECT_TRUE(gm.winPopUp);
+    EXPECT_EQ(gm.gold, goldBefore + gm.wantedMoney);
 }
 
 TEST_F(OnlineBattle, GoldChargesComeFromTheMasterOnly) {

@@ -331,6 +331,10 @@ int main(int argc, char** argv) {
                 }
                 CommanderStyle style;
                 style.timeLimit = 600;
+                if (seed == 1 && !o.shots.empty()) {
+                    fs::create_directories(o.shots);
+                    style.shots = (o.shots / ("special" + std::to_string(level) + "-")).string();
+                }
                 row.battles.push_back(playOne(d, style));
                 fs::remove_all(folder);
             }

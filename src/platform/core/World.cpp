@@ -151,29 +151,40 @@ void World::activateTrees(EngineOnly, std::span<GameObject* const> roots) {
         applyActivation(*r);
 }
 
+// Two passes, as the host convention has it: the whole tree below an object that turns on (or off)
+// reads its new state first, then its behaviours hear of it, parents before children. So a
+// behaviour that is switched on together with its children finds them active when it starts.
 void World::applyActivation(GameObject& o) {
-    const bool parentActive = o.parent_ ? o.parent_->activeInHierarchy_ : true;
-    const bool now = o.inScene_ && !o.dead_ && o.activeSelf_ && parentActive;
-    if (now != o.activeInHierarchy_) {
-        o.activeInHierarchy_ = now;
-        for (size_t i = 0; i < o.components_.size(); ++i) {
-            Behaviour* b = o.components_[i]->asBehaviour();
+    std::vector<GameObject*> changed;
+    auto mark = [&changed](auto& self, GameObject& g) -> void {
+        const bool parentActive = g.parent_ ? g.parent_->activeInHierarchy_ : true;
+        const bool now = g.inScene_ && !g.dead_ && g.activeSelf_ && parentActive;
+        if (now != g.activeInHierarchy_) {
+            g.activeInHierarchy_ = now;
+            changed.push_back(&g);
+        }
+        for (size_t i = 0; i < g.children_.size(); ++i)
+            self(self, *g.children_[i]);
+    };
+    mark(mark, o);
+    for (GameObject* g : changed) {
+        const bool now = g->activeInHierarchy_;
+        for (size_t i = 0; i < g->components_.size(); ++i) {
+            Behaviour* b = g->components_[i]->asBehaviour();
             if (!b || b->destroying_) continue;
             if (now) {
                 if (!b->awoken_) {
                     b->awoken_ = true;
                     b->awake();
                 }
-                if (b->enabled_ && o.activeInHierarchy_) enableBehaviour(*b);
+                if (b->enabled_ && g->activeInHierarchy_) enableBehaviour(*b);
             } else {
                 if (b->enableNotified_) disableBehaviour(*b);
                 scheduler_.stopOwned(*b, {});
             }
-            if (i >= o.components_.size()) break;
+            if (i >= g->components_.size()) break;
         }
     }
-    for (size_t i = 0; i < o.children_.size(); ++i)
-        applyActivation(*o.children_[i]);
 }
 
 void World::enableBehaviour(Behaviour& b) {
