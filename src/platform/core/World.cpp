@@ -151,7 +151,7 @@ void World::activateTrees(EngineOnly, std::span<GameObject* const> roots) {
         applyActivation(*r);
 }
 
-// Two passes, as the host convention has it: the whole tree below an object that turns on (or off)
+// Two passes: the whole tree below an object that turns on (or off)
 // reads its new state first, then its behaviours hear of it, parents before children. So a
 // behaviour that is switched on together with its children finds them active when it starts.
 void World::applyActivation(GameObject& o) {
