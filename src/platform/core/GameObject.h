@@ -94,6 +94,10 @@ public:
     }
     // First component of the reflected class (or a class derived from it).
     Component* getComponent(const TypeInfo* type) const;
+    // Its behaviours that override a trigger handler, in component order, and the union of their
+    // trigger handlers (BehaviourHandler bits): whom the physics tells of this object's contacts.
+    const std::vector<Behaviour*>& contactReceivers() const { return contactReceivers_; }
+    uint8_t contactHandlers() const { return contactHandlers_; }
 
     // Attaches a new component. On an active object its behaviour is created and enabled at once.
     template <class T, class... Args>
@@ -135,6 +139,8 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::vector<Behaviour*> contactReceivers_;
+    uint8_t contactHandlers_ = 0;
 };
 
 template <class T>

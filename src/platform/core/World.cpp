@@ -104,6 +104,14 @@ void World::registerComponent(EngineOnly, GameObject& owner, Component& c) {
     c.owner_ = &owner;
     assignId(c);
     c.type_ = registry_.find(typeid(c));
+    if (Behaviour* b = c.asBehaviour()) {
+        // Components are only ever appended, so the receivers stay in component order.
+        b->handlers_ = c.type_ ? c.type_->handlers() : uint8_t{kAllHandlers};
+        if (b->handlers_ & kOnTriggerAny) {
+            owner.contactReceivers_.push_back(b);
+            owner.contactHandlers_ |= b->handlers_ & kOnTriggerAny;
+        }
+    }
     if (owner.inScene_) {
         countInScene(c, 1);
         if (Behaviour* b = c.asBehaviour()) {
@@ -433,6 +441,11 @@ void World::destroyComponentNow(Component& c) {
         scheduler_.stopOwned(*b, {});
         if (b->awoken_) b->onDestroy();
         forgetBehaviour(*b);
+        auto& receivers = o.contactReceivers_;
+        receivers.erase(std::remove(receivers.begin(), receivers.end(), b), receivers.end());
+        o.contactHandlers_ = 0;
+        for (Behaviour* r : receivers)
+            o.contactHandlers_ |= r->handlers_ & kOnTriggerAny;
     }
     if (o.inScene_) countInScene(c, -1);
     c.onDetached();
@@ -635,7 +648,9 @@ void World::fixedStepAll() {
         time_.deltaTime = fixed;
         for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
             Behaviour* b = behaviours_[i];
-            if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->fixedUpdate();
+            if (b && (b->handlers_ & kFixedUpdate) && b->started_ && b->enabled_ &&
+                b->owner_->activeInHierarchy_)
+                b->fixedUpdate();
         }
         for (auto& s : systems_)
             s->fixedStep(fixed);
@@ -710,7 +725,8 @@ void World::tick(float realDelta) {
 
     for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->update();
+        if (b && (b->handlers_ & kUpdate) && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_)
+            b->update();
     }
     lap(timings_.updates);
 
@@ -723,7 +739,8 @@ void World::tick(float realDelta) {
 
     for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->lateUpdate();
+        if (b && (b->handlers_ & kLateUpdate) && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_)
+            b->lateUpdate();
     }
     lap(timings_.lateUpdates);
 

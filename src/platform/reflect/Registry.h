@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Behaviour.h"
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 #include "platform/reflect/TypeInfo.h"
@@ -329,6 +330,7 @@ public:
         TypeInfo& info = addInfo(std::move(name), typeid(T));
         info.isObject_ = std::is_base_of_v<Object, T>;
         info.isComponent_ = std::is_base_of_v<Component, T>;
+        if constexpr (std::is_base_of_v<Behaviour, T>) info.handlers_ = handlersOf<T>();
         if constexpr (!std::is_void_v<Base>) {
             static_assert(std::is_base_of_v<Base, T>);
             info.baseCppType_ = typeid(Base);

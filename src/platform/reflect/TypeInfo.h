@@ -86,6 +86,8 @@ public:
     bool isObjectType() const { return isObject_; }
     bool isComponent() const { return isComponent_; }
     bool canCreate() const { return static_cast<bool>(create_); }
+    // For behaviour classes, the steps and trigger handlers the class overrides (BehaviourHandler bits).
+    uint8_t handlers() const { return handlers_; }
 
     // True when this is `other` or derives from it.
     bool isA(const TypeInfo* other) const;
@@ -119,6 +121,7 @@ private:
     std::type_index baseCppType_ = typeid(void);
     bool isObject_ = false;
     bool isComponent_ = false;
+    uint8_t handlers_ = 0;
     std::function<std::unique_ptr<Component>()> create_;
     std::vector<FieldInfo> fields_;
     std::vector<MethodInfo> methods_;
