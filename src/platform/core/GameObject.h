@@ -132,7 +132,10 @@ private:
     bool dontDestroyOnLoad_ = false;
     bool destroying_ = false;
     bool inScene_ = false;
-    bool dead_ = false;  // destroyed; the memory goes when the world compacts its lists
+    bool dead_ = false;      // destroyed; the memory goes when the world compacts its lists
+    bool parked_ = false;    // destroyed and kept for the next copy of its template
+    ObjectId copiedFrom_;    // on the root of a copy of a template: that template
+    uint32_t parkSlot_ = 0;  // while parked: where the world keeps it
     Vec3 localPosition_;
     Quat localRotation_;
     Vec3 localScale_ = Vec3::one();

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -338,6 +339,11 @@ public:
         if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T> &&
                       std::is_default_constructible_v<T>) {
             info.create_ = [] { return std::unique_ptr<Component>(new T()); };
+            info.recreate_ = [](Component& c) {
+                T* t = static_cast<T*>(&c);
+                t->~T();
+                ::new (static_cast<void*>(t)) T();
+            };
         }
         ClassBuilder<T> builder(info);
         if constexpr (requires { T::reflect(builder); }) T::reflect(builder);

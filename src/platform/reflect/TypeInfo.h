@@ -104,6 +104,10 @@ public:
     const MethodInfo* findNullaryMethod(std::string_view name) const;
 
     std::unique_ptr<Component> createComponent() const;
+    // Turns `c`, a component of exactly this class, back into a freshly made one in place (its
+    // destructor, then its constructor), so that a copy can reuse a destroyed one's memory.
+    bool canRecreate() const { return recreate_ != nullptr; }
+    void recreateComponent(Component& c) const { recreate_(c); }
 
     const std::vector<FieldInfo>& ownFields() const { return fields_; }
     const std::vector<MethodInfo>& ownMethods() const { return methods_; }
@@ -123,6 +127,7 @@ private:
     bool isComponent_ = false;
     uint8_t handlers_ = 0;
     std::function<std::unique_ptr<Component>()> create_;
+    void (*recreate_)(Component&) = nullptr;
     std::vector<FieldInfo> fields_;
     std::vector<MethodInfo> methods_;
 };
