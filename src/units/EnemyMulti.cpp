@@ -343,12 +343,12 @@ void EnemyMulti::update() {
 void EnemyMulti::onTriggerStay(hv::Collider& other) {
     // Contacts come in every physics step for every touching pair: the cheapest refusals first.
     if (dead() || now() < lastAttackTime + modifiedTimeBetAttack) return;
-    if (!decides()) return;
-    if (GameManager* gm = controller(); gm && gm->isGameOver()) return;
     hv::GameObject& o = other.gameObject();
     const bool onTargetLayer = ((1u << o.layer()) & static_cast<uint32_t>(whatIsTarget)) != 0;
     if (!onTargetLayer && (!targetEntity || &targetEntity->gameObject() != &o))
         return;  // an own-side neighbour
+    if (!decides()) return;
+    if (GameManager* gm = controller(); gm && gm->isGameOver()) return;
     auto* entity = o.getComponent<LivingEntity>();
     if (entity && !entity->dead() && onTargetLayer) targetEntity = entity;
     if (!entity || entity != targetEntity.get() || entity->dead()) return;

@@ -140,12 +140,14 @@ void Soldier::becomeCorpse() {
 }
 
 GameManager* Soldier::controller() {
-    if (!controller_) controller_ = GameManager::instance(world());
+    if (GameManager* gm = controller_.get()) return gm;
+    controller_ = GameManager::instance(world());
     return controller_.get();
 }
 
 UIManager* Soldier::screen() {
-    if (!screen_) screen_ = UIManager::instance(world());
+    if (UIManager* ui = screen_.get()) return ui;
+    screen_ = UIManager::instance(world());
     return screen_.get();
 }
 

@@ -98,6 +98,26 @@ TEST_F(PhysicsTriggerTest, EventsFollowPairStartThenVolumeCreation) {
                   {TriggerPhase::Exit, c, e}, {TriggerPhase::Stay, a, b}, {TriggerPhase::Stay, a, d}}));
 }
 
+TEST_F(PhysicsTriggerTest, MovingAndRestingPairsKeepTheOrderTheyBeganIn) {
+    VolumeId zone = trigger({}, 1, 1);
+    VolumeId early = solid({20, 0, 0}, 0.5f, 2);  // created first, arrives second
+    VolumeId late = solid({0.5f, 0, 0}, 0.5f, 3);
+    world.step(0.02f);
+    world.setVolumePose(early, at({-0.5f, 0, 0}));
+    world.step(0.02f);
+    EXPECT_EQ(seen(world),
+              (std::vector<Seen>{{TriggerPhase::Stay, zone, late}, {TriggerPhase::Enter, zone, early}}));
+    // Whichever of them moves within the zone, and whichever rests, the pair that began first comes first.
+    for (VolumeId mover : {late, early, zone}) {
+        const Pose p = *world.volumePose(mover);
+        world.setVolumePose(mover, at(p.position + Vec3{0, 0.01f, 0}));
+        world.step(0.02f);
+        EXPECT_EQ(seen(world),
+                  (std::vector<Seen>{{TriggerPhase::Stay, zone, late}, {TriggerPhase::Stay, zone, early}}))
+            << "moving volume " << mover.index;
+    }
+}
+
 TEST_F(PhysicsTriggerTest, DisabledVolumesDoNotTouch) {
     VolumeId zone = trigger({}, 1, 1);
     VolumeId unit = world.addVolume(VolumeDesc::sphere({}, 0.5f).ownedBy(owner(2)), at({0.5f, 0, 0}));

@@ -2,6 +2,8 @@
 // disabled and destroyed, and it can schedule delayed calls and timed routines of its own.
 #pragma once
 
+#include <concepts>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/core/Component.h"
@@ -13,6 +15,20 @@ namespace hv {
 class Collider;
 template <class T>
 class ClassBuilder;
+
+// The steps and trigger handlers a behaviour class overrides, as bits. The world and the physics
+// call only the behaviours that override a step or handler: a battle holds thousands of behaviours,
+// most with nothing to do at a fixed step, and thousands of touching pairs at every step.
+enum BehaviourHandler : uint8_t {
+    kOnTriggerEnter = 1,
+    kOnTriggerStay = 2,
+    kOnTriggerExit = 4,
+    kOnTriggerAny = kOnTriggerEnter | kOnTriggerStay | kOnTriggerExit,
+    kFixedUpdate = 8,
+    kUpdate = 16,
+    kLateUpdate = 32,
+    kAllHandlers = 63,
+};
 
 class Behaviour : public Component {
 public:
@@ -56,6 +72,10 @@ public:
     void stopCoroutine(std::string_view name);
     void stopAllCoroutines();
 
+    // The steps and trigger handlers this behaviour's class overrides (BehaviourHandler bits; every
+    // one for classes the registry does not know, whose overrides cannot be seen).
+    uint8_t handlers() const { return handlers_; }
+
     bool hasAwoken() const { return awoken_; }
     bool hasStarted() const { return started_; }
 
@@ -73,6 +93,42 @@ private:
     size_t listIndex_ = 0;       // place in the world's behaviour list
     size_t pendingIndex_ = 0;    // place in the world's list of behaviours waiting to start
     uint32_t routineCount_ = 0;  // live routines owned, so deactivation skips the search when none
+    uint8_t handlers_ = kAllHandlers;
 };
+
+// Which steps and trigger handlers T (a behaviour class) overrides: one that no class from Behaviour
+// down to T declares is still Behaviour's own, which does nothing. One that cannot be read (not
+// public) counts as overridden.
+template <class T>
+constexpr uint8_t handlersOf() {
+    using Contact = void (Behaviour::*)(Collider&);
+    using Step = void (Behaviour::*)();
+    uint8_t handlers = 0;
+    if constexpr (!requires {
+                      { &T::onTriggerEnter } -> std::same_as<Contact>;
+                  })
+        handlers |= kOnTriggerEnter;
+    if constexpr (!requires {
+                      { &T::onTriggerStay } -> std::same_as<Contact>;
+                  })
+        handlers |= kOnTriggerStay;
+    if constexpr (!requires {
+                      { &T::onTriggerExit } -> std::same_as<Contact>;
+                  })
+        handlers |= kOnTriggerExit;
+    if constexpr (!requires {
+                      { &T::fixedUpdate } -> std::same_as<Step>;
+                  })
+        handlers |= kFixedUpdate;
+    if constexpr (!requires {
+                      { &T::update } -> std::same_as<Step>;
+                  })
+        handlers |= kUpdate;
+    if constexpr (!requires {
+                      { &T::lateUpdate } -> std::same_as<Step>;
+                  })
+        handlers |= kLateUpdate;
+    return handlers;
+}
 
 }  // namespace hv

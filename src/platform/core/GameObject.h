@@ -94,6 +94,10 @@ public:
     }
     // First component of the reflected class (or a class derived from it).
     Component* getComponent(const TypeInfo* type) const;
+    // Its behaviours that override a trigger handler, in component order, and the union of their
+    // trigger handlers (BehaviourHandler bits): whom the physics tells of this object's contacts.
+    const std::vector<Behaviour*>& contactReceivers() const { return contactReceivers_; }
+    uint8_t contactHandlers() const { return contactHandlers_; }
 
     // Attaches a new component. On an active object its behaviour is created and enabled at once.
     template <class T, class... Args>
@@ -128,13 +132,18 @@ private:
     bool dontDestroyOnLoad_ = false;
     bool destroying_ = false;
     bool inScene_ = false;
-    bool dead_ = false;  // destroyed; the memory goes when the world compacts its lists
+    bool dead_ = false;      // destroyed; the memory goes when the world compacts its lists
+    bool parked_ = false;    // destroyed and kept for the next copy of its template
+    ObjectId copiedFrom_;    // on the root of a copy of a template: that template
+    uint32_t parkSlot_ = 0;  // while parked: where the world keeps it
     Vec3 localPosition_;
     Quat localRotation_;
     Vec3 localScale_ = Vec3::one();
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::vector<Behaviour*> contactReceivers_;
+    uint8_t contactHandlers_ = 0;
 };
 
 template <class T>

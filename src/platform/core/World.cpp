@@ -45,9 +45,11 @@ World::World(const Registry& registry, WorldConfig config)
 World::~World() {
     Lock lock(*this);
     scheduler_.clear();
+    unloading_ = true;
     // Tell every behaviour, then free the objects before the systems they may use.
     for (auto& o : objects_)
         if (o->inScene_ && !o->dead_ && !o->parent_) destroyNow(*o);
+    clearParked();
     objects_.clear();
     assets_.reset();
     systems_.clear();
@@ -104,6 +106,14 @@ void World::registerComponent(EngineOnly, GameObject& owner, Component& c) {
     c.owner_ = &owner;
     assignId(c);
     c.type_ = registry_.find(typeid(c));
+    if (Behaviour* b = c.asBehaviour()) {
+        // Components are only ever appended, so the receivers stay in component order.
+        b->handlers_ = c.type_ ? c.type_->handlers() : uint8_t{kAllHandlers};
+        if (b->handlers_ & kOnTriggerAny) {
+            owner.contactReceivers_.push_back(b);
+            owner.contactHandlers_ |= b->handlers_ & kOnTriggerAny;
+        }
+    }
     if (owner.inScene_) {
         countInScene(c, 1);
         if (Behaviour* b = c.asBehaviour()) {
@@ -124,10 +134,15 @@ GameObject* World::createObject(std::string name, GameObject* parent) {
 void World::activateTrees(EngineOnly, std::span<GameObject* const> roots) {
     ++sceneVersion_;
     // Every object of the new trees enters the scene before any of them comes to life, so that
-    // creation steps can find each other.
-    std::vector<GameObject*> order;
+    // creation steps can find each other. The walk's lists are kept between copies; trees brought
+    // to life from inside a creation step get lists of their own.
+    std::vector<GameObject*> ownOrder, ownStack;
+    const bool shared = !activateListsInUse_;
+    std::vector<GameObject*>& order = shared ? activateOrder_ : ownOrder;
+    std::vector<GameObject*>& stack = shared ? activateStack_ : ownStack;
+    order.clear();
     for (GameObject* r : roots) {
-        std::vector<GameObject*> stack{r};
+        stack.assign(1, r);
         while (!stack.empty()) {
             GameObject* o = stack.back();
             stack.pop_back();
@@ -147,8 +162,10 @@ void World::activateTrees(EngineOnly, std::span<GameObject* const> roots) {
             }
         }
     }
+    if (shared) activateListsInUse_ = true;
     for (GameObject* r : roots)
         applyActivation(*r);
+    if (shared) activateListsInUse_ = false;
 }
 
 // Two passes: the whole tree below an object that turns on (or off)
@@ -261,6 +278,87 @@ GameObject* World::copyTree(const GameObject& src, GameObject* parent, CopyMappi
     return dst;
 }
 
+bool World::reusable(const GameObject& copy, const GameObject& original) const {
+    if (copy.dontDestroyOnLoad_ || copy.children_.size() != original.children_.size() ||
+        copy.components_.size() != original.components_.size())
+        return false;
+    for (size_t i = 0; i < copy.components_.size(); ++i) {
+        const TypeInfo* t = original.components_[i]->typeInfo();
+        if (!t || t != copy.components_[i]->typeInfo() || !t->canRecreate() || !t->canCreate()) return false;
+    }
+    for (size_t i = 0; i < copy.children_.size(); ++i)
+        if (!reusable(*copy.children_[i], *original.children_[i])) return false;
+    return true;
+}
+
+void World::park(std::unique_ptr<GameObject> object) {
+    GameObject* o = object.get();
+    if (!freeParkSlots_.empty()) {
+        o->parkSlot_ = freeParkSlots_.back();
+        freeParkSlots_.pop_back();
+        parkedObjects_[o->parkSlot_] = std::move(object);
+    } else {
+        o->parkSlot_ = static_cast<uint32_t>(parkedObjects_.size());
+        parkedObjects_.push_back(std::move(object));
+    }
+    // Only the root of a parked tree names its template.
+    if (o->copiedFrom_.isNull()) return;
+    for (TemplatePool& pool : pools_)
+        if (pool.original == o->copiedFrom_) {
+            pool.roots.push_back(o);
+            return;
+        }
+    pools_.push_back({o->copiedFrom_, {o}});
+}
+
+void World::reviveTree(const GameObject& src, GameObject& dst, CopyMapping& mapping) {
+    // The same steps in the same order as copyTree, so the copy gets the ids a new one would.
+    objects_.push_back(std::move(parkedObjects_[dst.parkSlot_]));
+    freeParkSlots_.push_back(dst.parkSlot_);
+    assignId(dst);
+    mapping.emplace_back(src.id().index, &dst);
+    dst.name_.assign(src.name_);
+    dst.tag_.assign(src.tag_);
+    dst.layer_ = src.layer_;
+    dst.activeSelf_ = src.activeSelf_;
+    dst.activeInHierarchy_ = false;
+    dst.isTemplate_ = false;
+    dst.dontDestroyOnLoad_ = false;
+    dst.destroying_ = false;
+    dst.inScene_ = false;
+    dst.dead_ = false;
+    dst.parked_ = false;
+    dst.copiedFrom_ = {};
+    dst.parent_ = nullptr;
+    dst.localPosition_ = src.localPosition_;
+    dst.localRotation_ = src.localRotation_;
+    dst.localScale_ = src.localScale_;
+    dst.contactReceivers_.clear();
+    dst.contactHandlers_ = 0;
+    for (size_t i = 0; i < dst.components_.size(); ++i) {
+        const Component& from = *src.components_[i];
+        Component& c = *dst.components_[i];
+        const TypeInfo& t = *from.typeInfo();
+        t.recreateComponent(c);
+        registerComponent({}, dst, c);
+        copyFields(t, static_cast<const Object*>(&from), static_cast<Object*>(&c));
+        mapping.emplace_back(from.id().index, &c);
+        c.onAttached();
+    }
+    for (size_t i = 0; i < dst.children_.size(); ++i) {
+        GameObject& child = *dst.children_[i];
+        reviveTree(*src.children_[i], child, mapping);
+        child.parent_ = &dst;
+    }
+}
+
+void World::clearParked() {
+    for (TemplatePool& pool : pools_)
+        pool.roots.clear();
+    parkedObjects_.clear();
+    freeParkSlots_.clear();
+}
+
 void World::remapReferences(GameObject& copy, CopyMapping& mapping) {
     std::sort(mapping.begin(), mapping.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     auto remap = [&](ObjectId id) -> ObjectId {
@@ -302,6 +400,25 @@ GameObject* World::copyDetached(EngineOnly, const GameObject& original, bool asT
     return root;
 }
 
+GameObject* World::copyOf(const GameObject& original, CopyMapping& mapping) {
+    GameObject* root = nullptr;
+    if (original.isTemplate_)
+        for (TemplatePool& pool : pools_)
+            if (pool.original == original.id() && !pool.roots.empty()) {
+                root = pool.roots.back();
+                pool.roots.pop_back();
+                reviveTree(original, *root, mapping);
+                ++reusedCopies_;
+                break;
+            }
+    if (!root) root = copyTree(original, nullptr, mapping);
+    remapReferences(*root, mapping);
+    if (original.isTemplate_) root->copiedFrom_ = original.id();
+    root->name_.reserve(original.name_.size() + kCloneSuffix.size());
+    root->name_.assign(original.name_).append(kCloneSuffix);
+    return root;
+}
+
 GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
     // The mapping's buckets are kept between copies so that a copy allocates only what it makes;
     // a copy made while another is being mapped (from a component's attach step) gets its own.
@@ -310,11 +427,8 @@ GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
     mapping.clear();
     const bool shared = &mapping == &copyMapping_;
     copyMappingInUse_ = true;
-    GameObject* root = copyTree(original, nullptr, mapping);
-    remapReferences(*root, mapping);
+    GameObject* root = copyOf(original, mapping);
     if (shared) copyMappingInUse_ = false;
-    root->name_.reserve(original.name_.size() + kCloneSuffix.size());
-    root->name_.assign(original.name_).append(kCloneSuffix);
     if (parent) {
         root->localPosition_ = parent->inverseTransformPoint(original.localPosition_);
         attachChild({}, *parent, *root);
@@ -330,10 +444,13 @@ GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat r
 
 GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent,
                                const std::function<void(GameObject&)>& prepare) {
-    CopyMapping mapping;
-    GameObject* root = copyTree(original, nullptr, mapping);
-    remapReferences(*root, mapping);
-    root->name_ = original.name_ + "(Clone)";
+    CopyMapping own;
+    CopyMapping& mapping = copyMappingInUse_ ? own : copyMapping_;
+    mapping.clear();
+    const bool shared = &mapping == &copyMapping_;
+    copyMappingInUse_ = true;
+    GameObject* root = copyOf(original, mapping);
+    if (shared) copyMappingInUse_ = false;
     if (parent) attachChild({}, *parent, *root);
     root->setPosition(position);
     root->setRotation(rotation);
@@ -376,6 +493,10 @@ void World::dontDestroyOnLoad(GameObject& object) {
 
 void World::destroyNow(GameObject& root) {
     ++sceneVersion_;
+    const GameObject* original = root.copiedFrom_.isNull() || unloading_
+                                     ? nullptr
+                                     : static_cast<GameObject*>(resolve(root.copiedFrom_));
+    const bool park = original && reusable(root, *original);
     // The walk's lists are kept between destroys; a destroy from inside one (an object destroyed
     // outside a frame whose destroy step destroys another) gets lists of its own.
     std::vector<GameObject*> ownOrder, ownStack;
@@ -414,8 +535,11 @@ void World::destroyNow(GameObject& root) {
         }
         o->activeInHierarchy_ = false;
         o->dead_ = true;
+        o->parked_ = park;
+        if (o != &root) o->copiedFrom_ = {};
         releaseId(*o);
     }
+    if (!park) root.copiedFrom_ = {};
     if (root.parent_ && !root.parent_->dead_) {
         auto& sib = root.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &root), sib.end());
@@ -444,6 +568,11 @@ void World::destroyComponentNow(Component& c) {
         scheduler_.stopOwned(*b, {});
         if (b->awoken_) b->onDestroy();
         forgetBehaviour(*b);
+        auto& receivers = o.contactReceivers_;
+        receivers.erase(std::remove(receivers.begin(), receivers.end(), b), receivers.end());
+        o.contactHandlers_ = 0;
+        for (Behaviour* r : receivers)
+            o.contactHandlers_ |= r->handlers_ & kOnTriggerAny;
     }
     if (o.inScene_) countInScene(c, -1);
     c.onDetached();
@@ -488,9 +617,17 @@ void World::compactLists() {
     }
     behaviours_.resize(out);
     compactPendingStart();
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                  [](const std::unique_ptr<GameObject>& o) { return o->dead_; }),
-                   objects_.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        std::unique_ptr<GameObject>& o = objects_[i];
+        if (!o->dead_) {
+            if (kept != i) objects_[kept] = std::move(o);
+            ++kept;
+        } else if (o->parked_) {
+            park(std::move(o));
+        }
+    }
+    objects_.resize(kept);  // the dead that were not parked go here
 }
 
 // ---- finding ----
@@ -551,6 +688,7 @@ void World::loadScene(std::string_view nameOrPath) {
 }
 
 void World::unloadScene() {
+    unloading_ = true;
     for (auto& s : systems_)
         s->sceneUnloading();
     std::vector<GameObject*> roots;
@@ -563,6 +701,8 @@ void World::unloadScene() {
                                          [this](const DelayedDestroy& d) { return !resolve(d.target); }),
                           delayedDestroy_.end());
     compactLists();
+    clearParked();
+    unloading_ = false;
 }
 
 bool World::loadSceneNow(std::string_view nameOrPath) {
@@ -646,7 +786,9 @@ void World::fixedStepAll() {
         time_.deltaTime = fixed;
         for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
             Behaviour* b = behaviours_[i];
-            if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->fixedUpdate();
+            if (b && (b->handlers_ & kFixedUpdate) && b->started_ && b->enabled_ &&
+                b->owner_->activeInHierarchy_)
+                b->fixedUpdate();
         }
         for (auto& s : systems_)
             s->fixedStep(fixed);
@@ -721,7 +863,8 @@ void World::tick(float realDelta) {
 
     for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->update();
+        if (b && (b->handlers_ & kUpdate) && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_)
+            b->update();
     }
     lap(timings_.updates);
 
@@ -734,7 +877,8 @@ void World::tick(float realDelta) {
 
     for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->lateUpdate();
+        if (b && (b->handlers_ & kLateUpdate) && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_)
+            b->lateUpdate();
     }
     lap(timings_.lateUpdates);
 

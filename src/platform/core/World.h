@@ -272,6 +272,8 @@ public:
     void behaviourEnabledChanged(EngineOnly, Behaviour& b, bool on);
     void objectActiveChanged(EngineOnly, GameObject& root);
     size_t behaviourCount() const { return behaviours_.size(); }
+    // Copies of templates made so far in the memory of destroyed ones.
+    uint64_t reusedCopies() const { return reusedCopies_; }
     size_t objectCount() const { return objects_.size(); }
 
 private:
@@ -307,6 +309,15 @@ private:
     // Originals' ids (index) to their copies, while a tree is copied.
     using CopyMapping = std::vector<std::pair<uint32_t, Object*>>;
     GameObject* copyTree(const GameObject& src, GameObject* parent, CopyMapping& mapping);
+    // A copy of `original` for instantiate: a parked copy of it made fresh again, else a new one.
+    GameObject* copyOf(const GameObject& original, CopyMapping& mapping);
+    // Whether a destroyed copy can be made again as a copy of `original`: it still has the tree and
+    // the component classes of a fresh copy, each of which can be made fresh in place.
+    bool reusable(const GameObject& copy, const GameObject& original) const;
+    void park(std::unique_ptr<GameObject> object);
+    // Turns the parked tree `dst` into a fresh copy of `src`, as copyTree would make it.
+    void reviveTree(const GameObject& src, GameObject& dst, CopyMapping& mapping);
+    void clearParked();
     // Sorts the mapping by the original's index, then points references inside the copy at it.
     void remapReferences(GameObject& copy, CopyMapping& mapping);
     void fixedStepAll();
@@ -334,7 +345,19 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; templates included
-    std::vector<Behaviour*> behaviours_;                // creation order; null once destroyed
+    // Copies of templates destroyed whole, kept so that the next copy of the same template reuses
+    // their memory instead of allocating it again (a battle copies arrows and hit numbers many
+    // times a second). Each parked object is held at its parkSlot_; a pool lists the parked roots.
+    struct TemplatePool {
+        ObjectId original;
+        std::vector<GameObject*> roots;
+    };
+    std::vector<TemplatePool> pools_;
+    std::vector<std::unique_ptr<GameObject>> parkedObjects_;
+    std::vector<uint32_t> freeParkSlots_;
+    uint64_t reusedCopies_ = 0;
+    bool unloading_ = false;              // scene unload or world end: nothing is parked
+    std::vector<Behaviour*> behaviours_;  // creation order; null once destroyed
     std::vector<Behaviour*> pendingStart_;
     std::vector<ObjectId> pendingDestroy_;
     std::vector<DelayedDestroy> delayedDestroy_;
@@ -348,6 +371,9 @@ private:
     CopyMapping copyMapping_;
     bool copyMappingInUse_ = false;
     std::vector<GameObject*> remapStack_;
+    std::vector<GameObject*> activateOrder_;
+    std::vector<GameObject*> activateStack_;
+    bool activateListsInUse_ = false;
     std::vector<GameObject*> destroyOrder_;
     std::vector<GameObject*> destroyStack_;
     bool destroyListsInUse_ = false;

@@ -57,6 +57,7 @@ private:
     bool isTrigger_ = false;
     Vec3 center_;
     VolumeId volume_;
+    ObjectId bodyOwner_;  // the object of attachedRigidbody() when the physics last placed the volume
     bool dirty_ = true;
     bool wasActive_ = false;
 };

@@ -71,6 +71,7 @@ void Physics::syncCollider(Collider& c) {
     if (d->layer != o.layer()) engine_.setVolumeLayer(c.volume_, o.layer());
     if (d->enabled != active) engine_.setVolumeEnabled(c.volume_, active);
     Rigidbody* rb = bodyOf(c);
+    c.bodyOwner_ = rb ? rb->gameObject().id() : ObjectId{};
     BodyId want = rb ? rb->body_ : BodyId{};
     if (!(engine_.volumeBody(c.volume_) == want)) {
         engine_.setVolumePose(c.volume_, poseOf(o));
@@ -147,10 +148,6 @@ void Physics::fixedStep(float dt) {
     }
     // Contacts are handed out after the step; what they change shows at the next one.
     events_.assign(engine_.triggerEvents().begin(), engine_.triggerEvents().end());
-    bodyOwners_.clear();
-    for (auto& r : bodies_)
-        if (Rigidbody* b = r.get()) bodyOwners_.push_back(&b->gameObject());
-    std::sort(bodyOwners_.begin(), bodyOwners_.end());
     const bool timing = world_.timingEnabled();
     const auto start = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     for (const TriggerEvent& e : events_)
@@ -171,23 +168,26 @@ void Physics::deliver(const TriggerEvent& e) {
     Collider* b = colliderOf(e.ownerB);
     if (!a || !b) return;  // a side that is gone hears nothing and says nothing
     const ObjectId idA = a->id(), idB = b->id();
+    const uint8_t handler = e.phase == TriggerPhase::Enter  ? kOnTriggerEnter
+                            : e.phase == TriggerPhase::Stay ? kOnTriggerStay
+                                                            : kOnTriggerExit;
     auto tell = [&](Collider& self, Collider& other) {
-        // The object of the body this volume moves with (Collider::attachedRigidbody), found among
-        // this step's body owners without asking every component of every parent.
-        GameObject* bodyOwner = nullptr;
-        for (GameObject* o = &self.gameObject(); o && !bodyOwner; o = o->parent())
-            if (holds(bodyOwners_, o)) bodyOwner = o;
+        // The object of the body this volume moved with in the step (Collider::attachedRigidbody),
+        // as the scene's sync before the step found it.
+        Object* bodyOwner = world_.resolve(self.bodyOwner_);
         std::array<GameObject*, 2> receivers{&self.gameObject(), nullptr};
-        if (bodyOwner && bodyOwner != &self.gameObject()) receivers[1] = bodyOwner;
+        if (bodyOwner && bodyOwner != &self.gameObject()) receivers[1] = static_cast<GameObject*>(bodyOwner);
         for (GameObject* o : receivers) {
-            if (!o) continue;
+            // Only the behaviours that override this phase's handler hear of it; the others would
+            // run Behaviour's empty one.
+            if (!o || !(o->contactHandlers() & handler)) continue;
             // Kept between contacts so that delivering allocates nothing; contacts are not delivered
             // from inside a contact, so the buffer is never in use twice. A behaviour or volume that is
             // destroyed meanwhile no longer resolves to itself and is skipped.
             auto& behaviours = contactReceivers_;
             behaviours.clear();
-            for (auto& c : o->components())
-                if (Behaviour* bh = c->asBehaviour()) behaviours.emplace_back(bh, bh->id());
+            for (Behaviour* bh : o->contactReceivers())
+                if (bh->handlers() & handler) behaviours.emplace_back(bh, bh->id());
             const ObjectId otherId = other.id();
             for (auto& [bh, id] : behaviours) {
                 if (world_.resolve(id) != static_cast<Object*>(bh) ||

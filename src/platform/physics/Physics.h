@@ -84,8 +84,7 @@ private:
     mutable std::vector<RaycastHit> hitBuffer_;
     std::vector<TriggerEvent> events_;
     std::vector<std::pair<Behaviour*, ObjectId>> contactReceivers_;
-    std::vector<GameObject*> bodyOwners_;   // objects holding a body when contacts were handed out
-    std::vector<GameObject*> bodyHolders_;  // the same at the last sync; both sorted by address
+    std::vector<GameObject*> bodyHolders_;  // objects holding a body at the last sync, by address
     uint64_t syncedVersion_ = ~uint64_t{0};
     mutable QueryTimings timings_;
 };

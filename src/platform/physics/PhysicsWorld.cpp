@@ -345,9 +345,9 @@ void PhysicsWorld::findTriggerPairs() {
             if (t.body != kNone && t.body == o.body) return;
             if (!shapesOverlap(t.shape, o.shape)) return;
             if (t.serial < o.serial) {
-                candidates_.push_back({t.serial, o.serial, slot, other});
+                candidates_.push_back({t.serial, o.serial, slot, other, false});
             } else {
-                candidates_.push_back({o.serial, t.serial, other, slot});
+                candidates_.push_back({o.serial, t.serial, other, slot, false});
             }
         });
     }
@@ -355,50 +355,51 @@ void PhysicsWorld::findTriggerPairs() {
     std::sort(candidates_.begin(), candidates_.end(),
               [&](const Candidate& l, const Candidate& r) { return key(l) < key(r); });
 
-    // pairs_ is kept in key order too, so a merge tells enters, stays and exits apart.
+    // pairs_ is kept in the order the pairs began to touch: survivors keep their places and new pairs
+    // go at the end, so the events come out in that order without sorting. A pair with a changed
+    // volume goes on only when it is among the candidates.
     nextPairs_.clear();
-    ordered_.clear();
-    size_t i = 0, j = 0;
-    while (i < pairs_.size() || j < candidates_.size()) {
-        bool takeOld = j == candidates_.size() || (i < pairs_.size() && key(pairs_[i]) < key(candidates_[j]));
-        bool takeNew = i == pairs_.size() || (j < candidates_.size() && key(candidates_[j]) < key(pairs_[i]));
-        if (takeOld) {
-            const Pair& p = pairs_[i++];
-            bool settled = !hot_[p.slotA].changed && !hot_[p.slotB].changed;
-            TriggerPhase phase = settled ? TriggerPhase::Stay : TriggerPhase::Exit;
-            ordered_.push_back({p.order, {phase, p.a, p.b, p.ownerA, p.ownerB}});
-            if (settled) nextPairs_.push_back(p);
+    events_.clear();
+    for (const Pair& p : pairs_) {
+        if (!hot_[p.slotA].changed && !hot_[p.slotB].changed) {
+            nextPairs_.push_back(p);
+            events_.push_back({TriggerPhase::Stay, p.a, p.b, p.ownerA, p.ownerB});
             continue;
         }
-        const Candidate& c = candidates_[j++];
-        Pair p{c.serialA,
-               c.serialB,
-               c.slotA,
-               c.slotB,
-               0,
-               volumeIdOf(c.slotA),
-               volumeIdOf(c.slotB),
-               volumes_[c.slotA].desc.owner,
-               volumes_[c.slotB].desc.owner};
-        TriggerPhase phase = TriggerPhase::Enter;
-        if (takeNew) {
-            p.order = nextPairOrder_++;
-        } else {
-            p.order = pairs_[i++].order;
-            phase = TriggerPhase::Stay;
+        auto it = std::lower_bound(candidates_.begin(), candidates_.end(), key(p),
+                                   [&](const Candidate& c, const auto& k) { return key(c) < k; });
+        if (it == candidates_.end() || key(*it) != key(p)) {
+            events_.push_back({TriggerPhase::Exit, p.a, p.b, p.ownerA, p.ownerB});
+            continue;
         }
-        nextPairs_.push_back(p);
-        ordered_.push_back({p.order, {phase, p.a, p.b, p.ownerA, p.ownerB}});
+        it->matched = true;
+        nextPairs_.push_back(pairOf(*it, p.order));
+        const Pair& q = nextPairs_.back();
+        events_.push_back({TriggerPhase::Stay, q.a, q.b, q.ownerA, q.ownerB});
+    }
+    // Pairs that began in this step, by creation of their volumes.
+    for (const Candidate& c : candidates_) {
+        if (c.matched) continue;
+        nextPairs_.push_back(pairOf(c, nextPairOrder_++));
+        const Pair& q = nextPairs_.back();
+        events_.push_back({TriggerPhase::Enter, q.a, q.b, q.ownerA, q.ownerB});
     }
     pairs_.swap(nextPairs_);
     for (uint32_t slot : changed_)
         hot_[slot].changed = false;
     changed_.clear();
-    std::sort(ordered_.begin(), ordered_.end(),
-              [](const OrderedEvent& l, const OrderedEvent& r) { return l.order < r.order; });
-    events_.clear();
-    for (const OrderedEvent& e : ordered_)
-        events_.push_back(e.event);
+}
+
+PhysicsWorld::Pair PhysicsWorld::pairOf(const Candidate& c, uint64_t order) const {
+    return {c.serialA,
+            c.serialB,
+            c.slotA,
+            c.slotB,
+            order,
+            volumeIdOf(c.slotA),
+            volumeIdOf(c.slotB),
+            volumes_[c.slotA].desc.owner,
+            volumes_[c.slotB].desc.owner};
 }
 
 // --- Queries ---

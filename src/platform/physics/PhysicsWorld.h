@@ -141,6 +141,7 @@ private:
     struct Candidate {
         uint64_t serialA, serialB;
         uint32_t slotA, slotB;
+        bool matched;  // a pair that touched before
     };
     struct Pair {
         uint64_t serialA, serialB;
@@ -148,10 +149,6 @@ private:
         uint64_t order;
         VolumeId a, b;
         ObjectId ownerA, ownerB;
-    };
-    struct OrderedEvent {
-        uint64_t order;
-        TriggerEvent event;
     };
 
     uint32_t slotOf(VolumeId id) const;
@@ -165,6 +162,7 @@ private:
     void restOnGround(uint32_t bodySlot);
     void markChanged(uint32_t slot);
     void findTriggerPairs();
+    Pair pairOf(const Candidate& c, uint64_t order) const;
     static uint32_t layerBit(int layer) { return 1u << (layer & 31); }
 
     Settings settings_;
@@ -179,8 +177,7 @@ private:
 
     std::vector<uint32_t> changed_;
     std::vector<Candidate> candidates_;
-    std::vector<Pair> pairs_, nextPairs_;
-    std::vector<OrderedEvent> ordered_;
+    std::vector<Pair> pairs_, nextPairs_;  // in the order they began to touch
     std::vector<TriggerEvent> events_;
     uint64_t nextPairOrder_ = 1;
     uint64_t stepCount_ = 0;

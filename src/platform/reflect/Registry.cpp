@@ -38,16 +38,17 @@ void TypeInfo::findMethods(std::string_view name, std::vector<const MethodInfo*>
 }
 
 const MethodInfo* TypeInfo::findMethod(std::string_view name, std::span<const Value> args) const {
-    std::vector<const MethodInfo*> candidates;
-    findMethods(name, candidates);
+    // Walks the classes in place, most derived first, as findMethods lists them: delayed calls look
+    // methods up while a battle runs, and a list of candidates would cost an allocation each time.
     for (bool widen : {false, true}) {
-        for (const MethodInfo* m : candidates) {
-            if (m->params.size() != args.size()) continue;
-            bool ok = true;
-            for (size_t i = 0; i < args.size() && ok; ++i)
-                ok = valueFits(m->params[i], args[i], widen);
-            if (ok) return m;
-        }
+        for (const TypeInfo* t = this; t; t = t->base_)
+            for (const MethodInfo& m : t->methods_) {
+                if (m.name != name || m.params.size() != args.size()) continue;
+                bool ok = true;
+                for (size_t i = 0; i < args.size() && ok; ++i)
+                    ok = valueFits(m.params[i], args[i], widen);
+                if (ok) return &m;
+            }
     }
     return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Behaviour.h"
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 #include "platform/reflect/TypeInfo.h"
@@ -329,6 +331,7 @@ public:
         TypeInfo& info = addInfo(std::move(name), typeid(T));
         info.isObject_ = std::is_base_of_v<Object, T>;
         info.isComponent_ = std::is_base_of_v<Component, T>;
+        if constexpr (std::is_base_of_v<Behaviour, T>) info.handlers_ = handlersOf<T>();
         if constexpr (!std::is_void_v<Base>) {
             static_assert(std::is_base_of_v<Base, T>);
             info.baseCppType_ = typeid(Base);
@@ -336,6 +339,11 @@ public:
         if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T> &&
                       std::is_default_constructible_v<T>) {
             info.create_ = [] { return std::unique_ptr<Component>(new T()); };
+            info.recreate_ = [](Component& c) {
+                T* t = static_cast<T*>(&c);
+                t->~T();
+                ::new (static_cast<void*>(t)) T();
+            };
         }
         ClassBuilder<T> builder(info);
         if constexpr (requires { T::reflect(builder); }) T::reflect(builder);

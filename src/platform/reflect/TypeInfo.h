@@ -86,6 +86,8 @@ public:
     bool isObjectType() const { return isObject_; }
     bool isComponent() const { return isComponent_; }
     bool canCreate() const { return static_cast<bool>(create_); }
+    // For behaviour classes, the steps and trigger handlers the class overrides (BehaviourHandler bits).
+    uint8_t handlers() const { return handlers_; }
 
     // True when this is `other` or derives from it.
     bool isA(const TypeInfo* other) const;
@@ -102,6 +104,10 @@ public:
     const MethodInfo* findNullaryMethod(std::string_view name) const;
 
     std::unique_ptr<Component> createComponent() const;
+    // Turns `c`, a component of exactly this class, back into a freshly made one in place (its
+    // destructor, then its constructor), so that a copy can reuse a destroyed one's memory.
+    bool canRecreate() const { return recreate_ != nullptr; }
+    void recreateComponent(Component& c) const { recreate_(c); }
 
     const std::vector<FieldInfo>& ownFields() const { return fields_; }
     const std::vector<MethodInfo>& ownMethods() const { return methods_; }
@@ -119,7 +125,9 @@ private:
     std::type_index baseCppType_ = typeid(void);
     bool isObject_ = false;
     bool isComponent_ = false;
+    uint8_t handlers_ = 0;
     std::function<std::unique_ptr<Component>()> create_;
+    void (*recreate_)(Component&) = nullptr;
     std::vector<FieldInfo> fields_;
     std::vector<MethodInfo> methods_;
 };
