@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace hv::client {
 
@@ -21,7 +22,16 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 330 core
+const char* kSolidFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)";
+
+const char* kTexturedFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D tex;
@@ -31,17 +41,22 @@ void main() {
 }
 )";
 
+float triangleArea(Vec2 a, Vec2 b, Vec2 c) {
+    return std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
+}
+
 }  // namespace
 
 Painter2D::~Painter2D() {
-    if (white_) glDeleteTextures(1, &white_);
     if (buffer_) glDeleteBuffers(1, &buffer_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
 bool Painter2D::init(std::string& error) {
-    if (!program_.build(kVertex, kFragment, error)) return false;
-    screen_ = program_.uniform("screen");
+    if (!solid_.build(kVertex, kSolidFragment, error) || !textured_.build(kVertex, kTexturedFragment, error))
+        return false;
+    solidScreen_ = solid_.uniform("screen");
+    texturedScreen_ = textured_.uniform("screen");
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenBuffers(1, &buffer_);
@@ -55,12 +70,6 @@ bool Painter2D::init(std::string& error) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<void*>(offsetof(Vertex, r)));
     glBindVertexArray(0);
-    const unsigned char white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &white_);
-    glBindTexture(GL_TEXTURE_2D, white_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     vertices_.reserve(1 << 14);
     batches_.reserve(1 << 10);
     return true;
@@ -74,13 +83,35 @@ void Painter2D::begin(int width, int height) {
     clip_[0] = clip_[1] = clip_[2] = clip_[3] = 0;
 }
 
-void Painter2D::use(GLuint texture) {
-    if (batches_.empty() || batches_.back().texture != texture || batches_.back().clip[0] != clip_[0] ||
-        batches_.back().clip[1] != clip_[1] || batches_.back().clip[2] != clip_[2] ||
-        batches_.back().clip[3] != clip_[3])
-        batches_.push_back({texture, vertices_.size(), 0, {clip_[0], clip_[1], clip_[2], clip_[3]}});
+void Painter2D::use(Fill fill, GLuint texture) {
+    if (!batches_.empty()) {
+        Batch& b = batches_.back();
+        if (b.fill == fill && b.texture == texture && b.clip[0] == clip_[0] && b.clip[1] == clip_[1] &&
+            b.clip[2] == clip_[2] && b.clip[3] == clip_[3])
+            return;
+    }
+    batches_.push_back({fill, texture, vertices_.size(), 0, 0, {clip_[0], clip_[1], clip_[2], clip_[3]}});
 }
 
+void Painter2D::solid(Color c, float area) {
+    const Fill fill = c.a >= 1 ? Fill::Opaque : Fill::Blended;
+    if (!batches_.empty()) {
+        Batch& b = batches_.back();
+        const bool sameClip =
+            b.clip[0] == clip_[0] && b.clip[1] == clip_[1] && b.clip[2] == clip_[2] && b.clip[3] == clip_[3];
+        if (sameClip && b.fill != Fill::Textured && b.fill != fill) {
+            // A small opaque shape among blended ones, or blended ones after a small opaque batch,
+            // share one blended draw call.
+            if (fill == Fill::Opaque && area < kSmallOpaqueArea) return;
+            if (b.fill == Fill::Opaque && b.opaqueArea < kSmallOpaqueArea) {
+                b.fill = Fill::Blended;
+                return;
+            }
+        }
+    }
+    use(fill, 0);
+    if (fill == Fill::Opaque) batches_.back().opaqueArea += area;
+}
 void Painter2D::push(float x, float y, float u, float v, Color c) {
     vertices_.push_back({x, y, u, v, c.r, c.g, c.b, c.a});
     ++batches_.back().count;
@@ -95,7 +126,7 @@ void Painter2D::clip(float x, float y, float w, float h) {
 
 void Painter2D::rect(float x, float y, float w, float h, Color c) {
     if (w <= 0 || h <= 0 || c.a <= 0) return;
-    use(white_);
+    solid(c, w * h);
     push(x, y, 0.5f, 0.5f, c);
     push(x + w, y, 0.5f, 0.5f, c);
     push(x + w, y + h, 0.5f, 0.5f, c);
@@ -112,7 +143,8 @@ void Painter2D::frame(float x, float y, float w, float h, float t, Color c) {
 }
 
 void Painter2D::triangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
-    use(white_);
+    if (color.a <= 0) return;
+    solid(color, triangleArea(a, b, c));
     push(a.x, a.y, 0.5f, 0.5f, color);
     push(b.x, b.y, 0.5f, 0.5f, color);
     push(c.x, c.y, 0.5f, 0.5f, color);
@@ -128,7 +160,7 @@ void Painter2D::disc(Vec2 centre, float radius, Color c, int segments) {
 }
 
 void Painter2D::image(GLuint texture, float x, float y, float w, float h, Color c) {
-    use(texture);
+    use(Fill::Textured, texture);
     push(x, y, 0, 0, c);
     push(x + w, y, 1, 0, c);
     push(x + w, y + h, 1, 1, c);
@@ -141,10 +173,12 @@ void Painter2D::end() {
     drawCalls_ = 0;
     if (vertices_.empty()) return;
     glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    program_.use();
-    glUniform2f(screen_, static_cast<float>(width_), static_cast<float>(height_));
+    for (auto [program, screen] :
+         {std::pair{&solid_, solidScreen_}, std::pair{&textured_, texturedScreen_}}) {
+        program->use();
+        glUniform2f(screen, static_cast<float>(width_), static_cast<float>(height_));
+    }
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     const size_t bytes = vertices_.size() * sizeof(Vertex);
@@ -152,15 +186,32 @@ void Painter2D::end() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
     glActiveTexture(GL_TEXTURE0);
+    // State is changed only where it differs from the batch before.
+    const GlProgram* program = &textured_;
+    bool blending = false, scissor = false;
+    GLuint texture = 0;
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
     for (const Batch& b : batches_) {
         if (b.count == 0) continue;
-        if (b.clip[2] > 0 && b.clip[3] > 0) {
-            glEnable(GL_SCISSOR_TEST);
+        const bool clipped = b.clip[2] > 0 && b.clip[3] > 0;
+        if (clipped) {
+            if (!scissor) glEnable(GL_SCISSOR_TEST);
             glScissor(b.clip[0], height_ - b.clip[1] - b.clip[3], b.clip[2], b.clip[3]);
-        } else {
+        } else if (scissor) {
             glDisable(GL_SCISSOR_TEST);
         }
-        glBindTexture(GL_TEXTURE_2D, b.texture);
+        scissor = clipped;
+        const bool blend = b.fill != Fill::Opaque;
+        if (blend != blending) blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        blending = blend;
+        const GlProgram* want = b.fill == Fill::Textured ? &textured_ : &solid_;
+        if (want != program) want->use();
+        program = want;
+        if (b.fill == Fill::Textured && b.texture != texture) {
+            glBindTexture(GL_TEXTURE_2D, b.texture);
+            texture = b.texture;
+        }
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
         ++drawCalls_;
     }

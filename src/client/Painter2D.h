@@ -1,5 +1,7 @@
 // Flat drawing over the 3D picture: coloured rectangles and triangles, and textured quads (text
-// runs), in pixels from the top-left corner, batched by texture and drawn in the order given.
+// runs), in pixels from the top-left corner, drawn in the order given. Consecutive shapes share a
+// draw call; opaque colours are drawn without blending and plain colours without a texture, which
+// on a software rasteriser is most of the cost of a pixel.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -35,21 +37,29 @@ public:
 
     int drawCalls() const { return drawCalls_; }
 
+    // An opaque shape this small (in pixels) joins a batch of blended ones rather than starting a
+    // draw call of its own: blending it gives the same pixels, and a draw call costs more.
+    static constexpr float kSmallOpaqueArea = 4096;
+
 private:
     struct Vertex {
         float x, y, u, v, r, g, b, a;
     };
+    enum class Fill : uint8_t { Opaque, Blended, Textured };
     struct Batch {
+        Fill fill;
         GLuint texture;
         size_t first, count;
+        float opaqueArea;  // of an opaque batch, so a small one can turn blended
         int clip[4];
     };
     void push(float x, float y, float u, float v, Color c);
-    void use(GLuint texture);
+    void solid(Color c, float area);
+    void use(Fill fill, GLuint texture);
 
-    GlProgram program_;
-    GLuint vao_ = 0, buffer_ = 0, white_ = 0;
-    GLint screen_ = -1;
+    GlProgram solid_, textured_;
+    GLuint vao_ = 0, buffer_ = 0;
+    GLint solidScreen_ = -1, texturedScreen_ = -1;
     size_t capacity_ = 0;
     std::vector<Vertex> vertices_;
     std::vector<Batch> batches_;
