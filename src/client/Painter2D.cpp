@@ -1,5 +1,6 @@
 #include "client/Painter2D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -71,7 +72,10 @@ bool Painter2D::init(std::string& error) {
                           reinterpret_cast<void*>(offsetof(Vertex, r)));
     glBindVertexArray(0);
     vertices_.reserve(1 << 14);
+    ordered_.reserve(1 << 14);
+    items_.reserve(1 << 11);
     batches_.reserve(1 << 10);
+    cursor_.reserve(1 << 10);
     return true;
 }
 
@@ -79,42 +83,58 @@ void Painter2D::begin(int width, int height) {
     width_ = width > 0 ? width : 1;
     height_ = height > 0 ? height : 1;
     vertices_.clear();
+    items_.clear();
     batches_.clear();
     clip_[0] = clip_[1] = clip_[2] = clip_[3] = 0;
 }
 
-void Painter2D::use(Fill fill, GLuint texture) {
-    if (!batches_.empty()) {
-        Batch& b = batches_.back();
-        if (b.fill == fill && b.texture == texture && b.clip[0] == clip_[0] && b.clip[1] == clip_[1] &&
-            b.clip[2] == clip_[2] && b.clip[3] == clip_[3])
-            return;
-    }
-    batches_.push_back({fill, texture, vertices_.size(), 0, 0, {clip_[0], clip_[1], clip_[2], clip_[3]}});
+bool Painter2D::sameClip(const Batch& b) const {
+    return b.clip[0] == clip_[0] && b.clip[1] == clip_[1] && b.clip[2] == clip_[2] && b.clip[3] == clip_[3];
 }
 
-void Painter2D::solid(Color c, float area) {
-    const Fill fill = c.a >= 1 ? Fill::Opaque : Fill::Blended;
-    if (!batches_.empty()) {
-        Batch& b = batches_.back();
-        const bool sameClip =
-            b.clip[0] == clip_[0] && b.clip[1] == clip_[1] && b.clip[2] == clip_[2] && b.clip[3] == clip_[3];
-        if (sameClip && b.fill != Fill::Textured && b.fill != fill) {
-            // A small opaque shape among blended ones, or blended ones after a small opaque batch,
-            // share one blended draw call.
-            if (fill == Fill::Opaque && area < kSmallOpaqueArea) return;
-            if (b.fill == Fill::Opaque && b.opaqueArea < kSmallOpaqueArea) {
-                b.fill = Fill::Blended;
-                return;
+void Painter2D::use(Fill fill, GLuint texture, const Bounds& bounds, float area) {
+    // The shape may join an earlier batch of its kind when no batch after that one overlaps it:
+    // drawn earlier, it still covers and is covered by exactly what it would have been.
+    size_t chosen = batches_.size();
+    for (size_t i = batches_.size(), seen = 0; i-- > 0 && seen < kLookBack; ++seen) {
+        Batch& b = batches_[i];
+        if (sameClip(b)) {
+            bool joins = false;
+            if (fill == Fill::Textured) {
+                joins = b.fill == Fill::Textured && b.texture == texture;
+            } else if (b.fill != Fill::Textured) {
+                // A small opaque shape among blended ones, or blended ones after a small opaque
+                // batch, share one blended draw call.
+                joins = b.fill == fill || (fill == Fill::Opaque && area < kSmallOpaqueArea) ||
+                        (b.fill == Fill::Opaque && b.opaqueArea < kSmallOpaqueArea);
+                if (joins && b.fill != fill) b.fill = Fill::Blended;
+            }
+            if (joins) {
+                chosen = i;
+                break;
             }
         }
+        if (b.bounds.overlaps(bounds)) break;
     }
-    use(fill, 0);
-    if (fill == Fill::Opaque) batches_.back().opaqueArea += area;
+    if (chosen == batches_.size())
+        batches_.push_back({fill, texture, {clip_[0], clip_[1], clip_[2], clip_[3]}, bounds, 0, 0, 0});
+    Batch& b = batches_[chosen];
+    b.bounds = {std::min(b.bounds.x0, bounds.x0), std::min(b.bounds.y0, bounds.y0),
+                std::max(b.bounds.x1, bounds.x1), std::max(b.bounds.y1, bounds.y1)};
+    if (b.fill == Fill::Opaque) b.opaqueArea += area;
+    const auto index = static_cast<uint32_t>(chosen);
+    const auto first = static_cast<uint32_t>(vertices_.size());
+    if (items_.empty() || items_.back().batch != index) items_.push_back({index, first, 0});
 }
+
+void Painter2D::solid(Color c, const Bounds& bounds, float area) {
+    use(c.a >= 1 ? Fill::Opaque : Fill::Blended, 0, bounds, area);
+}
+
 void Painter2D::push(float x, float y, float u, float v, Color c) {
     vertices_.push_back({x, y, u, v, c.r, c.g, c.b, c.a});
-    ++batches_.back().count;
+    ++items_.back().count;
+    ++batches_[items_.back().batch].count;
 }
 
 void Painter2D::clip(float x, float y, float w, float h) {
@@ -126,7 +146,7 @@ void Painter2D::clip(float x, float y, float w, float h) {
 
 void Painter2D::rect(float x, float y, float w, float h, Color c) {
     if (w <= 0 || h <= 0 || c.a <= 0) return;
-    solid(c, w * h);
+    solid(c, {x, y, x + w, y + h}, w * h);
     push(x, y, 0.5f, 0.5f, c);
     push(x + w, y, 0.5f, 0.5f, c);
     push(x + w, y + h, 0.5f, 0.5f, c);
@@ -144,7 +164,10 @@ void Painter2D::frame(float x, float y, float w, float h, float t, Color c) {
 
 void Painter2D::triangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
     if (color.a <= 0) return;
-    solid(color, triangleArea(a, b, c));
+    solid(color,
+          {std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
+           std::max({a.y, b.y, c.y})},
+          triangleArea(a, b, c));
     push(a.x, a.y, 0.5f, 0.5f, color);
     push(b.x, b.y, 0.5f, 0.5f, color);
     push(c.x, c.y, 0.5f, 0.5f, color);
@@ -159,14 +182,17 @@ void Painter2D::disc(Vec2 centre, float radius, Color c, int segments) {
     }
 }
 
-void Painter2D::image(GLuint texture, float x, float y, float w, float h, Color c) {
-    use(Fill::Textured, texture);
-    push(x, y, 0, 0, c);
-    push(x + w, y, 1, 0, c);
-    push(x + w, y + h, 1, 1, c);
-    push(x, y, 0, 0, c);
-    push(x + w, y + h, 1, 1, c);
-    push(x, y + h, 0, 1, c);
+void Painter2D::image(GLuint texture, float x, float y, float w, float h, Color c,
+                      const std::array<float, 4>& uv) {
+    if (w <= 0 || h <= 0) return;
+    use(Fill::Textured, texture, {x, y, x + w, y + h}, w * h);
+    const auto [u0, v0, u1, v1] = uv;
+    push(x, y, u0, v0, c);
+    push(x + w, y, u1, v0, c);
+    push(x + w, y + h, u1, v1, c);
+    push(x, y, u0, v0, c);
+    push(x + w, y + h, u1, v1, c);
+    push(x, y + h, u0, v1, c);
 }
 
 void Painter2D::end() {
@@ -181,10 +207,22 @@ void Painter2D::end() {
     }
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    const size_t bytes = vertices_.size() * sizeof(Vertex);
+    // Each batch's vertices together, its shapes in the order they were given.
+    cursor_.resize(batches_.size());
+    for (size_t i = 0, at = 0; i < batches_.size(); ++i) {
+        batches_[i].first = at;
+        cursor_[i] = at;
+        at += batches_[i].count;
+    }
+    ordered_.resize(vertices_.size());
+    for (const Item& item : items_) {
+        std::copy_n(vertices_.begin() + item.first, item.count, ordered_.begin() + cursor_[item.batch]);
+        cursor_[item.batch] += item.count;
+    }
+    const size_t bytes = ordered_.size() * sizeof(Vertex);
     if (bytes > capacity_) capacity_ = bytes + bytes / 2;
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), ordered_.data());
     glActiveTexture(GL_TEXTURE0);
     // State is changed only where it differs from the batch before.
     const GlProgram* program = &textured_;

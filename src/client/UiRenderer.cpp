@@ -93,7 +93,7 @@ void UiRenderer::drawText(Painter2D& painter, TextCache& cache, const std::strin
     const Color c = t.hasColor ? Color{t.color.r, t.color.g, t.color.b, t.color.a * color.a} : color;
     const float x = std::round(r.x + (r.w - static_cast<float>(t.width)) * 0.5f);
     const float y = std::round(r.y + (r.h - static_cast<float>(t.height)) * 0.5f);
-    painter.image(t.texture, x, y, static_cast<float>(t.width), static_cast<float>(t.height), c);
+    painter.image(t.texture, x, y, static_cast<float>(t.width), static_cast<float>(t.height), c, t.uv);
 }
 
 void UiRenderer::draw(const World& world, const UiLayout& layout, const UiState& state, Painter2D& p,
@@ -144,7 +144,7 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
                 p.rect(r.x + 3 * s, r.y + 3 * s, w, k, {0.05f, 0.05f, 0.07f, 0.85f});
                 p.image(tex.texture, std::round(r.x + 3 * s + (w - static_cast<float>(tex.width)) * 0.5f),
                         std::round(r.y + 3 * s + (k - static_cast<float>(tex.height)) * 0.5f),
-                        static_cast<float>(tex.width), static_cast<float>(tex.height), kEdge);
+                        static_cast<float>(tex.width), static_cast<float>(tex.height), kEdge, tex.uv);
             }
     } else if (auto* sl = o.getComponent<Slider>(); sl && sl->enabled()) {
         const float f = sl->normalizedValue();
@@ -207,7 +207,7 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
             const TextTexture& tex = t.get(str, px, 0, false);
             p.image(tex.texture, std::round(x),
                     std::round(baseY + (r.h - static_cast<float>(tex.height)) * 0.5f),
-                    static_cast<float>(tex.width), static_cast<float>(tex.height), c);
+                    static_cast<float>(tex.width), static_cast<float>(tex.height), c, tex.uv);
             return static_cast<float>(tex.width);
         };
         p.clip(r.x, r.y, r.w, r.h);
