@@ -18,6 +18,7 @@
 #include "AllocationCounter.h"
 #include "app/GameTypes.h"
 #include "client/OffscreenRenderer.h"
+#include "client/SceneView.h"
 #include "client/UiActions.h"
 #include "data/PrefKeys.h"
 #include "game/GameTypes.h"
@@ -164,8 +165,24 @@ void BM_BattleFrame(benchmark::State& state) {
 void BM_BattleFrameNaive(benchmark::State& state) {
     frames(state, true);
 }
+// The main thread's walk over the battle before anything is drawn: the models' parts, the bars and
+// the texts of the frame, read from the world (no OpenGL).
+void BM_BattleCollect(benchmark::State& state) {
+    Battle& b = battle();
+    client::SceneView view;
+    const client::CameraView cam = client::cameraOf(*b.world, 1280, 720);
+    const client::SceneOptions opts;
+    for (auto _ : state) {
+        view.collect(*b.world, cam, opts);
+        benchmark::DoNotOptimize(view.batches.count());
+    }
+    state.counters["instances"] = static_cast<double>(view.batches.count());
+    state.counters["marks"] = static_cast<double>(view.marks.size());
+}
+
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_BattleFrameNaive)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_BattleCollect)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

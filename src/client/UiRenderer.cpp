@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/ComponentLookup.h"
 #include "client/Portrait.h"
 #include "platform/core/World.h"
 #include "platform/input/Joystick.h"
+#include "platform/reflect/Registry.h"
 #include "platform/render/Model.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
@@ -53,9 +55,10 @@ Color lookOf(const Selectable& s, const UiState& state, Color base) {
 
 void collectRoots(const World& world, std::vector<const GameObject*>& out) {
     out.clear();
+    const TypeInfo* canvas = world.registry().find<Canvas>();
     world.forEachSceneObject([&](GameObject& o) {
         if (!o.activeInHierarchy()) return;
-        if (auto* c = o.getComponent<Canvas>(); c && c->isOverlayRoot()) out.push_back(&o);
+        if (auto* c = findComponent<Canvas>(o, canvas); c && c->isOverlayRoot()) out.push_back(&o);
     });
     // By sorting order, creation order among equals; in place, so a frame allocates nothing.
     for (size_t i = 1; i < out.size(); ++i)
