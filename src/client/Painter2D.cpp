@@ -9,13 +9,34 @@ namespace hv::client {
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
+// Every shape is one colour (its corners share it), so the colour is not interpolated: on a
+// software rasteriser that is a good part of the cost of the small shapes (bars, frames).
+const char* kSolidVertex = R"(#version 330 core
+layout(location = 0) in vec2 position;
+layout(location = 2) in vec4 color;
+uniform vec2 screen;
+flat out vec4 vColor;
+void main() {
+    vColor = color;
+    gl_Position = vec4(position.x / screen.x * 2.0 - 1.0, 1.0 - position.y / screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kSolidFragment = R"(#version 330 core
+flat in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)";
+
+const char* kTexturedVertex = R"(#version 330 core
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec2 uv;
 layout(location = 2) in vec4 color;
 uniform vec2 screen;
 out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
     vUv = uv;
     vColor = color;
@@ -23,18 +44,9 @@ void main() {
 }
 )";
 
-const char* kSolidFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-out vec4 fragColor;
-void main() {
-    fragColor = vColor;
-}
-)";
-
 const char* kTexturedFragment = R"(#version 330 core
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 uniform sampler2D tex;
 out vec4 fragColor;
 void main() {
@@ -54,7 +66,8 @@ Painter2D::~Painter2D() {
 }
 
 bool Painter2D::init(std::string& error) {
-    if (!solid_.build(kVertex, kSolidFragment, error) || !textured_.build(kVertex, kTexturedFragment, error))
+    if (!solid_.build(kSolidVertex, kSolidFragment, error) ||
+        !textured_.build(kTexturedVertex, kTexturedFragment, error))
         return false;
     solidScreen_ = solid_.uniform("screen");
     texturedScreen_ = textured_.uniform("screen");
