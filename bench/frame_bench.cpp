@@ -2,18 +2,23 @@
 // the field with their health bars, 50 arrows in the air, the full battle screen, the follow camera
 // as in play. The client's draw (culled to the view, far models in less detail, one instanced draw
 // per mesh) side by side with a naive full-detail instanced draw of every model. Reports the median
-// and 95th percentile frame, and the allocations and glyph runs rasterised per steady frame.
-// LP_NUM_THREADS (rasteriser threads) is 2 unless set.
+// and 95th percentile frame, the allocations and glyph runs rasterised per steady frame, and the
+// processor time the rasteriser's threads spent per frame (which the machine's load does not
+// change, unlike the wall-clock frame). LP_NUM_THREADS (rasteriser threads) is 2 unless set.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "AllocationCounter.h"
 #include "app/GameTypes.h"
 #include "client/OffscreenRenderer.h"
+#include "client/SceneView.h"
 #include "client/UiActions.h"
 #include "data/PrefKeys.h"
 #include "game/GameTypes.h"
@@ -84,6 +89,21 @@ struct Battle {
     }
 };
 
+// Nanoseconds on a processor of every thread of this process whose name starts with `prefix`
+// (Mesa names its rasteriser threads "llvmpipe-N"), from the scheduler's statistics.
+uint64_t threadCpuNanoseconds(const std::string& prefix) {
+    uint64_t total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name.rfind(prefix, 0) != 0) continue;
+        uint64_t ns = 0;
+        if (std::ifstream(task.path() / "schedstat") >> ns) total += ns;
+    }
+    return total;
+}
+
 Battle& battle() {
     static Battle b;
     return b;
@@ -105,6 +125,7 @@ void frames(benchmark::State& state, bool naive) {
     }
     std::vector<double> ms;
     ms.reserve(4096);
+    const uint64_t raster0 = threadCpuNanoseconds("llvmpipe");
     const uint64_t alloc0 = bench::allocationCount();
     const uint64_t glyphs0 = b.renderer->frame().shaper().rasterisedRuns();
     for (auto _ : state) {
@@ -114,6 +135,7 @@ void frames(benchmark::State& state, bool naive) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     const uint64_t allocs = bench::allocationCount() - alloc0;
+    const uint64_t rasterNs = threadCpuNanoseconds("llvmpipe") - raster0;
     std::sort(ms.begin(), ms.end());
     auto pct = [&](double p) {
         return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))];
@@ -122,6 +144,8 @@ void frames(benchmark::State& state, bool naive) {
     state.counters["p95_ms"] = pct(0.95);
     state.counters["allocs/frame"] =
         static_cast<double>(allocs) / static_cast<double>(std::max<size_t>(1, ms.size()));
+    state.counters["raster_cpu_ms"] =
+        static_cast<double>(rasterNs) / 1e6 / static_cast<double>(std::max<size_t>(1, ms.size()));
     state.counters["glyph_runs/frame"] =
         static_cast<double>(b.renderer->frame().shaper().rasterisedRuns() - glyphs0) /
         static_cast<double>(std::max<size_t>(1, ms.size()));
@@ -141,8 +165,24 @@ void BM_BattleFrame(benchmark::State& state) {
 void BM_BattleFrameNaive(benchmark::State& state) {
     frames(state, true);
 }
+// The main thread's walk over the battle before anything is drawn: the models' parts, the bars and
+// the texts of the frame, read from the world (no OpenGL).
+void BM_BattleCollect(benchmark::State& state) {
+    Battle& b = battle();
+    client::SceneView view;
+    const client::CameraView cam = client::cameraOf(*b.world, 1280, 720);
+    const client::SceneOptions opts;
+    for (auto _ : state) {
+        view.collect(*b.world, cam, opts);
+        benchmark::DoNotOptimize(view.batches.count());
+    }
+    state.counters["instances"] = static_cast<double>(view.batches.count());
+    state.counters["marks"] = static_cast<double>(view.marks.size());
+}
+
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_BattleFrameNaive)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_BattleCollect)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

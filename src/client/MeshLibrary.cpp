@@ -39,22 +39,34 @@ Vec3 ring(int i, int n, float radius, float y) {
     return {radius * std::cos(a), y, radius * std::sin(a)};
 }
 
+// A flat n-sided cap at height y, facing up or down: a fan from its first corner, n - 2 triangles
+// (a fan from the centre draws the same pixels with two more).
+void cap(Builder& b, int n, float y, bool up) {
+    const Vec3 first = ring(0, n, 0.5f, y);
+    for (int i = 1; i + 1 < n; ++i) {
+        if (up)
+            b.triangle(first, ring(i + 1, n, 0.5f, y), ring(i, n, 0.5f, y));
+        else
+            b.triangle(first, ring(i, n, 0.5f, y), ring(i + 1, n, 0.5f, y));
+    }
+}
+
 void cylinder(Builder& b, int n) {
     for (int i = 0; i < n; ++i) {
         Vec3 a0 = ring(i, n, 0.5f, -0.5f), a1 = ring(i + 1, n, 0.5f, -0.5f);
         Vec3 b0 = ring(i, n, 0.5f, 0.5f), b1 = ring(i + 1, n, 0.5f, 0.5f);
         b.quad(a0, b0, b1, a1);
-        b.triangle({0, 0.5f, 0}, b1, b0);
-        b.triangle({0, -0.5f, 0}, a0, a1);
     }
+    cap(b, n, 0.5f, true);
+    cap(b, n, -0.5f, false);
 }
 
 void cone(Builder& b, int n) {
     for (int i = 0; i < n; ++i) {
         Vec3 a0 = ring(i, n, 0.5f, -0.5f), a1 = ring(i + 1, n, 0.5f, -0.5f);
         b.triangle(a0, {0, 0.5f, 0}, a1);
-        b.triangle({0, -0.5f, 0}, a0, a1);
     }
+    cap(b, n, -0.5f, false);
 }
 
 void sphere(Builder& b, int segments, int rings) {
@@ -91,10 +103,7 @@ MeshLibrary MeshLibrary::build() {
     add(Prim::Cone, [&] { cone(b, 8); });
     add(Prim::ConeLow, [&] { cone(b, 5); });
     add(Prim::Pyramid, [&] { cone(b, 4); });
-    add(Prim::Disc, [&] {
-        for (int i = 0; i < 6; ++i)
-            b.triangle({0, 0.5f, 0}, ring(i + 1, 6, 0.5f, 0.5f), ring(i, 6, 0.5f, 0.5f));
-    });
+    add(Prim::Disc, [&] { cap(b, 6, 0.5f, true); });
     return lib;
 }
 

@@ -1,19 +1,42 @@
 #include "client/Painter2D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace hv::client {
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
+// Every shape is one colour (its corners share it), so the colour is not interpolated: on a
+// software rasteriser that is a good part of the cost of the small shapes (bars, frames).
+const char* kSolidVertex = R"(#version 330 core
+layout(location = 0) in vec2 position;
+layout(location = 2) in vec4 color;
+uniform vec2 screen;
+flat out vec4 vColor;
+void main() {
+    vColor = color;
+    gl_Position = vec4(position.x / screen.x * 2.0 - 1.0, 1.0 - position.y / screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kSolidFragment = R"(#version 330 core
+flat in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)";
+
+const char* kTexturedVertex = R"(#version 330 core
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec2 uv;
 layout(location = 2) in vec4 color;
 uniform vec2 screen;
 out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
     vUv = uv;
     vColor = color;
@@ -21,9 +44,9 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 330 core
+const char* kTexturedFragment = R"(#version 330 core
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 uniform sampler2D tex;
 out vec4 fragColor;
 void main() {
@@ -31,17 +54,23 @@ void main() {
 }
 )";
 
+float triangleArea(Vec2 a, Vec2 b, Vec2 c) {
+    return std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
+}
+
 }  // namespace
 
 Painter2D::~Painter2D() {
-    if (white_) glDeleteTextures(1, &white_);
     if (buffer_) glDeleteBuffers(1, &buffer_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
 bool Painter2D::init(std::string& error) {
-    if (!program_.build(kVertex, kFragment, error)) return false;
-    screen_ = program_.uniform("screen");
+    if (!solid_.build(kSolidVertex, kSolidFragment, error) ||
+        !textured_.build(kTexturedVertex, kTexturedFragment, error))
+        return false;
+    solidScreen_ = solid_.uniform("screen");
+    texturedScreen_ = textured_.uniform("screen");
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenBuffers(1, &buffer_);
@@ -55,14 +84,11 @@ bool Painter2D::init(std::string& error) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<void*>(offsetof(Vertex, r)));
     glBindVertexArray(0);
-    const unsigned char white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &white_);
-    glBindTexture(GL_TEXTURE_2D, white_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     vertices_.reserve(1 << 14);
+    ordered_.reserve(1 << 14);
+    items_.reserve(1 << 11);
     batches_.reserve(1 << 10);
+    cursor_.reserve(1 << 10);
     return true;
 }
 
@@ -70,20 +96,58 @@ void Painter2D::begin(int width, int height) {
     width_ = width > 0 ? width : 1;
     height_ = height > 0 ? height : 1;
     vertices_.clear();
+    items_.clear();
     batches_.clear();
     clip_[0] = clip_[1] = clip_[2] = clip_[3] = 0;
 }
 
-void Painter2D::use(GLuint texture) {
-    if (batches_.empty() || batches_.back().texture != texture || batches_.back().clip[0] != clip_[0] ||
-        batches_.back().clip[1] != clip_[1] || batches_.back().clip[2] != clip_[2] ||
-        batches_.back().clip[3] != clip_[3])
-        batches_.push_back({texture, vertices_.size(), 0, {clip_[0], clip_[1], clip_[2], clip_[3]}});
+bool Painter2D::sameClip(const Batch& b) const {
+    return b.clip[0] == clip_[0] && b.clip[1] == clip_[1] && b.clip[2] == clip_[2] && b.clip[3] == clip_[3];
+}
+
+void Painter2D::use(Fill fill, GLuint texture, const Bounds& bounds, float area) {
+    // The shape may join an earlier batch of its kind when no batch after that one overlaps it:
+    // drawn earlier, it still covers and is covered by exactly what it would have been.
+    size_t chosen = batches_.size();
+    for (size_t i = batches_.size(), seen = 0; i-- > 0 && seen < kLookBack; ++seen) {
+        Batch& b = batches_[i];
+        if (sameClip(b)) {
+            bool joins = false;
+            if (fill == Fill::Textured) {
+                joins = b.fill == Fill::Textured && b.texture == texture;
+            } else if (b.fill != Fill::Textured) {
+                // A small opaque shape among blended ones, or blended ones after a small opaque
+                // batch, share one blended draw call.
+                joins = b.fill == fill || (fill == Fill::Opaque && area < kSmallOpaqueArea) ||
+                        (b.fill == Fill::Opaque && b.opaqueArea < kSmallOpaqueArea);
+                if (joins && b.fill != fill) b.fill = Fill::Blended;
+            }
+            if (joins) {
+                chosen = i;
+                break;
+            }
+        }
+        if (b.bounds.overlaps(bounds)) break;
+    }
+    if (chosen == batches_.size())
+        batches_.push_back({fill, texture, {clip_[0], clip_[1], clip_[2], clip_[3]}, bounds, 0, 0, 0});
+    Batch& b = batches_[chosen];
+    b.bounds = {std::min(b.bounds.x0, bounds.x0), std::min(b.bounds.y0, bounds.y0),
+                std::max(b.bounds.x1, bounds.x1), std::max(b.bounds.y1, bounds.y1)};
+    if (b.fill == Fill::Opaque) b.opaqueArea += area;
+    const auto index = static_cast<uint32_t>(chosen);
+    const auto first = static_cast<uint32_t>(vertices_.size());
+    if (items_.empty() || items_.back().batch != index) items_.push_back({index, first, 0});
+}
+
+void Painter2D::solid(Color c, const Bounds& bounds, float area) {
+    use(c.a >= 1 ? Fill::Opaque : Fill::Blended, 0, bounds, area);
 }
 
 void Painter2D::push(float x, float y, float u, float v, Color c) {
     vertices_.push_back({x, y, u, v, c.r, c.g, c.b, c.a});
-    ++batches_.back().count;
+    ++items_.back().count;
+    ++batches_[items_.back().batch].count;
 }
 
 void Painter2D::clip(float x, float y, float w, float h) {
@@ -95,7 +159,7 @@ void Painter2D::clip(float x, float y, float w, float h) {
 
 void Painter2D::rect(float x, float y, float w, float h, Color c) {
     if (w <= 0 || h <= 0 || c.a <= 0) return;
-    use(white_);
+    solid(c, {x, y, x + w, y + h}, w * h);
     push(x, y, 0.5f, 0.5f, c);
     push(x + w, y, 0.5f, 0.5f, c);
     push(x + w, y + h, 0.5f, 0.5f, c);
@@ -112,7 +176,11 @@ void Painter2D::frame(float x, float y, float w, float h, float t, Color c) {
 }
 
 void Painter2D::triangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
-    use(white_);
+    if (color.a <= 0) return;
+    solid(color,
+          {std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
+           std::max({a.y, b.y, c.y})},
+          triangleArea(a, b, c));
     push(a.x, a.y, 0.5f, 0.5f, color);
     push(b.x, b.y, 0.5f, 0.5f, color);
     push(c.x, c.y, 0.5f, 0.5f, color);
@@ -127,40 +195,74 @@ void Painter2D::disc(Vec2 centre, float radius, Color c, int segments) {
     }
 }
 
-void Painter2D::image(GLuint texture, float x, float y, float w, float h, Color c) {
-    use(texture);
-    push(x, y, 0, 0, c);
-    push(x + w, y, 1, 0, c);
-    push(x + w, y + h, 1, 1, c);
-    push(x, y, 0, 0, c);
-    push(x + w, y + h, 1, 1, c);
-    push(x, y + h, 0, 1, c);
+void Painter2D::image(GLuint texture, float x, float y, float w, float h, Color c,
+                      const std::array<float, 4>& uv) {
+    if (w <= 0 || h <= 0) return;
+    use(Fill::Textured, texture, {x, y, x + w, y + h}, w * h);
+    const auto [u0, v0, u1, v1] = uv;
+    push(x, y, u0, v0, c);
+    push(x + w, y, u1, v0, c);
+    push(x + w, y + h, u1, v1, c);
+    push(x, y, u0, v0, c);
+    push(x + w, y + h, u1, v1, c);
+    push(x, y + h, u0, v1, c);
 }
 
 void Painter2D::end() {
     drawCalls_ = 0;
     if (vertices_.empty()) return;
     glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    program_.use();
-    glUniform2f(screen_, static_cast<float>(width_), static_cast<float>(height_));
+    for (auto [program, screen] :
+         {std::pair{&solid_, solidScreen_}, std::pair{&textured_, texturedScreen_}}) {
+        program->use();
+        glUniform2f(screen, static_cast<float>(width_), static_cast<float>(height_));
+    }
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    const size_t bytes = vertices_.size() * sizeof(Vertex);
+    // Each batch's vertices together, its shapes in the order they were given.
+    cursor_.resize(batches_.size());
+    for (size_t i = 0, at = 0; i < batches_.size(); ++i) {
+        batches_[i].first = at;
+        cursor_[i] = at;
+        at += batches_[i].count;
+    }
+    ordered_.resize(vertices_.size());
+    for (const Item& item : items_) {
+        std::copy_n(vertices_.begin() + item.first, item.count, ordered_.begin() + cursor_[item.batch]);
+        cursor_[item.batch] += item.count;
+    }
+    const size_t bytes = ordered_.size() * sizeof(Vertex);
     if (bytes > capacity_) capacity_ = bytes + bytes / 2;
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), ordered_.data());
     glActiveTexture(GL_TEXTURE0);
+    // State is changed only where it differs from the batch before.
+    const GlProgram* program = &textured_;
+    bool blending = false, scissor = false;
+    GLuint texture = 0;
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
     for (const Batch& b : batches_) {
         if (b.count == 0) continue;
-        if (b.clip[2] > 0 && b.clip[3] > 0) {
-            glEnable(GL_SCISSOR_TEST);
+        const bool clipped = b.clip[2] > 0 && b.clip[3] > 0;
+        if (clipped) {
+            if (!scissor) glEnable(GL_SCISSOR_TEST);
             glScissor(b.clip[0], height_ - b.clip[1] - b.clip[3], b.clip[2], b.clip[3]);
-        } else {
+        } else if (scissor) {
             glDisable(GL_SCISSOR_TEST);
         }
-        glBindTexture(GL_TEXTURE_2D, b.texture);
+        scissor = clipped;
+        const bool blend = b.fill != Fill::Opaque;
+        if (blend != blending) blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        blending = blend;
+        const GlProgram* want = b.fill == Fill::Textured ? &textured_ : &solid_;
+        if (want != program) want->use();
+        program = want;
+        if (b.fill == Fill::Textured && b.texture != texture) {
+            glBindTexture(GL_TEXTURE_2D, b.texture);
+            texture = b.texture;
+        }
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
         ++drawCalls_;
     }

@@ -6,30 +6,31 @@ namespace hv::client {
 
 namespace {
 
+// Faces are flat (every vertex of a triangle has the face's normal), so the light is worked out
+// once per vertex and the triangle is filled with one colour: the rasteriser's per-pixel work is
+// the depth test and the store, nothing else.
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in mat4 model;
 layout(location = 6) in vec4 color;
 uniform mat4 viewProjection;
-out vec3 vNormal;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
-    vNormal = mat3(model) * normal;
-    vColor = color;
-    gl_Position = viewProjection * model * vec4(position, 1.0);
+    vec3 n = normalize(mat3(model) * normal);
+    vec3 sun = normalize(vec3(0.45, 0.8, -0.35));
+    float light = 0.38 + 0.62 * max(dot(n, sun), 0.0) + 0.12 * max(n.y, 0.0);
+    vColor = vec4(color.rgb * light, color.a);
+    // The point is carried through the model first: two matrix-vector products, no matrix product.
+    gl_Position = viewProjection * (model * vec4(position, 1.0));
 }
 )";
 
 const char* kFragment = R"(#version 330 core
-in vec3 vNormal;
-in vec4 vColor;
+flat in vec4 vColor;
 out vec4 fragColor;
 void main() {
-    vec3 n = normalize(vNormal);
-    vec3 sun = normalize(vec3(0.45, 0.8, -0.35));
-    float light = 0.38 + 0.62 * max(dot(n, sun), 0.0) + 0.12 * max(n.y, 0.0);
-    fragColor = vec4(vColor.rgb * light, vColor.a);
+    fragColor = vColor;
 }
 )";
 

@@ -1,11 +1,14 @@
 #include "client/SceneView.h"
 
+#include "client/ComponentLookup.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "platform/anim/Animator.h"
 #include "platform/camera/FollowCamera.h"
 #include "platform/core/World.h"
+#include "platform/reflect/Registry.h"
 #include "platform/render/Model.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -23,16 +26,16 @@ constexpr float kFlinchSeconds = 0.2f;
 constexpr float kHealSeconds = 0.9f;
 
 // Whether the object is part of an overlay screen (drawn by the UI), rather than of the field.
-bool onOverlay(const GameObject& o) {
+bool onOverlay(const GameObject& o, const TypeInfo* canvas) {
     for (const GameObject* p = &o; p; p = p->parent())
-        if (auto* c = p->getComponent<Canvas>()) return !c->worldSpace();
+        if (auto* c = findComponent<Canvas>(*p, canvas)) return !c->worldSpace();
     return false;
 }
 
-const Slider* ownBar(const GameObject& o) {
+const Slider* ownBar(const GameObject& o, const TypeInfo* slider) {
     for (const GameObject* c : o.children())
         if (c->activeSelf())
-            if (auto* s = c->getComponent<Slider>()) return s;
+            if (auto* s = findComponent<Slider>(*c, slider)) return s;
     return nullptr;
 }
 
@@ -114,7 +117,7 @@ Pose SceneView::poseOf(const GameObject& o, double now) {
     pose.spin = static_cast<float>(std::fmod(now * 2.5, 2 * kPi));
     Motion& m = motions_[o.id().index];
     if (m.generation != o.id().generation) m = Motion{o.id().generation};
-    if (const Animator* a = o.getComponent<Animator>()) {
+    if (const Animator* a = findComponent<Animator>(o, types_.animator)) {
         const float speed = std::clamp(a->getFloat("speedv"), 0.0f, 10.0f);
         pose.walk = std::min(1.0f, speed / 4.0f);
         pose.walkPhase = static_cast<float>(std::fmod(now * (4.0 + speed * 1.5), 2 * kPi));
@@ -137,7 +140,7 @@ Pose SceneView::poseOf(const GameObject& o, double now) {
         if (m.kind == 2 && since < kCastSeconds) pose.cast = since / kCastSeconds;
         if (m.fallen) pose.fall = std::min(1.0f, static_cast<float>(now - m.fallTime) / kFallSeconds);
     }
-    if (const Slider* bar = ownBar(o)) {
+    if (const Slider* bar = ownBar(o, types_.slider)) {
         if (m.health >= 0 && bar->value() < m.health) m.hitTime = now;
         if (bar->value() > 0 && m.fallen && bar->value() > m.health) m.fallen = false;  // revived
         m.health = bar->value();
@@ -151,13 +154,16 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
     batches.clear();
     marks.clear();
     stats = {};
+    const Registry& registry = world.registry();
+    types_ = {registry.find<Model>(),  registry.find<Slider>(),   registry.find<Text>(),
+              registry.find<Canvas>(), registry.find<Animator>(), registry.find<Image>()};
     const Frustum frustum(cam.viewProjection);
     const double now = world.time().time;
     world.forEachSceneObject([&](GameObject& o) {
         if (!o.activeInHierarchy()) return;
-        const Model* model = o.getComponent<Model>();
+        const Model* model = findComponent<Model>(o, types_.model);
         // A model on a screen is a picture drawn by the screen (a portrait), not a thing on the field.
-        const bool overlay = onOverlay(o);
+        const bool overlay = onOverlay(o, types_.canvas);
         if (model && model->enabled() && !overlay) {
             ++stats.models;
             const Vec3 pos = o.position();
@@ -184,8 +190,8 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
         }
         if (overlay) return;
         WorldMark mark;
-        const Slider* bar = o.getComponent<Slider>();
-        const Text* text = o.getComponent<Text>();
+        const Slider* bar = findComponent<Slider>(o, types_.slider);
+        const Text* text = findComponent<Text>(o, types_.text);
         if (!bar && !(text && text->enabled() && !text->text().empty())) return;
         if (!cam.toScreen(o.position(), mark.screen, mark.depth)) return;
         if (options.cull && mark.depth > options.markDistance) return;
@@ -216,7 +222,8 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
             }
             mark.color = sideColor(sideOfLayer(o.parent() ? o.parent()->layer() : o.layer()));
             for (const GameObject* c : o.children())
-                if (auto* img = c->getComponent<Image>(); img && c->activeSelf()) mark.color = img->color();
+                if (auto* img = findComponent<Image>(*c, types_.image); img && c->activeSelf())
+                    mark.color = img->color();
             if (o.parent() && sideOfLayer(o.parent()->layer()) == Side::Enemy)
                 mark.color = sideColor(Side::Enemy);
         } else {

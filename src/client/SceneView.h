@@ -15,6 +15,7 @@ namespace hv {
 class World;
 class GameObject;
 class Text;
+class TypeInfo;
 }  // namespace hv
 
 namespace hv::client {
@@ -92,6 +93,18 @@ private:
         bool fallen = false;
     };
     Pose poseOf(const GameObject& object, double now);
+
+    // The registry's records of the classes looked for on every object: a component is found by a
+    // walk of pointers rather than by casts, which compare class names (null: found by cast).
+    struct Types {
+        const TypeInfo* model = nullptr;
+        const TypeInfo* slider = nullptr;
+        const TypeInfo* text = nullptr;
+        const TypeInfo* canvas = nullptr;
+        const TypeInfo* animator = nullptr;
+        const TypeInfo* image = nullptr;
+    };
+    Types types_;
 
     std::unordered_map<uint32_t, Motion> motions_;
 };

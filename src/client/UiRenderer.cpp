@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/ComponentLookup.h"
 #include "client/Portrait.h"
 #include "platform/core/World.h"
 #include "platform/input/Joystick.h"
+#include "platform/reflect/Registry.h"
 #include "platform/render/Model.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
@@ -53,9 +55,10 @@ Color lookOf(const Selectable& s, const UiState& state, Color base) {
 
 void collectRoots(const World& world, std::vector<const GameObject*>& out) {
     out.clear();
+    const TypeInfo* canvas = world.registry().find<Canvas>();
     world.forEachSceneObject([&](GameObject& o) {
         if (!o.activeInHierarchy()) return;
-        if (auto* c = o.getComponent<Canvas>(); c && c->isOverlayRoot()) out.push_back(&o);
+        if (auto* c = findComponent<Canvas>(o, canvas); c && c->isOverlayRoot()) out.push_back(&o);
     });
     // By sorting order, creation order among equals; in place, so a frame allocates nothing.
     for (size_t i = 1; i < out.size(); ++i)
@@ -93,7 +96,7 @@ void UiRenderer::drawText(Painter2D& painter, TextCache& cache, const std::strin
     const Color c = t.hasColor ? Color{t.color.r, t.color.g, t.color.b, t.color.a * color.a} : color;
     const float x = std::round(r.x + (r.w - static_cast<float>(t.width)) * 0.5f);
     const float y = std::round(r.y + (r.h - static_cast<float>(t.height)) * 0.5f);
-    painter.image(t.texture, x, y, static_cast<float>(t.width), static_cast<float>(t.height), c);
+    painter.image(t.texture, x, y, static_cast<float>(t.width), static_cast<float>(t.height), c, t.uv);
 }
 
 void UiRenderer::draw(const World& world, const UiLayout& layout, const UiState& state, Painter2D& p,
@@ -144,7 +147,7 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
                 p.rect(r.x + 3 * s, r.y + 3 * s, w, k, {0.05f, 0.05f, 0.07f, 0.85f});
                 p.image(tex.texture, std::round(r.x + 3 * s + (w - static_cast<float>(tex.width)) * 0.5f),
                         std::round(r.y + 3 * s + (k - static_cast<float>(tex.height)) * 0.5f),
-                        static_cast<float>(tex.width), static_cast<float>(tex.height), kEdge);
+                        static_cast<float>(tex.width), static_cast<float>(tex.height), kEdge, tex.uv);
             }
     } else if (auto* sl = o.getComponent<Slider>(); sl && sl->enabled()) {
         const float f = sl->normalizedValue();
@@ -207,7 +210,7 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
             const TextTexture& tex = t.get(str, px, 0, false);
             p.image(tex.texture, std::round(x),
                     std::round(baseY + (r.h - static_cast<float>(tex.height)) * 0.5f),
-                    static_cast<float>(tex.width), static_cast<float>(tex.height), c);
+                    static_cast<float>(tex.width), static_cast<float>(tex.height), c, tex.uv);
             return static_cast<float>(tex.width);
         };
         p.clip(r.x, r.y, r.w, r.h);

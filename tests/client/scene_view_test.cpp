@@ -6,6 +6,8 @@
 
 #include "ClientTestWorld.h"
 #include "client/SceneView.h"
+#include "platform/core/World.h"
+#include "platform/reflect/Registry.h"
 #include "platform/render/Model.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
@@ -86,6 +88,29 @@ TEST(SceneView, ModelsOnAScreenAreNotOnTheField) {
     f.view.collect(f.w, cameraOf(f.w, 1280, 720), SceneOptions{});
     EXPECT_EQ(f.view.batches.count(), fieldOnly);
     EXPECT_EQ(f.view.stats.models, 1u);
+}
+
+// Components are found by their classes' records where the registry knows the class, and by what
+// they are in C++ where it does not: a model or a screen of a class of its own counts the same.
+TEST(SceneView, ComponentsOfClassesTheRegistryDoesNotKnowCountTheSame) {
+    struct OwnModel : Model {};
+    struct OwnCanvas : Canvas {};
+    Field f;
+    GameObject* banner = f.w.createObject("Banner");
+    banner->addComponent<OwnModel>()->shape = "box";
+    GameObject* screen = f.w.createObject("Screen");
+    screen->addComponent<OwnCanvas>();
+    screen->addComponent<RectTransform>();
+    GameObject* picture = f.w.createObject("Portrait", screen);
+    picture->addComponent<RectTransform>();
+    picture->addComponent<Model>()->shape = "figure";
+    ASSERT_EQ(f.w.registry().find<OwnModel>(), nullptr);
+    ASSERT_NE(f.w.registry().find<Model>(), nullptr);
+    SceneOptions all;
+    all.cull = false;
+    f.view.collect(f.w, cameraOf(f.w, 1280, 720), all);
+    EXPECT_EQ(f.view.stats.models, 2u) << "the soldier and the banner; the portrait is the screen's";
+    EXPECT_EQ(f.view.marks.size(), 1u) << "the soldier's bar";
 }
 
 // Detail follows how tall a model looks: near figures whole, farther ones with fewer faces, the

@@ -4,9 +4,13 @@
 // and look at the new images before committing them.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "ClientTestWorld.h"
 #include "client/OffscreenRenderer.h"
@@ -239,13 +243,92 @@ TEST_F(Screenshot, TextShrinksToFitItsRect) {
         EXPECT_LE(fit.height, c.height);
         const uint64_t runs = renderer->frame().shaper().rasterisedRuns();
         const GLuint texture = fit.texture;
-        EXPECT_EQ(cache.fitted(c.text, 30, 8, c.width, c.height, c.wrap).texture, texture);
+        const std::array<float, 4> uv = fit.uv;
+        const TextTexture& again = cache.fitted(c.text, 30, 8, c.width, c.height, c.wrap);
+        EXPECT_EQ(again.texture, texture);
+        EXPECT_EQ(again.uv, uv);
         EXPECT_EQ(renderer->frame().shaper().rasterisedRuns(), runs);
     }
     // What fits keeps its size, and a floor is kept even when the text then overflows.
     EXPECT_EQ(cache.fitted("OK", 30, 8, 200, 80, true).height, cache.get("OK", 30, 200).height);
     const TextTexture& floor = cache.fitted("A very long label indeed", 30, 20, 20, 10, false);
     EXPECT_EQ(floor.height, cache.get("A very long label indeed", 20, 0).height);
+}
+
+// Texts share the pages of an atlas: each has a place of its own holding exactly its pixels, more
+// texts than a page holds open another page, and once the extra texts are no longer drawn the
+// rest are packed into one page again, still drawn without rasterising anything.
+TEST_F(Screenshot, TextsShareAtlasPagesAndKeepTheirPixels) {
+    test::ClientTestWorld t("atlas");
+    renderer->capture(*t.world, 8, 8);  // makes the renderer's context current
+    TextCache& cache = renderer->frame().textCache();
+    TextShaper& shaper = renderer->frame().shaper();
+    const size_t pagesBefore = cache.pages();
+    // The pixels of `tex` as they stand in its texture.
+    auto pixelsOf = [](const TextTexture& tex) {
+        GLint w = 0, h = 0;
+        glBindTexture(GL_TEXTURE_2D, tex.texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        std::vector<uint8_t> page(static_cast<size_t>(w) * static_cast<size_t>(h));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, page.data());
+        const int x0 = static_cast<int>(std::lround(tex.uv[0] * static_cast<float>(w)));
+        const int y0 = static_cast<int>(std::lround(tex.uv[1] * static_cast<float>(h)));
+        std::vector<uint8_t> out;
+        for (int y = 0; y < tex.height; ++y)
+            for (int x = 0; x < tex.width; ++x)
+                out.push_back(
+                    page[static_cast<size_t>(y0 + y) * static_cast<size_t>(w) + static_cast<size_t>(x0 + x)]);
+        return out;
+    };
+    auto expectPixels = [&](const std::string& text, int px) {
+        SCOPED_TRACE(text);
+        const TextTexture& tex = cache.get(text, px, 0);
+        EXPECT_EQ(pixelsOf(tex), shaper.render(text, px, 0).alpha);
+    };
+
+    std::vector<std::string> texts;
+    for (int i = 0; i < 150; ++i)
+        texts.push_back("Atlas line " + std::to_string(i) + " 한국어 with words");
+    std::vector<TextTexture> placed;
+    for (const std::string& s : texts)
+        placed.push_back(cache.get(s, 40, 0));
+    EXPECT_GT(cache.pages(), pagesBefore + 1) << "150 lines fill more than one page";
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const TextTexture& a = placed[i];
+        EXPECT_FLOAT_EQ((a.uv[2] - a.uv[0]) * TextCache::kPageSize, static_cast<float>(a.width));
+        EXPECT_FLOAT_EQ((a.uv[3] - a.uv[1]) * TextCache::kPageSize, static_cast<float>(a.height));
+        for (size_t j = 0; j < i; ++j) {
+            const TextTexture& b = placed[j];
+            const bool apart =
+                a.uv[2] <= b.uv[0] || b.uv[2] <= a.uv[0] || a.uv[3] <= b.uv[1] || b.uv[3] <= a.uv[1];
+            EXPECT_TRUE(a.texture != b.texture || apart) << texts[i] << " lies over " << texts[j];
+        }
+    }
+    for (size_t i : {size_t{0}, size_t{77}, size_t{149}})
+        expectPixels(texts[i], 40);
+    // A text bigger than a page has a texture of its own.
+    const std::string big = "A banner far wider than one atlas page";
+    const TextTexture& own = cache.get(big, 120, 0);
+    ASSERT_GT(own.width, TextCache::kPageSize);
+    EXPECT_EQ(own.uv, (std::array<float, 4>{0, 0, 1, 1}));
+    expectPixels(big, 120);
+
+    // Only three lines are drawn from now on: the others are dropped and the pages packed again.
+    for (int frame = 0; frame < 240; ++frame) {
+        for (size_t i : {size_t{3}, size_t{80}, size_t{140}})
+            cache.get(texts[i], 40, 0);
+        cache.endFrame();
+    }
+    EXPECT_EQ(cache.pages(), 1u);
+    const uint64_t runs = shaper.rasterisedRuns();
+    std::vector<TextTexture> kept;
+    for (size_t i : {size_t{3}, size_t{80}, size_t{140}})
+        kept.push_back(cache.get(texts[i], 40, 0));
+    EXPECT_EQ(shaper.rasterisedRuns(), runs) << "the kept lines were moved, not rasterised again";
+    for (size_t i : {size_t{3}, size_t{80}, size_t{140}})
+        expectPixels(texts[i], 40);
 }
 
 // Texts that show what players typed have rich text off: their tags are drawn, not obeyed.
