@@ -96,12 +96,17 @@ PICTURES = {
     "narrator_jegal": _HERO_MODULE.figure_model("JegalRyang")["fields"],
 }
 CHECK_GREEN = [0.25, 0.75, 0.3, 1]
+# A hero won by a video: its card (the sprite) with the hero's figure drawn over it.
+HERO_REWARDS = {"reward_hero_jegalryang": "JegalRyang", "reward_hero_zhowoon": "ZhoWoon"}
 
 
 def image(name, at, sprite="", active=True):
     if sprite in PICTURES:
         return obj(name, at, [{"type": "Image", "fields": {"sprite": sprite, "color": [1, 1, 1, 0]}},
                               {"type": "Model", "fields": dict(PICTURES[sprite])}], active=active)
+    if sprite in HERO_REWARDS:
+        return obj(name, at, [{"type": "Image", "fields": {"sprite": sprite}},
+                              _HERO_MODULE.figure_model(HERO_REWARDS[sprite])], active=active)
     fields = {"sprite": sprite}
     if sprite == "check_mark":
         fields["color"] = CHECK_GREEN
@@ -268,6 +273,7 @@ def hero_list():
         # The cover darkens the portrait under it rather than hiding it.
         lock["components"][1]["fields"]["color"] = [0.05, 0.05, 0.08, 0.6]
         lock["children"][0]["components"][1]["fields"]["fontSize"] = 20
+        lock["children"][0]["components"][1]["fields"]["color"] = [0.96, 0.94, 0.88, 1]
         buttons.append(button(hero, at, lm("SelectPlayerCharacter", hero), sprite=f"portrait_{hero}",
                               interactable=False, tag="HiddenButton", children=face + [lock], extra=[
                                   {"type": "Iteminfo", "fields": {"itemData": item}},
@@ -409,7 +415,8 @@ def secret_key():
 def shop():
     # Its pages, items and their buy controls are the item shop's; the panel shows and hides here.
     pages = shop_pages()
-    tabs = [button(f"Tab{i}", (-300 + i * 300, 270, 260, 70), lm("ShowItemViewActive", i), label=f"{i + 1}")
+    # The tabs stand left of the close control.
+    tabs = [button(f"Tab{i}", (-330 + i * 250, 270, 220, 70), lm("ShowItemViewActive", i), label=f"{i + 1}")
             for i in range(3)]
     return panel("Popup_ShopSoulGem", DIALOG, [
         *tabs, *pages, text("Description", (0, -300, 900, 60), "", 24),
@@ -477,7 +484,7 @@ def shop_pages():
     for p in range((len(SHOP_ITEMS) + SHOP_PAGE_SIZE - 1) // SHOP_PAGE_SIZE):
         entries = [shop_entry(i, SHOP_ITEMS[i]) for i in range(p * SHOP_PAGE_SIZE,
                                                                min(len(SHOP_ITEMS), (p + 1) * SHOP_PAGE_SIZE))]
-        pages.append(panel(f"Page{p}", (0, -40, 900, 520), entries, active=p == 0, sprite=""))
+        pages.append(clear(panel(f"Page{p}", (0, -40, 900, 520), entries, active=p == 0, sprite="")))
     return pages
 
 
