@@ -615,9 +615,27 @@ def scene(key):
          "components": banner([0.88, 0.2, 0.16, 1])},
         {"name": "FollowCam", "components": [{"type": "FollowCamera"}]},
         controller(),
-        screen_layout(waiting_panel_close(items_and_buildings(hud_layout(canvas())), key)),
+        screen_layout(waiting_panel_close(banner_lifetimes(items_and_buildings(hud_layout(canvas()))), key)),
         spawner(key),
     ] + pickups() + defenders(key) + special_stage_help(key) + online_field(key)}
+
+
+# Banners that announce a moment (the start, a level reached, a unit won over) hide themselves a
+# little later, so they never stay over the play or the result popups; the popups are opaque, so
+# the victory or game-over banner under them does not show through.
+SELF_HIDING = ("Start", "StartSingle", "LevelUp", "InMyTeam")
+OPAQUE = ("WinPopup", "LosePopup")
+
+
+def banner_lifetimes(canvas_object):
+    for child in canvas_object["children"]:
+        if child["name"] in SELF_HIDING:
+            child["components"].append({"type": "AutoActiveFalse"})
+        if child["name"] in OPAQUE:
+            for c in child["components"]:
+                if c["type"] == "Image":
+                    c["fields"]["color"] = PANEL[:3] + [1.0]
+    return canvas_object
 
 
 def waiting_panel_close(canvas_object, key):
