@@ -2,10 +2,13 @@
 // pictures on screens, which are the screens' to draw.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 
 #include "ClientTestWorld.h"
 #include "client/SceneView.h"
+#include "client/UiActions.h"
+#include "platform/input/Joystick.h"
 #include "platform/render/Model.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
@@ -113,6 +116,40 @@ TEST(SceneView, DetailFollowsTheApparentSizeAtAnyWindowSize) {
             EXPECT_EQ(view.stats.far, c.far) << width;
             EXPECT_EQ(view.stats.distant, c.distant) << width;
         }
+    }
+}
+
+// Health bars on the field stand over a drawn model, their owner, through the first half minute of
+// a stage with the commander marching into the fight: no bar floats on its own or apart from its
+// owner (a soldier tipped over by a hit from above carried its bar off to one side).
+TEST(SceneView, EveryBarOnTheFieldStandsOverItsDrawnOwner) {
+    test::ClientTestWorld t("bars");
+    ASSERT_TRUE(t.battle(1, "RyuBi"));
+    t.world->tick(1.0f / 60);
+    GameObject* close = findPath(*t.world, "Canvas/Mission/Close");
+    ASSERT_TRUE(close && pressControl(*close));
+    t.world->tick(1.0f / 60);
+    GameObject* next = findPath(*t.world, "Canvas/MessageText/Next");
+    ASSERT_TRUE(next && pressControl(*next));
+    Joystick* stick = t.world->findObjectOfType<Joystick>(true);
+    ASSERT_TRUE(stick);
+    stick->setAxes(1, 0);
+    for (int check = 1; check <= 60; ++check) {
+        for (int i = 0; i < 30; ++i)
+            t.world->tick(1.0f / 60);
+        const float at = static_cast<float>(check) * 0.5f;
+        t.world->forEachSceneObject([&](GameObject& o) {
+            if (!o.activeInHierarchy() || !o.getComponent<Slider>()) return;
+            for (const GameObject* p = &o; p; p = p->parent())
+                if (auto* c = p->getComponent<Canvas>(); c && !c->worldSpace()) return;
+            const GameObject* owner = o.parent();
+            const Model* model = owner ? owner->getComponent<Model>() : nullptr;
+            ASSERT_TRUE(model && model->enabled())
+                << "at " << at << " s the bar " << o.name() << " has no drawn owner";
+            const Vec3 d = o.position() - owner->position();
+            EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), 0.1f)
+                << "at " << at << " s the bar of " << owner->name() << " stands apart from it";
+        });
     }
 }
 
