@@ -75,6 +75,41 @@ TEST(SceneView, AHealShowsACrossForAMomentAndOtherChangesDoNot) {
     }
 }
 
+// A unit whose bar drops flinches: its coat flashes light and it leans back for a moment, then it is
+// as before; a bar that rises or stays shows no flinch.
+TEST(SceneView, AHurtUnitFlinchesForAMoment) {
+    struct Case {
+        const char* what;
+        float value;
+        bool flinches;
+    };
+    const Case cases[] = {{"hurt", 20, true}, {"healed", 80, false}, {"unchanged", 50, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field f;
+        const Color coat{0.6f, 0.1f, 0.1f, 1};
+        f.bar->gameObject().parent()->getComponent<Model>()->color = coat;
+        SceneOptions whole;
+        whole.cull = false;
+        whole.levelOfDetail = false;
+        // The coat is the figure's one body cylinder: its green rises as the red coat flashes light.
+        auto coatGreen = [&] {
+            f.view.collect(f.w, cameraOf(f.w, 1280, 720), whole);
+            const auto& bodies = f.view.batches.lists[static_cast<size_t>(Prim::Cylinder)];
+            return bodies.size() == 1 ? bodies[0].color[1] : -1.0f;
+        };
+        ASSERT_FLOAT_EQ(coatGreen(), coat.g);
+        f.bar->setValue(c.value);
+        if (c.flinches)
+            EXPECT_GT(coatGreen(), coat.g + 0.2f);
+        else
+            EXPECT_FLOAT_EQ(coatGreen(), coat.g);
+        for (int i = 0; i < 18; ++i)
+            f.w.tick(1.0f / 60);
+        EXPECT_FLOAT_EQ(coatGreen(), coat.g) << "the flinch is over after 0.3 s";
+    }
+}
+
 TEST(SceneView, ModelsOnAScreenAreNotOnTheField) {
     Field f;
     f.view.collect(f.w, cameraOf(f.w, 1280, 720), SceneOptions{});
