@@ -8,9 +8,11 @@
 #include "ClientTestWorld.h"
 #include "client/SceneView.h"
 #include "client/UiActions.h"
+#include "platform/camera/FollowCamera.h"
 #include "platform/input/Joystick.h"
 #include "platform/render/Model.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 
@@ -107,6 +109,42 @@ TEST(SceneView, AHurtUnitFlinchesForAMoment) {
         for (int i = 0; i < 18; ++i)
             f.w.tick(1.0f / 60);
         EXPECT_FLOAT_EQ(coatGreen(), coat.g) << "the flinch is over after 0.3 s";
+    }
+}
+
+// A bar is coloured by its owner's side as it is now, whatever its fill says (soldiers are set up
+// for either side from one template): the other side red, the own side green, a waiting neutral
+// grey; only the commander the camera follows keeps its own fill.
+TEST(SceneView, ABarShowsItsOwnersSideAndTheFollowedCommanderItsOwnFill) {
+    const Color fill{1, 0.56f, 0, 1};
+    struct Case {
+        const char* what;
+        int32_t layer;
+        bool followed;
+        Color want;
+    };
+    const Case cases[] = {
+        {"enemy", 10, false, sideColor(Side::Enemy)},
+        {"own soldier with another fill", 9, false, {0.25f, 0.8f, 0.3f, 1}},
+        {"neutral", 0, false, sideColor(Side::Neutral)},
+        {"followed commander", 9, true, fill},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field f;
+        GameObject* owner = f.bar->gameObject().parent();
+        owner->setLayer(c.layer);
+        f.w.createObject("Fill", &f.bar->gameObject())->addComponent<Image>()->setColor(fill);
+        if (c.followed) {
+            GameObject* cam = f.w.createObject("FollowCam");
+            cam->setPosition({0, 2, -10});
+            cam->addComponent<FollowCamera>()->follow = owner;
+        }
+        SceneOptions all;
+        all.cull = false;
+        f.view.collect(f.w, cameraOf(f.w, 1280, 720), all);
+        ASSERT_EQ(f.view.marks.size(), 1u);
+        EXPECT_EQ(f.view.marks[0].color, c.want);
     }
 }
 
