@@ -608,6 +608,11 @@ void iconWin(Pen& p) {
     p.stroke(-0.28f, 0.45f, -0.28f, -0.45f, 0.07f, kWood);
     p.tri(-0.25f, -0.45f, 0.42f, -0.25f, -0.25f, -0.05f, {0.3f, 0.72f, 0.3f, 1});
 }
+void iconLevel(Pen& p) {
+    // A rank badge: a gold star on a round blue seal.
+    p.disc(0, 0, 0.46f, {0.16f, 0.3f, 0.62f, 1}, 24);
+    p.star(p.at(0, 0.02f), p.side() * 0.36f, kGold);
+}
 void narratorFace(Pen& p) {
     p.disc(0, 0, 0.5f, {0.25f, 0.3f, 0.45f, 1}, 28);
     p.ring(0, 0, 0.48f, 0.04f, kGold, 28);
@@ -665,6 +670,7 @@ constexpr Art kArt[] = {
     {"icon_gem", iconGem},
     {"icon_kill", iconKill},
     {"icon_win", iconWin},
+    {"icon_level", iconLevel},
     {"item_chunggang", itemChungGang},
     {"item_younggul", itemYoungGul},
     {"item_sheildone", itemShieldOne},
