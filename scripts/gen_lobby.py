@@ -86,13 +86,9 @@ def text(name, at, value="", size=28, active=True):
     return obj(name, at, [{"type": "Text", "fields": {"text": value, "fontSize": size}}], active=active)
 
 
-# Pictures drawn without image files: each named picture is a model drawn flat in its place (the
-# image under it left clear), or for a check mark just the image's colour.
+# Pictures of heroes: the hero's figure drawn flat in its place (the image under it left clear).
+# Every other sprite is drawn by the screen from its name; a check mark takes the image's colour.
 PICTURES = {
-    "icon_gold": {"shape": "coin", "color": [1.0, 0.78, 0.15, 1]},
-    "icon_gem": {"shape": "cone", "color": [0.3, 0.78, 0.95, 1]},
-    "icon_kill": {"shape": "sphere", "color": [0.85, 0.2, 0.15, 1]},
-    "icon_win": {"shape": "flag", "color": [0.3, 0.72, 0.3, 1]},
     "narrator_jegal": _HERO_MODULE.figure_model("JegalRyang")["fields"],
 }
 CHECK_GREEN = [0.25, 0.75, 0.3, 1]
@@ -364,8 +360,9 @@ def stage_select():
         "gold_Text": ref(f"{base}/Gold", "Text"), "myoungsung_Text": ref(f"{base}/Gem", "Text"),
         "kill_Count_Text": ref(f"{base}/Kills", "Text")}}
     return panel("StageSelect", (0, 0, 1200, 800), [
-        text("Gold", (-400, 340, 200, 50), "0"), text("Gem", (-150, 340, 150, 50), "0"),
-        text("Kills", (100, 340, 150, 50), "0"),
+        image("GoldIcon", (-470, 340, 50, 50), "icon_gold"), text("Gold", (-400, 340, 200, 50), "0"),
+        image("GemIcon", (-200, 340, 50, 50), "icon_gem"), text("Gem", (-150, 340, 150, 50), "0"),
+        image("KillsIcon", (50, 340, 50, 50), "icon_kill"), text("Kills", (100, 340, 150, 50), "0"),
         *stages,
         button("Close", (540, 340, 80, 80), lm("Close_Stage_Slect"), label="X"),
     ], [ctrl])

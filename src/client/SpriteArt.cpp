@@ -447,9 +447,9 @@ void itemWizardBangTong(Pen& p) {
 }
 
 void itemAllPlayer(Pen& p) {
-    head(p, -0.25f, -0.02f, 0.1f, {0.2f, 0.45f, 0.8f, 1}, {0.2f, 0.3f, 0.6f, 1});
-    head(p, 0.25f, -0.02f, 0.1f, {0.25f, 0.6f, 0.3f, 1}, {0.2f, 0.45f, 0.2f, 1});
-    head(p, 0, -0.12f, 0.12f, {0.8f, 0.2f, 0.15f, 1}, shade(kGold, 0.9f));
+    head(p, -0.26f, -0.02f, 0.13f, {0.2f, 0.45f, 0.8f, 1}, {0.2f, 0.3f, 0.6f, 1});
+    head(p, 0.26f, -0.02f, 0.13f, {0.25f, 0.6f, 0.3f, 1}, {0.2f, 0.45f, 0.2f, 1});
+    head(p, 0, -0.14f, 0.15f, {0.8f, 0.2f, 0.15f, 1}, shade(kGold, 0.9f));
 }
 
 void rewardDrug(Pen& p) {
