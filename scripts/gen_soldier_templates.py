@@ -94,8 +94,11 @@ def soldier_model(name, tag, layer, look=None):
     main, accent = SIDE_COLOURS.get(layer, SIDE_COLOURS[0])
     if tag == "Princess":
         main, accent = [0.92, 0.6, 0.75, 1], [0.95, 0.85, 0.3, 1]
+    # Soldiers wear the coat of the side they are on now: either side sets them up from one template,
+    # and neutral ones change sides when won over. The princess keeps her own colours.
     return {"type": "Model", "fields": {"shape": "figure", "size": [1, 1.8 if tag != "Boss" else 2.1, 1],
-                                        "color": main, "accent": accent, "weapon": WEAPONS.get(tag, "sword")}}
+                                        "color": main, "accent": accent, "weapon": WEAPONS.get(tag, "sword"),
+                                        "sideCoat": tag != "Princess"}}
 
 
 # The heroes the stages put on the field, each in the look of the hero's own template (generic looks
