@@ -240,7 +240,7 @@ HUD = {
     "Joystick": (80, 60, 320, 320), "TutorialView": (40, 860, 120, 60),
 }
 LABELS = {"Btn_A": "A", "Btn_B": "B", "Btn_C": "C", "PauseButton": "II", "HomeButton": "Home", "Button_D": "Build",
-          "Toggle": "?"}
+          "Toggle": "?", "DontShowAgain": "Don't show again"}
 PANELS = {
     "OtherInfo": (1440, 640, 440, 320), "Mission": (410, 260, 1100, 560), "MessageText": (360, 60, 1200, 300),
     "WinPopup": (560, 90, 800, 900), "LosePopup": (560, 120, 800, 840), "ExitToHome": (660, 390, 600, 300),
@@ -929,7 +929,8 @@ def special_stage_help(key):
                                        "headquarters; every hit and every fall is worth double experience."),
                           button("OK", close), button("DontShowAgain", never)], active=True)
     hud_set(view, hud_rect(410, 240, 1100, 600))
-    hud_set(view, {"type": "Image", "fields": {"color": PANEL}})
+    # Opaque, so the waiting banner under it does not show through.
+    hud_set(view, {"type": "Image", "fields": {"color": PANEL[:3] + [1.0]}})
     top = 30
     for row in view["children"]:
         height = 300 if row["name"] == "Text" else 70
