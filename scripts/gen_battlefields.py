@@ -681,16 +681,16 @@ def popup_title_and_labels(popup):
 
 
 def waiting_panel_close(canvas_object, key):
-    # Online only: the waiting panel gets a close button at its foot; closing it alone starts practice.
+    # Online only: the waiting panel gets a close button at its right end (clear of its caption and of
+    # the commander below); closing it alone starts practice.
     if key != "default":
         return canvas_object
     close = {"target": ui("Ready"), "method": "SetActive", "argument": False}
     for child in canvas_object["children"]:
         if child["name"] == "Ready":
             child["children"] = [{"name": "Close", "active": True, "components": [
-                {"type": "RectTransform", "fields": {"anchorMin": [0.3, 0, 0], "anchorMax": [0.7, 0, 0],
-                                                     "pivot": [0.5, 0, 0], "sizeDelta": [0, 64, 0],
-                                                     "anchoredPosition": [0, 20, 0]}},
+                {"type": "RectTransform", "fields": {"anchorMin": [0.74, 0.3, 0], "anchorMax": [0.97, 0.7, 0],
+                                                     "sizeDelta": [0, 0, 0]}},
                 {"type": "Button", "fields": {"onClick": [close]}},
                 {"type": "Text", "fields": {"text": "Close", "fontSize": 34, "color": INK}}]}]
     return canvas_object
