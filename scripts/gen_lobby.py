@@ -672,13 +672,18 @@ def language_panel():
         close("Canvas/LanguagePanel", lm("Close_Btn_SOUND_Play"), lm("Show_Country_Select", False))])
 
 
+SPECIAL_HOW_TO_PLAY = ("The enemies grow stronger with your level. Break the boss or the headquarters; every hit "
+                       "and every fall is worth double experience.")
+
+
 def special_stage_panel():
     base = "Canvas/SpecialStagePanel"
     return panel("SpecialStagePanel", DIALOG, [
         text("Title", (0, 260, 700, 70), "SPECIAL STAGE", 40),
         button("Start", (0, -200, 300, 100), lm("Start_Special_Stage", 100), label="START"),
         panel("HowToPlay", (0, 0, 900, 600), [
-            text("Text", (0, 60, 800, 360), "", 26),
+            text("Title", (0, 240, 700, 70), "HOW TO PLAY", 36),
+            text("Text", (0, 40, 800, 300), SPECIAL_HOW_TO_PLAY, 28),
             button("DontShowAgain", (-180, -230, 300, 80), bind(base, "SpecialStageStartCtrl", "onDontWantHowToPlayView"),
                    label="DON'T SHOW"),
             button("OK", (180, -230, 240, 80), bind(base, "SpecialStageStartCtrl", "CloseHTPView"), label="OK"),
