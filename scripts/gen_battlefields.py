@@ -227,7 +227,7 @@ def canvas():
 # A panel's children are stacked inside it from the top; a control's children fill it.
 HUD = {
     "KillCount": (40, 1000, 180, 56), "Gold": (230, 1000, 180, 56), "Gem": (420, 1000, 180, 56),
-    "Win": (610, 1000, 140, 56), "Level": (760, 1000, 140, 56),
+    "WinCount": (610, 1000, 140, 56), "Level": (760, 1000, 140, 56),
     "ExpSlider": (660, 960, 600, 22), "ExpText": (660, 925, 600, 34),
     "StrategyText": (560, 850, 800, 60), "InformationText": (460, 780, 1000, 60),
     "Btn_A": (1640, 60, 230, 230), "Btn_B": (1450, 60, 170, 170), "Btn_C": (1660, 320, 170, 170),
@@ -240,7 +240,7 @@ HUD = {
     "Joystick": (80, 60, 320, 320), "TutorialView": (40, 860, 120, 60),
 }
 LABELS = {"Btn_A": "A", "Btn_B": "B", "Btn_C": "C", "PauseButton": "II", "HomeButton": "Home", "Button_D": "Build",
-          "Toggle": "?"}
+          "Toggle": "?", "DontShowAgain": "Don't show again"}
 PANELS = {
     "OtherInfo": (1440, 640, 440, 320), "Mission": (410, 260, 1100, 560), "MessageText": (360, 60, 1200, 300),
     "WinPopup": (560, 90, 800, 900), "LosePopup": (560, 120, 800, 840), "ExitToHome": (660, 390, 600, 300),
@@ -615,22 +615,82 @@ def scene(key):
          "components": banner([0.88, 0.2, 0.16, 1])},
         {"name": "FollowCam", "components": [{"type": "FollowCamera"}]},
         controller(),
-        screen_layout(waiting_panel_close(items_and_buildings(hud_layout(canvas())), key)),
+        screen_layout(waiting_panel_close(hud_icons(banner_lifetimes(items_and_buildings(hud_layout(canvas())))), key)),
         spawner(key),
     ] + pickups() + defenders(key) + special_stage_help(key) + online_field(key)}
 
 
+# Banners that announce a moment (the start, a level reached, a unit won over) hide themselves a
+# little later, so they never stay over the play or the result popups; the popups and the mission
+# panel are opaque, so the banner under them does not show through.
+SELF_HIDING = ("Start", "StartSingle", "LevelUp", "InMyTeam")
+OPAQUE = ("WinPopup", "LosePopup", "Mission")
+
+
+# The result popups say what they are at their top, and what each number is beside it.
+POPUP_TITLES = {"WinPopup": "Victory", "LosePopup": "Defeat"}
+POPUP_LABELS = {"Exp": "Exp.", "WinCount": "Win streak", "Gold": "Gold", "Gem": "Gems"}
+POPUP_TITLE_HEIGHT = 90
+
+
+def banner_lifetimes(canvas_object):
+    for child in canvas_object["children"]:
+        if child["name"] in SELF_HIDING:
+            child["components"].append({"type": "AutoActiveFalse"})
+        if child["name"] in OPAQUE:
+            for c in child["components"]:
+                if c["type"] == "Image":
+                    c["fields"]["color"] = PANEL[:3] + [1.0]
+        if child["name"] in POPUP_TITLES:
+            popup_title_and_labels(child)
+    return canvas_object
+
+
+# Pictures beside the totals of the top row, so each number says what it counts.
+HUD_ICONS = {"KillCount": "icon_kill", "Gold": "icon_gold", "Gem": "icon_gem", "WinCount": "icon_win",
+             "Level": "icon_level"}
+
+
+def hud_icons(canvas_object):
+    icons = []
+    for child in canvas_object["children"]:
+        if child["name"] in HUD_ICONS and child["name"] in HUD:
+            x, y, w, h = HUD[child["name"]]
+            icons.append({"name": child["name"] + "Icon", "components": [
+                hud_rect(x + 4, y + 6, h - 12, h - 12), {"type": "Image", "fields": {"sprite": HUD_ICONS[child["name"]]}}]})
+    canvas_object["children"][0:0] = icons
+    return canvas_object
+
+
+def popup_title_and_labels(popup):
+    for row in popup["children"]:
+        for c in row["components"]:
+            if c["type"] == "RectTransform":
+                x, y, z = c["fields"]["anchoredPosition"]
+                c["fields"]["anchoredPosition"] = [x, y - POPUP_TITLE_HEIGHT, z]
+        if row["name"] in POPUP_LABELS and any(c["type"] == "Text" for c in row["components"]):
+            row.setdefault("children", []).append({"name": "Label", "components": [
+                {"type": "RectTransform", "fields": {"anchorMin": [0, 0, 0], "anchorMax": [0.35, 1, 0],
+                                                     "sizeDelta": [0, 0, 0]}},
+                {"type": "Text", "fields": {"text": POPUP_LABELS[row["name"]], "fontSize": 30,
+                                            "color": [0.75, 0.72, 0.64, 1]}}]})
+    popup["children"].insert(0, {"name": "Title", "components": [
+        hud_row(24, POPUP_TITLE_HEIGHT - 20),
+        {"type": "Text", "fields": {"text": POPUP_TITLES[popup["name"]], "fontSize": 56,
+                                    "color": [1.0, 0.86, 0.45, 1]}}]})
+
+
 def waiting_panel_close(canvas_object, key):
-    # Online only: the waiting panel gets a close button at its foot; closing it alone starts practice.
+    # Online only: the waiting panel gets a close button at its right end (clear of its caption and of
+    # the commander below); closing it alone starts practice.
     if key != "default":
         return canvas_object
     close = {"target": ui("Ready"), "method": "SetActive", "argument": False}
     for child in canvas_object["children"]:
         if child["name"] == "Ready":
             child["children"] = [{"name": "Close", "active": True, "components": [
-                {"type": "RectTransform", "fields": {"anchorMin": [0.3, 0, 0], "anchorMax": [0.7, 0, 0],
-                                                     "pivot": [0.5, 0, 0], "sizeDelta": [0, 64, 0],
-                                                     "anchoredPosition": [0, 20, 0]}},
+                {"type": "RectTransform", "fields": {"anchorMin": [0.74, 0.3, 0], "anchorMax": [0.97, 0.7, 0],
+                                                     "sizeDelta": [0, 0, 0]}},
                 {"type": "Button", "fields": {"onClick": [close]}},
                 {"type": "Text", "fields": {"text": "Close", "fontSize": 34, "color": INK}}]}]
     return canvas_object
@@ -869,7 +929,8 @@ def special_stage_help(key):
                                        "headquarters; every hit and every fall is worth double experience."),
                           button("OK", close), button("DontShowAgain", never)], active=True)
     hud_set(view, hud_rect(410, 240, 1100, 600))
-    hud_set(view, {"type": "Image", "fields": {"color": PANEL}})
+    # Opaque, so the waiting banner under it does not show through.
+    hud_set(view, {"type": "Image", "fields": {"color": PANEL[:3] + [1.0]}})
     top = 30
     for row in view["children"]:
         height = 300 if row["name"] == "Text" else 70

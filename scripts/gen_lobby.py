@@ -86,22 +86,23 @@ def text(name, at, value="", size=28, active=True):
     return obj(name, at, [{"type": "Text", "fields": {"text": value, "fontSize": size}}], active=active)
 
 
-# Pictures drawn without image files: each named picture is a model drawn flat in its place (the
-# image under it left clear), or for a check mark just the image's colour.
+# Pictures of heroes: the hero's figure drawn flat in its place (the image under it left clear).
+# Every other sprite is drawn by the screen from its name; a check mark takes the image's colour.
 PICTURES = {
-    "icon_gold": {"shape": "coin", "color": [1.0, 0.78, 0.15, 1]},
-    "icon_gem": {"shape": "cone", "color": [0.3, 0.78, 0.95, 1]},
-    "icon_kill": {"shape": "sphere", "color": [0.85, 0.2, 0.15, 1]},
-    "icon_win": {"shape": "flag", "color": [0.3, 0.72, 0.3, 1]},
     "narrator_jegal": _HERO_MODULE.figure_model("JegalRyang")["fields"],
 }
 CHECK_GREEN = [0.25, 0.75, 0.3, 1]
+# A hero won by a video: its card (the sprite) with the hero's figure drawn over it.
+HERO_REWARDS = {"reward_hero_jegalryang": "JegalRyang", "reward_hero_zhowoon": "ZhoWoon"}
 
 
 def image(name, at, sprite="", active=True):
     if sprite in PICTURES:
         return obj(name, at, [{"type": "Image", "fields": {"sprite": sprite, "color": [1, 1, 1, 0]}},
                               {"type": "Model", "fields": dict(PICTURES[sprite])}], active=active)
+    if sprite in HERO_REWARDS:
+        return obj(name, at, [{"type": "Image", "fields": {"sprite": sprite}},
+                              _HERO_MODULE.figure_model(HERO_REWARDS[sprite])], active=active)
     fields = {"sprite": sprite}
     if sprite == "check_mark":
         fields["color"] = CHECK_GREEN
@@ -268,6 +269,7 @@ def hero_list():
         # The cover darkens the portrait under it rather than hiding it.
         lock["components"][1]["fields"]["color"] = [0.05, 0.05, 0.08, 0.6]
         lock["children"][0]["components"][1]["fields"]["fontSize"] = 20
+        lock["children"][0]["components"][1]["fields"]["color"] = [0.96, 0.94, 0.88, 1]
         buttons.append(button(hero, at, lm("SelectPlayerCharacter", hero), sprite=f"portrait_{hero}",
                               interactable=False, tag="HiddenButton", children=face + [lock], extra=[
                                   {"type": "Iteminfo", "fields": {"itemData": item}},
@@ -358,8 +360,9 @@ def stage_select():
         "gold_Text": ref(f"{base}/Gold", "Text"), "myoungsung_Text": ref(f"{base}/Gem", "Text"),
         "kill_Count_Text": ref(f"{base}/Kills", "Text")}}
     return panel("StageSelect", (0, 0, 1200, 800), [
-        text("Gold", (-400, 340, 200, 50), "0"), text("Gem", (-150, 340, 150, 50), "0"),
-        text("Kills", (100, 340, 150, 50), "0"),
+        image("GoldIcon", (-470, 340, 50, 50), "icon_gold"), text("Gold", (-400, 340, 200, 50), "0"),
+        image("GemIcon", (-200, 340, 50, 50), "icon_gem"), text("Gem", (-150, 340, 150, 50), "0"),
+        image("KillsIcon", (50, 340, 50, 50), "icon_kill"), text("Kills", (100, 340, 150, 50), "0"),
         *stages,
         button("Close", (540, 340, 80, 80), lm("Close_Stage_Slect"), label="X"),
     ], [ctrl])
@@ -409,7 +412,8 @@ def secret_key():
 def shop():
     # Its pages, items and their buy controls are the item shop's; the panel shows and hides here.
     pages = shop_pages()
-    tabs = [button(f"Tab{i}", (-300 + i * 300, 270, 260, 70), lm("ShowItemViewActive", i), label=f"{i + 1}")
+    # The tabs stand left of the close control.
+    tabs = [button(f"Tab{i}", (-330 + i * 250, 270, 220, 70), lm("ShowItemViewActive", i), label=f"{i + 1}")
             for i in range(3)]
     return panel("Popup_ShopSoulGem", DIALOG, [
         *tabs, *pages, text("Description", (0, -300, 900, 60), "", 24),
@@ -477,7 +481,7 @@ def shop_pages():
     for p in range((len(SHOP_ITEMS) + SHOP_PAGE_SIZE - 1) // SHOP_PAGE_SIZE):
         entries = [shop_entry(i, SHOP_ITEMS[i]) for i in range(p * SHOP_PAGE_SIZE,
                                                                min(len(SHOP_ITEMS), (p + 1) * SHOP_PAGE_SIZE))]
-        pages.append(panel(f"Page{p}", (0, -40, 900, 520), entries, active=p == 0, sprite=""))
+        pages.append(clear(panel(f"Page{p}", (0, -40, 900, 520), entries, active=p == 0, sprite="")))
     return pages
 
 
@@ -668,13 +672,18 @@ def language_panel():
         close("Canvas/LanguagePanel", lm("Close_Btn_SOUND_Play"), lm("Show_Country_Select", False))])
 
 
+SPECIAL_HOW_TO_PLAY = ("The enemies grow stronger with your level. Break the boss or the headquarters; every hit "
+                       "and every fall is worth double experience.")
+
+
 def special_stage_panel():
     base = "Canvas/SpecialStagePanel"
     return panel("SpecialStagePanel", DIALOG, [
         text("Title", (0, 260, 700, 70), "SPECIAL STAGE", 40),
         button("Start", (0, -200, 300, 100), lm("Start_Special_Stage", 100), label="START"),
         panel("HowToPlay", (0, 0, 900, 600), [
-            text("Text", (0, 60, 800, 360), "", 26),
+            text("Title", (0, 240, 700, 70), "HOW TO PLAY", 36),
+            text("Text", (0, 40, 800, 300), SPECIAL_HOW_TO_PLAY, 28),
             button("DontShowAgain", (-180, -230, 300, 80), bind(base, "SpecialStageStartCtrl", "onDontWantHowToPlayView"),
                    label="DON'T SHOW"),
             button("OK", (180, -230, 240, 80), bind(base, "SpecialStageStartCtrl", "CloseHTPView"), label="OK"),

@@ -94,8 +94,11 @@ def soldier_model(name, tag, layer, look=None):
     main, accent = SIDE_COLOURS.get(layer, SIDE_COLOURS[0])
     if tag == "Princess":
         main, accent = [0.92, 0.6, 0.75, 1], [0.95, 0.85, 0.3, 1]
+    # Soldiers wear the coat of the side they are on now: either side sets them up from one template,
+    # and neutral ones change sides when won over. The princess keeps her own colours.
     return {"type": "Model", "fields": {"shape": "figure", "size": [1, 1.8 if tag != "Boss" else 2.1, 1],
-                                        "color": main, "accent": accent, "weapon": WEAPONS.get(tag, "sword")}}
+                                        "color": main, "accent": accent, "weapon": WEAPONS.get(tag, "sword"),
+                                        "sideCoat": tag != "Princess"}}
 
 
 # The heroes the stages put on the field, each in the look of the hero's own template (generic looks
@@ -154,6 +157,11 @@ def ref(path, component=None):
     return r
 
 
+def bar_height(model):
+    """The health bar floats half a metre over the model's top, and never lower than over a soldier."""
+    return max(2.3, round(model["fields"]["size"][1] + 0.5, 2))
+
+
 def template(row):
     (name, cls, tag, layer, mask, health, damage, between, radius, stop, reach, sword, attack, extra) = row
     multi = cls == "EnemyMulti"
@@ -164,9 +172,10 @@ def template(row):
     if not extra.get("still"):
         components.append({"type": "NavMeshAgent", "fields": {"radius": 0.45, "stoppingDistance": stop,
                                                               "acceleration": 8.0, "angularSpeed": 360.0}})
+    model = soldier_model(name, tag, layer, extra.get("look"))
     components += [
         {"type": "Animator", "fields": {"controller": extra.get("controller", name)}},
-        soldier_model(name, tag, layer, extra.get("look")),
+        model,
         {"type": "AudioSource"},
         # Buildings are as wide as they look, so nobody walks into them.
         {"type": "CapsuleCollider", "fields": {"radius": extra.get("body", 0.45), "height": 1.8,
@@ -213,7 +222,7 @@ def template(row):
                         # Spawned soldiers exist on every device of a room; placed ones only offline.
                         {"type": "SwordDamageMulti" if multi else "SwordDamage",
                          "fields": {"wielder": ref(name)}}]},
-        {"name": "HealthBar", "position": [0, 2.3, 0],
+        {"name": "HealthBar", "position": [0, bar_height(model), 0],
          "components": [{"type": "Slider", "fields": {"minValue": 0.0, "maxValue": float(health),
                                                      "value": float(health)}}],
          "children": [{"name": "Fill", "components": [{"type": "Image", "fields": {

@@ -87,6 +87,12 @@ void groundRing(Side side, const Mat4& base, float radius, InstanceBatches& out)
                 c);
 }
 
+// The coat: the side's own for a soldier that wears its side's colours, else the model's colour.
+Color coatOf(const Model& m, Side side) {
+    if (!m.sideCoat || side == Side::Neutral) return m.color;
+    return side == Side::Own ? Color{0.2f, 0.36f, 0.78f, 1} : Color{0.62f, 0.16f, 0.14f, 1};
+}
+
 void figure(const Model& m, const Mat4& base, Side side, const Pose& pose, bool far, InstanceBatches& out) {
     const float h = m.size.y > 0 ? m.size.y : 1.8f;
     const float wScale = m.size.x > 0 ? m.size.x : 1;
@@ -95,7 +101,8 @@ void figure(const Model& m, const Mat4& base, Side side, const Pose& pose, bool 
     const Mat4 body =
         base * rotX(-pose.fall * kPi / 2 - pose.flinch * 0.25f) * Mat4::scaling({h * wScale, h, h});
     const Color skin{0.93f, 0.78f, 0.62f, 1};
-    const Color cloth = pose.flinch > 0 ? mix(m.color, Color::white(), pose.flinch * 0.6f) : m.color;
+    const Color coat = coatOf(m, side);
+    const Color cloth = pose.flinch > 0 ? mix(coat, Color::white(), pose.flinch * 0.6f) : coat;
     const float legSwing = std::sin(pose.walkPhase) * 0.6f * pose.walk;
     if (far) {
         out.add(Prim::Cube, body * Mat4::translation({0, 0.25f, 0}) * Mat4::scaling({0.26f, 0.5f, 0.14f}),
@@ -199,7 +206,7 @@ void emitModel(const Model& m, const Mat4& base0, Side side, const Pose& pose, D
         const Mat4 block = base * rotX(-pose.fall * kPi / 2) * Mat4::translation({0, h * 0.45f, 0}) *
                            Mat4::scaling({0.45f * h * std::max(0.1f, s.x), 0.9f * h, 0.3f * h});
         out.add(side == Side::Enemy ? Prim::Pyramid : Prim::Cube, block,
-                side == Side::Neutral ? m.color : mix(m.color, sideColor(side), 0.5f));
+                side == Side::Neutral ? m.color : mix(coatOf(m, side), sideColor(side), 0.5f));
         return;
     }
     switch (m.shapeKind()) {

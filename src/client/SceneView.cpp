@@ -24,6 +24,7 @@ constexpr float kCastSeconds = 0.6f;
 constexpr float kFallSeconds = 0.45f;
 constexpr float kFlinchSeconds = 0.2f;
 constexpr float kHealSeconds = 0.9f;
+const Color kOwnBar{0.25f, 0.8f, 0.3f, 1};
 
 // Whether the object is part of an overlay screen (drawn by the UI), rather than of the field.
 bool onOverlay(const GameObject& o, const TypeInfo* canvas) {
@@ -91,6 +92,7 @@ CameraView cameraOf(const World& world, int width, int height) {
         forward = o.forward();
         up = {0, 1, 0};
         v.fieldOfView = cam->fieldOfView();
+        v.followed = cam->follow.get();
         if (cam->amplitudeGain() > 0) {
             const double t = world.time().time * std::max(0.0f, std::min(cam->frequencyGain(), 20.0f));
             const float amp = std::min(cam->amplitudeGain(), 10.0f) * 0.6f * kDeg2Rad;
@@ -220,12 +222,16 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
                 heal.color = {0.3f, 0.95f, 0.4f, 1};
                 marks.push_back(heal);
             }
-            mark.color = sideColor(sideOfLayer(o.parent() ? o.parent()->layer() : o.layer()));
-            for (const GameObject* c : o.children())
-                if (auto* img = findComponent<Image>(*c, types_.image); img && c->activeSelf())
-                    mark.color = img->color();
-            if (o.parent() && sideOfLayer(o.parent()->layer()) == Side::Enemy)
-                mark.color = sideColor(Side::Enemy);
+            // A bar shows its owner's side as it is now (soldiers change sides when won over or set
+            // up for the other side): the other side's red, the own side's green, a waiting
+            // neutral's grey. The followed commander's bar keeps its own fill, so it stands out.
+            const GameObject* owner = o.parent();
+            const Side side = sideOfLayer(owner ? owner->layer() : o.layer());
+            mark.color = side == Side::Own ? kOwnBar : sideColor(side);
+            if (owner && owner == cam.followed)
+                for (const GameObject* c : o.children())
+                    if (auto* img = findComponent<Image>(*c, types_.image); img && c->activeSelf())
+                        mark.color = img->color();
         } else {
             mark.kind = WorldMark::Kind::Text;
             mark.text = text;

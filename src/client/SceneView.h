@@ -31,6 +31,7 @@ struct CameraView {
     float linesPerMetreAtOne = 1;
     int width = 1;
     int height = 1;
+    const GameObject* followed = nullptr;  // the follow camera's target this frame, if any
 
     // Pixels from the top-left corner; false when the point is behind the camera.
     bool toScreen(Vec3 world, Vec2& out, float& depth) const;

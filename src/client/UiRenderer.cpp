@@ -5,6 +5,7 @@
 
 #include "client/ComponentLookup.h"
 #include "client/Portrait.h"
+#include "client/SpriteArt.h"
 #include "platform/core/World.h"
 #include "platform/input/Joystick.h"
 #include "platform/reflect/Registry.h"
@@ -134,7 +135,11 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
     if (auto* b = o.getComponent<Button>(); b && b->enabled()) {
         const Color base = img ? img->color() : kControl;
         // A button with a clear face is a touch area over what lies behind it: no face, no frame.
-        if (base.a > 0) {
+        if (base.a > 0 && img && spriteKind(img->sprite()) != SpriteKind::Plain) {
+            drawSprite(img->sprite(), r, lookOf(*b, state, base), s, p);
+            if (b->interactable() && state.hovered == o.id() && state.pressed != o.id())
+                p.rect(r.x, r.y, r.w, r.h, {1, 1, 1, 0.18f});
+        } else if (base.a > 0) {
             p.rect(r.x, r.y, r.w, r.h, lookOf(*b, state, base));
             p.frame(r.x, r.y, r.w, r.h, std::max(1.0f, 2 * s), b->interactable() ? kEdge : disabled(kEdge));
         }
@@ -242,8 +247,15 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
         return;
     }
     if (img) {
+        // A partly filled image (a bar, a dial) shows its left part.
         const float f = img->fillAmount();
-        p.rect(r.x, r.y, r.w * f, r.h, img->color());
+        if (spriteKind(img->sprite()) == SpriteKind::Plain) {
+            p.rect(r.x, r.y, r.w * f, r.h, img->color());
+        } else if (f > 0) {
+            if (f < 1) p.clip(r.x, r.y, r.w * f, r.h);
+            drawSprite(img->sprite(), r, img->color(), s, p);
+            if (f < 1) p.noClip();
+        }
     }
     if (auto* m = o.getComponent<Model>(); m && m->enabled()) drawPortrait(*m, r, p);
     if (auto* tx = o.getComponent<Text>(); tx && tx->enabled()) {

@@ -6,6 +6,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "rules/GameNames.h"
+#include "units/Facing.h"
 #include "units/SideSpawn.h"
 
 namespace game {
@@ -168,7 +169,7 @@ void ArrowAttack::OnDamage(float damage, hv::Vec3 hitPoint, hv::Vec3 hitNormal) 
             hitEffect->setActive(true);
         }
         if (enemyAudioPlayer && !hitSound.empty()) enemyAudioPlayer->playOneShot(hitSound);
-        if (hitNormal.sqrLength() > 0) gameObject().setRotation(hv::Quat::lookRotation(hitNormal));
+        faceAlong(gameObject(), hitNormal);
     }
     LivingEntity::OnDamage(damage, hitPoint, hitNormal);
     setBar();

@@ -13,6 +13,7 @@
 #include "platform/reflect/Registry.h"
 #include "platform/services/Network.h"
 #include "platform/services/NetworkView.h"
+#include "units/Facing.h"
 
 namespace game {
 
@@ -64,7 +65,7 @@ void Soldier::playHitEffect(hv::Vec3 hitPoint, hv::Vec3 hitNormal) {
 }
 
 void Soldier::lookAlong(hv::Vec3 direction) {
-    if (direction.sqrLength() > 0) gameObject().setRotation(hv::Quat::lookRotation(direction));
+    faceAlong(gameObject(), direction);
 }
 
 void Soldier::stopAgent() {

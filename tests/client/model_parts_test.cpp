@@ -55,6 +55,35 @@ TEST(ModelParts, SidesDifferByShapeNotOnlyColour) {
     EXPECT_EQ(count(neutral, Prim::CylinderLow) + count(neutral, Prim::Pyramid), 0u);
 }
 
+// A soldier that wears its side's coat takes the coat of the side it is on now, and its own colour
+// while neutral; a figure without that keeps its colour on every side.
+TEST(ModelParts, ASideCoatFollowsTheSideTheFigureIsOn) {
+    const Color own{0.2f, 0.36f, 0.78f, 1}, enemy{0.62f, 0.16f, 0.14f, 1}, plain{0.1f, 0.5f, 0.2f, 1};
+    struct Case {
+        bool sideCoat;
+        Side side;
+        Color coat;
+    } cases[] = {
+        {true, Side::Own, own},    {true, Side::Enemy, enemy},  {true, Side::Neutral, plain},
+        {false, Side::Own, plain}, {false, Side::Enemy, plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sideCoat << "/" << static_cast<int>(c.side));
+        Model m;
+        makeFigure(m, "");
+        m.color = plain;
+        m.sideCoat = c.sideCoat;
+        InstanceBatches b;
+        emitModel(m, Mat4(), c.side, Pose(), Detail::Full, b);
+        // The body is the figure's one full cylinder.
+        const auto& bodies = b.lists[static_cast<size_t>(Prim::Cylinder)];
+        ASSERT_EQ(bodies.size(), 1u);
+        EXPECT_FLOAT_EQ(bodies[0].color[0], c.coat.r);
+        EXPECT_FLOAT_EQ(bodies[0].color[1], c.coat.g);
+        EXPECT_FLOAT_EQ(bodies[0].color[2], c.coat.b);
+    }
+}
+
 TEST(ModelParts, AStrikeMovesTheArmAndAFallLaysTheFigureDown) {
     Model m;
     makeFigure(m, "");

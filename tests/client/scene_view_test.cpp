@@ -2,14 +2,19 @@
 // pictures on screens, which are the screens' to draw.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 
 #include "ClientTestWorld.h"
 #include "client/SceneView.h"
+#include "client/UiActions.h"
+#include "platform/camera/FollowCamera.h"
 #include "platform/core/World.h"
+#include "platform/input/Joystick.h"
 #include "platform/reflect/Registry.h"
 #include "platform/render/Model.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 
@@ -71,6 +76,77 @@ TEST(SceneView, AHealShowsACrossForAMomentAndOtherChangesDoNot) {
         for (int i = 0; i < 60; ++i)
             f.w.tick(1.0f / 60);
         EXPECT_EQ(f.heals(), 0u);
+    }
+}
+
+// A unit whose bar drops flinches: its coat flashes light and it leans back for a moment, then it is
+// as before; a bar that rises or stays shows no flinch.
+TEST(SceneView, AHurtUnitFlinchesForAMoment) {
+    struct Case {
+        const char* what;
+        float value;
+        bool flinches;
+    };
+    const Case cases[] = {{"hurt", 20, true}, {"healed", 80, false}, {"unchanged", 50, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field f;
+        const Color coat{0.6f, 0.1f, 0.1f, 1};
+        f.bar->gameObject().parent()->getComponent<Model>()->color = coat;
+        SceneOptions whole;
+        whole.cull = false;
+        whole.levelOfDetail = false;
+        // The coat is the figure's one body cylinder: its green rises as the red coat flashes light.
+        auto coatGreen = [&] {
+            f.view.collect(f.w, cameraOf(f.w, 1280, 720), whole);
+            const auto& bodies = f.view.batches.lists[static_cast<size_t>(Prim::Cylinder)];
+            return bodies.size() == 1 ? bodies[0].color[1] : -1.0f;
+        };
+        ASSERT_FLOAT_EQ(coatGreen(), coat.g);
+        f.bar->setValue(c.value);
+        if (c.flinches)
+            EXPECT_GT(coatGreen(), coat.g + 0.2f);
+        else
+            EXPECT_FLOAT_EQ(coatGreen(), coat.g);
+        for (int i = 0; i < 18; ++i)
+            f.w.tick(1.0f / 60);
+        EXPECT_FLOAT_EQ(coatGreen(), coat.g) << "the flinch is over after 0.3 s";
+    }
+}
+
+// A bar is coloured by its owner's side as it is now, whatever its fill says (soldiers are set up
+// for either side from one template): the other side red, the own side green, a waiting neutral
+// grey; only the commander the camera follows keeps its own fill.
+TEST(SceneView, ABarShowsItsOwnersSideAndTheFollowedCommanderItsOwnFill) {
+    const Color fill{1, 0.56f, 0, 1};
+    struct Case {
+        const char* what;
+        int32_t layer;
+        bool followed;
+        Color want;
+    };
+    const Case cases[] = {
+        {"enemy", 10, false, sideColor(Side::Enemy)},
+        {"own soldier with another fill", 9, false, {0.25f, 0.8f, 0.3f, 1}},
+        {"neutral", 0, false, sideColor(Side::Neutral)},
+        {"followed commander", 9, true, fill},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field f;
+        GameObject* owner = f.bar->gameObject().parent();
+        owner->setLayer(c.layer);
+        f.w.createObject("Fill", &f.bar->gameObject())->addComponent<Image>()->setColor(fill);
+        if (c.followed) {
+            GameObject* cam = f.w.createObject("FollowCam");
+            cam->setPosition({0, 2, -10});
+            cam->addComponent<FollowCamera>()->follow = owner;
+        }
+        SceneOptions all;
+        all.cull = false;
+        f.view.collect(f.w, cameraOf(f.w, 1280, 720), all);
+        ASSERT_EQ(f.view.marks.size(), 1u);
+        EXPECT_EQ(f.view.marks[0].color, c.want);
     }
 }
 
@@ -138,6 +214,40 @@ TEST(SceneView, DetailFollowsTheApparentSizeAtAnyWindowSize) {
             EXPECT_EQ(view.stats.far, c.far) << width;
             EXPECT_EQ(view.stats.distant, c.distant) << width;
         }
+    }
+}
+
+// Health bars on the field stand over a drawn model, their owner, through the first half minute of
+// a stage with the commander marching into the fight: no bar floats on its own or apart from its
+// owner (a soldier tipped over by a hit from above carried its bar off to one side).
+TEST(SceneView, EveryBarOnTheFieldStandsOverItsDrawnOwner) {
+    test::ClientTestWorld t("bars");
+    ASSERT_TRUE(t.battle(1, "RyuBi"));
+    t.world->tick(1.0f / 60);
+    GameObject* close = findPath(*t.world, "Canvas/Mission/Close");
+    ASSERT_TRUE(close && pressControl(*close));
+    t.world->tick(1.0f / 60);
+    GameObject* next = findPath(*t.world, "Canvas/MessageText/Next");
+    ASSERT_TRUE(next && pressControl(*next));
+    Joystick* stick = t.world->findObjectOfType<Joystick>(true);
+    ASSERT_TRUE(stick);
+    stick->setAxes(1, 0);
+    for (int check = 1; check <= 60; ++check) {
+        for (int i = 0; i < 30; ++i)
+            t.world->tick(1.0f / 60);
+        const float at = static_cast<float>(check) * 0.5f;
+        t.world->forEachSceneObject([&](GameObject& o) {
+            if (!o.activeInHierarchy() || !o.getComponent<Slider>()) return;
+            for (const GameObject* p = &o; p; p = p->parent())
+                if (auto* c = p->getComponent<Canvas>(); c && !c->worldSpace()) return;
+            const GameObject* owner = o.parent();
+            const Model* model = owner ? owner->getComponent<Model>() : nullptr;
+            ASSERT_TRUE(model && model->enabled())
+                << "at " << at << " s the bar " << o.name() << " has no drawn owner";
+            const Vec3 d = o.position() - owner->position();
+            EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), 0.1f)
+                << "at " << at << " s the bar of " << owner->name() << " stands apart from it";
+        });
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ClientTestWorld.h"
+#include "SceneSprites.h"
 #include "client/OffscreenRenderer.h"
 #include "client/UiActions.h"
 #include "feedback/TutorialTexts.h"
@@ -29,6 +30,7 @@ namespace {
 
 const std::filesystem::path kReferences =
     std::filesystem::path(HALVICOR_SOURCE_DIR) / "tests/client/reference";
+const std::filesystem::path kAssets = std::filesystem::path(HALVICOR_SOURCE_DIR) / "assets";
 const std::filesystem::path kFixtures = std::filesystem::path(HALVICOR_SOURCE_DIR) / "tests/client/fixtures";
 // Channel difference a pixel may have, and the share of pixels that may differ by more.
 constexpr int kChannelTolerance = 8;
@@ -172,6 +174,63 @@ TEST_F(Screenshot, SteadyFrameRasterisesNoText) {
     renderer->capture(*t.world, 640, 360);
     EXPECT_EQ(renderer->frame().shaper().rasterisedRuns(), before);
     EXPECT_GT(before, 0u);
+}
+
+// Every sprite the scenes name drawn on one sheet, after them a name with no picture, which gets the
+// neutral framed look rather than nothing, and a picture whose tint is clear, which draws nothing.
+TEST_F(Screenshot, EverySpriteOfTheScenesOnOneSheet) {
+    test::ClientTestWorld t("sprites");
+    World& w = *t.world;
+    GameObject* canvas = w.createObject("Canvas");
+    canvas->addComponent<RectTransform>()->setSizeDelta({1920, 1080});
+    canvas->addComponent<Canvas>();
+    GameObject* back = w.createObject("Back", canvas);
+    auto place = [&](GameObject* o, float x, float y, float width, float height) {
+        auto* r = o->addComponent<RectTransform>();
+        r->setAnchorMin({0, 0});
+        r->setAnchorMax({0, 0});
+        r->setPivot({0, 0});
+        r->setSizeDelta({width, height});
+        r->setAnchoredPosition({x, y});
+    };
+    place(back, 0, 0, 1920, 1080);
+    const Color backColour{0.1f, 0.12f, 0.16f, 1};
+    back->addComponent<Image>()->setColor(backColour);
+    std::vector<std::pair<std::string, Color>> cells;
+    for (const auto& [name, file] : test::sceneSprites(kAssets))
+        if (!name.empty()) cells.emplace_back(name, Color::white());
+    const size_t unknown = cells.size();
+    cells.emplace_back("no_such_sprite", Color::white());
+    const size_t clear = cells.size();
+    cells.emplace_back("button", Color::clear());
+    constexpr int kColumns = 10;
+    constexpr float kCellW = 190, kCellH = 112;
+    auto cellCentre = [&](size_t i) {
+        const float x = 10 + static_cast<float>(i % kColumns) * kCellW + 85;
+        const float y = 1080 - 10 - static_cast<float>(i / kColumns + 1) * kCellH + 50;
+        return Vec2{x, y};
+    };
+    for (size_t i = 0; i < cells.size(); ++i) {
+        GameObject* o = w.createObject(cells[i].first, canvas);
+        const Vec2 c = cellCentre(i);
+        place(o, c.x - 85, c.y - 50, 170, 100);
+        auto* img = o->addComponent<Image>();
+        img->setSprite(cells[i].first);
+        img->setColor(cells[i].second);
+    }
+    w.tick(1.0f / 60);
+    const RgbaImage got = renderer->capture(w, 960, 540);
+    auto pixelAt = [&](Vec2 canvasPoint) {
+        const int x = static_cast<int>(canvasPoint.x * 0.5f),
+                  y = static_cast<int>((1080 - canvasPoint.y) * 0.5f);
+        const size_t i =
+            (static_cast<size_t>(y) * static_cast<size_t>(got.width) + static_cast<size_t>(x)) * 4;
+        return std::array<int, 3>{got.pixels[i], got.pixels[i + 1], got.pixels[i + 2]};
+    };
+    const std::array<int, 3> backPixel = pixelAt({5, 5});
+    EXPECT_NE(pixelAt(cellCentre(unknown)), backPixel) << "a sprite with no picture is drawn framed";
+    EXPECT_EQ(pixelAt(cellCentre(clear)), backPixel) << "a clear tint draws nothing";
+    compare(got, "sprites");
 }
 
 // The tutorial's eleven steps as a device of each of its languages reads them, one picture per

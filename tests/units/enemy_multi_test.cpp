@@ -3,9 +3,12 @@
 // reports.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/nav/NavMeshAgent.h"
 #include "rules/SoldierRules.h"
 #include "soldier_test_support.h"
+#include "units/ArrowAttack.h"
 
 namespace game::test {
 namespace {
@@ -167,6 +170,53 @@ TEST_F(EnemyMultiTest, TheOwnSideFallsBackOnTheOrderAndEnemiesWaitInSinglePlay) 
     EXPECT_LT(hv::distance(ally.gameObject().position(), commander(*w).position()), 3.5f);
     EXPECT_FALSE(enemy.hasTarget());
     EXPECT_NEAR(hv::distance(enemy.gameObject().position(), enemyAt), 0, 0.1f);
+}
+
+// A hit turns a soldier, a spawned soldier and a stage archer towards where it came from, about the
+// vertical axis only: a hit from above or below (an arrow in flight, a raised sword) never tips the
+// unit over, and one from straight above leaves it facing as it was.
+TEST_F(EnemyMultiTest, AHitTurnsAUnitTowardsItsSourceWithoutTippingItOver) {
+    struct Case {
+        hv::Vec3 normal;
+        hv::Vec3 facing;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {1, 0, 0}},
+        {{1, 5, 0}, {1, 0, 0}},
+        {{0, -3, -2}, {0, 0, -1}},
+        {{0, 4, 0}, {0, 0, 1}},
+    };
+    auto archer = [&]() -> LivingEntity& {
+        hv::GameObject* body = w->createObject("Archer");
+        body->setLayer(layer::Enemy);
+        auto* a = body->addComponent<ArrowAttack>();
+        a->whatIsTarget = static_cast<int32_t>(layer::PlayerMask);
+        frames(1);
+        return *a;
+    };
+    std::function<LivingEntity&()> kinds[] = {
+        [&]() -> LivingEntity& {
+            return get<Enemy>(place(*w, "P_Sword", {0, 0, 30}));
+        },
+        [&]() -> LivingEntity& {
+            return spawned("T_Sword", {0, 0, 30}, layer::Enemy);
+        },
+        archer,
+    };
+    for (size_t k = 0; k < std::size(kinds); ++k)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "kind " << k << ", hit normal " << c.normal.x << ","
+                                              << c.normal.y << "," << c.normal.z);
+            LivingEntity& unit = kinds[k]();
+            unit.gameObject().setRotation(hv::Quat());
+            unit.OnDamage(1, unit.gameObject().position(), c.normal);
+            const hv::Vec3 up = unit.gameObject().up(), forward = unit.gameObject().forward();
+            EXPECT_NEAR(up.y, 1, 1e-4f) << "the unit stays upright";
+            EXPECT_NEAR(forward.x, c.facing.x, 1e-4f);
+            EXPECT_NEAR(forward.z, c.facing.z, 1e-4f);
+            w->destroy(&unit.gameObject());
+            frames(1);
+        }
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ void Model::reflect(ClassBuilder<Model>& c) {
         .field("offset", &Model::offset)
         .field("color", &Model::color)
         .field("accent", &Model::accent)
-        .field("weapon", &Model::weapon);
+        .field("weapon", &Model::weapon)
+        .field("sideCoat", &Model::sideCoat);
 }
 
 }  // namespace hv

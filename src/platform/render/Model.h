@@ -28,6 +28,9 @@ public:
     Color accent{0.3f, 0.3f, 0.3f, 1};
     // What a figure holds: "" (nothing), "sword", "spear", "bow", "staff", "fan", "hammer".
     std::string weapon;
+    // The main colour is the coat of the side the object is on now, for soldiers that either side
+    // sets up from one template or that change sides; `color` is kept for a neutral one.
+    bool sideCoat = false;
 
     Shape shapeKind() const { return parseShape(shape); }
     static Shape parseShape(std::string_view name);
