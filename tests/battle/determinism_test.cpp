@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
+#include <string>
 
 #include "battle/GameManager.h"
 #include "data/PrefKeys.h"
@@ -49,18 +51,28 @@ uint64_t hashWorld(hv::World& w) {
     return h;
 }
 
-uint64_t runBattle(uint64_t seed) {
+// A single-player battle of one stage with one hero, its saves in a folder of its own.
+struct StageBattle {
     hv::test::TempFolder folder;
-    hv::WorldConfig c = hv::test::quietConfig();
-    c.assetsDir = HALVICOR_SOURCE_DIR "/assets";
-    c.dataDir = folder.path();
-    c.seed = seed;
-    hv::World w(gameRegistry(), c);
-    hv::attachPlatformSystems(w);
-    pref::IsSinglePlay.write(w.prefs(), true);
-    pref::PlayingStageNo.write(w.prefs(), 3);
-    pref::Selected_PlayerCharacter_Name.write(w.prefs(), "ZhoWoon");
-    EXPECT_TRUE(w.loadSceneNow("battlefield_Stage3"));
+    std::unique_ptr<hv::World> world;
+
+    StageBattle(uint64_t seed, int32_t stage, const char* hero) {
+        hv::WorldConfig c = hv::test::quietConfig();
+        c.assetsDir = HALVICOR_SOURCE_DIR "/assets";
+        c.dataDir = folder.path();
+        c.seed = seed;
+        world = std::make_unique<hv::World>(gameRegistry(), c);
+        hv::attachPlatformSystems(*world);
+        pref::IsSinglePlay.write(world->prefs(), true);
+        pref::PlayingStageNo.write(world->prefs(), stage);
+        pref::Selected_PlayerCharacter_Name.write(world->prefs(), hero);
+        EXPECT_TRUE(world->loadSceneNow("battlefield_Stage" + std::to_string(stage)));
+    }
+};
+
+uint64_t runBattle(uint64_t seed) {
+    StageBattle battle(seed, 3, "ZhoWoon");
+    hv::World& w = *battle.world;
     auto* stick =
         w.findWithTag("Joystick") ? w.findWithTag("Joystick")->getComponent<hv::Joystick>() : nullptr;
     EXPECT_NE(stick, nullptr);
@@ -88,17 +100,8 @@ struct ArmiesRun {
 };
 
 ArmiesRun runArmies(uint64_t seed, int soldiers, int frames) {
-    hv::test::TempFolder folder;
-    hv::WorldConfig c = hv::test::quietConfig();
-    c.assetsDir = HALVICOR_SOURCE_DIR "/assets";
-    c.dataDir = folder.path();
-    c.seed = seed;
-    hv::World w(gameRegistry(), c);
-    hv::attachPlatformSystems(w);
-    pref::IsSinglePlay.write(w.prefs(), true);
-    pref::PlayingStageNo.write(w.prefs(), 1);
-    pref::Selected_PlayerCharacter_Name.write(w.prefs(), "GaunYu");
-    EXPECT_TRUE(w.loadSceneNow("battlefield_Stage1"));
+    StageBattle battle(seed, 1, "GaunYu");
+    hv::World& w = *battle.world;
     EXPECT_EQ(scripted::placeArmies(w, soldiers), soldiers);
     ArmiesRun run;
     int32_t lastGold = GameManager::instance(w) ? GameManager::instance(w)->gold : 0;
