@@ -607,7 +607,7 @@ def scene(key):
     obstacles = OBSTACLES.get(key, OBSTACLES["default"]) + wall_boxes(key)
     field = {"name": "Field", "children": [box("Ground", 0, 0, 80, 50, True)] +
              [box("Obstacle" + str(i + 1), x, z, w, d, False) for i, (x, z, w, d) in enumerate(obstacles)]}
-    return {"objects": [
+    return {"objects": localised_captions([
         field,
         {"name": "SpawnPointPlayer", "tag": "SpawnPointsPlayer", "position": [-28, 0, 0], "rotation": [0, 90, 0],
          "components": banner([0.16, 0.42, 0.9, 1])},
@@ -617,7 +617,7 @@ def scene(key):
         controller(),
         screen_layout(waiting_panel_close(hud_icons(banner_lifetimes(items_and_buildings(hud_layout(canvas())))), key)),
         spawner(key),
-    ] + pickups() + defenders(key) + special_stage_help(key) + online_field(key)}
+    ] + pickups() + defenders(key) + special_stage_help(key) + online_field(key))}
 
 
 # Banners that announce a moment (the start, a level reached, a unit won over) hide themselves a
@@ -917,6 +917,10 @@ def online_field(key):
              "rotation": [0, -90, 0], "children": [wanted]}]
 
 
+SPECIAL_STAGE_HELP = ("The enemies grow stronger with your level. Break the boss or the headquarters; every hit "
+                      "and every fall is worth double experience.")
+
+
 def special_stage_help(key):
     """The special stage's how-to-play view, shown until the player declines it."""
     if key != 100:
@@ -924,9 +928,7 @@ def special_stage_help(key):
     base = "HowToPlay"
     close = bind(base, "SpecialStageStartCtrl", "CloseHTPView")
     never = bind(base, "SpecialStageStartCtrl", "onDontWantHowToPlayView")
-    view = panel("View", [text("Title", "Special stage"),
-                          text("Text", "The enemies grow stronger with your level. Break the boss or the "
-                                       "headquarters; every hit and every fall is worth double experience."),
+    view = panel("View", [text("Title", "Special stage"), text("Text", SPECIAL_STAGE_HELP),
                           button("OK", close), button("DontShowAgain", never)], active=True)
     hud_set(view, hud_rect(410, 240, 1100, 600))
     # Opaque, so the waiting banner under it does not show through.
@@ -943,6 +945,31 @@ def special_stage_help(key):
                                            {"type": "SpecialStageStartCtrl",
                                             "fields": {"start_HowToPlay": ref(base + "/View")}}],
              "children": [view]}]
+
+
+# Captions the screen shows as they stand: each follows the chosen language through the screen's
+# table of captions (its English text names it). Texts the battle writes itself, and the labels
+# that are symbols or item names, are not listed.
+LOCALISED_CAPTIONS = {
+    "Ready", "Start!", "Victory", "Defeat", "Go!", "Game Over", "The other player left", "Joined your side",
+    "Level up!", "Exp.", "Win streak", "Gold", "Gems", "Home", "Ranking", "Store", "Event", "Close", "Restart",
+    "Confirm", "Cancel", "Next", "OK", "Build", "Go", "Back", "Potion", "Arrows", "Bomb", "Repair", "Horn",
+    "My info", "Level", "Hero", "Health", "Use this item now?", "Don't ask again", "Use", "Don't show again",
+    "Special stage", SPECIAL_STAGE_HELP,
+}
+
+
+def localised_captions(objects):
+    """Gives every text that shows one of the listed captions the component that keeps it in the
+    player's language."""
+    for o in objects:
+        comps = o.get("components", [])
+        for c in comps:
+            if c["type"] == "Text" and c.get("fields", {}).get("text") in LOCALISED_CAPTIONS:
+                comps.append({"type": "LocalizedText", "fields": {"term": c["fields"]["text"]}})
+                break
+        localised_captions(o.get("children", []))
+    return objects
 
 
 def floating_text():

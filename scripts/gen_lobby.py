@@ -86,12 +86,23 @@ def text(name, at, value="", size=28, active=True):
     return obj(name, at, [{"type": "Text", "fields": {"text": value, "fontSize": size}}], active=active)
 
 
+def localised(o):
+    """A text that follows the chosen language: its text is a caption (or a hero id) that the screens'
+    table of captions writes in the player's language."""
+    for c in o["components"]:
+        if c["type"] == "Text":
+            o["components"].append({"type": "LocalizedText", "fields": {"term": c["fields"]["text"]}})
+            return o
+    raise ValueError(o["name"] + " has no text")
+
+
 # Pictures of heroes: the hero's figure drawn flat in its place (the image under it left clear).
 # Every other sprite is drawn by the screen from its name; a check mark takes the image's colour.
 PICTURES = {
     "narrator_jegal": _HERO_MODULE.figure_model("JegalRyang")["fields"],
 }
 CHECK_GREEN = [0.25, 0.75, 0.3, 1]
+SPINNERS = ("loading_circle", "loading_circle_blue")
 # A hero won by a video: its card (the sprite) with the hero's figure drawn over it.
 HERO_REWARDS = {"reward_hero_jegalryang": "JegalRyang", "reward_hero_zhowoon": "ZhoWoon"}
 
@@ -106,7 +117,11 @@ def image(name, at, sprite="", active=True):
     fields = {"sprite": sprite}
     if sprite == "check_mark":
         fields["color"] = CHECK_GREEN
-    return obj(name, at, [{"type": "Image", "fields": fields}], active=active)
+    components = [{"type": "Image", "fields": fields}]
+    if sprite in SPINNERS:
+        # A loading indicator turns while it shows.
+        components.append({"type": "LoadingSpinner"})
+    return obj(name, at, components, active=active)
 
 
 def button(name, at, *bindings, label=None, sprite="button", children=(), active=True, interactable=True,
@@ -232,7 +247,7 @@ def lobby_stage():
     return [{"name": "HeroStage", "position": [0, -0.15, 4], "components": [
                 {"type": "Model", "fields": {"shape": "cylinder", "size": [2.4, 0.15, 2.4],
                                              "color": [0.42, 0.32, 0.22, 1]}}]},
-            {"name": "LobbyCamera", "position": [3.8, 1.0, -6], "rotation": [9, 0, 0], "components": [
+            {"name": "LobbyCamera", "position": [5.2, 1.65, -9.5], "rotation": [9, 0, 0], "components": [
                 {"type": "FollowCamera", "fields": {"fieldOfView": 40}}]}]
 
 
@@ -281,7 +296,7 @@ def hero_list():
 def portrait(hero):
     """A hero button's face: the hero's figure drawn flat in its coat, helmet and weapon, and its name."""
     return [obj("Portrait", (0, 12, 110, 96), [_HERO_MODULE.figure_model(hero)]),
-            text("Name", (0, -48, 124, 30), hero, 20)]
+            localised(text("Name", (0, -48, 124, 30), hero, 20))]
 
 
 def stat_bar(name, y, maximum):
@@ -312,7 +327,7 @@ def hero_panel():
         text("LevelLabel", (-150, 270, 120, 50), "LV"), text("Level", (-60, 270, 100, 50), "1"),
         text("ExpLabel", (60, 270, 100, 50), "EXP"), text("Exp", (170, 270, 140, 50), "0"),
         # Pressing the shown model plays its next idle action.
-        clear(button("ModelTouch", (0, 60, 400, 360), lm("AcctionAnimated"), sprite="")),
+        clear(button("ModelTouch", (0, 90, 400, 260), lm("AcctionAnimated"), sprite="")),
         stats,
     ])
 
@@ -838,7 +853,7 @@ def main_canvas():
         top_bar(), hero_list(), hero_panel(), start_buttons(), side_buttons(),
         stage_select(),
         panel("StageLock", SMALL, [
-            text("StageLabel", (0, 150, 600, 50), "STAGE"), text("Title", (0, 80, 740, 60), "", 26),
+            text("StageLabel", (0, 150, 600, 50), ""), text("Title", (0, 80, 740, 60), "", 26),
             text("Goal", (0, -40, 740, 160), "", 22),
             button("OK", (0, -150, 240, 70), lm("Show_Stage_Lock_Off"), label="OK")]),
         player_lock(),
@@ -889,9 +904,38 @@ def loading_canvas():
                              [text("Percent", (0, 50, 400, 50), "", 28)], active=False)]}
 
 
+# Captions shown as they stand: each follows the chosen language through the screens' table of
+# captions (its English text names it).
+LOCALISED_CAPTIONS = {
+    "ACCOUNT", "Account", "ADD", "ATK", "HP", "SP", "SPD", "LV", "EXP", "BUY", "Buy this item?", "CHANGE USER",
+    "Chat", "Choose a hero you own.", "Congratulations!", "DON'T SHOW", "E-mail", "Password", "Remember me",
+    "Name", "EFFECTS", "MUSIC", "NOTICE", "TUTORIAL", "WAGER", "LANGUAGE", "HOW TO PLAY", "FRIEND", "GEMS",
+    "GOLD", "KILLS", "Help", "JOIN", "LOCKED", "LOGIN", "MAKE ROOM", "Room key", "NEXT", "NO", "YES",
+    "Not enough gold or gems.", "Online battles need level 2.", "Private rooms need level 2.",
+    "The special stage needs level 3.", "PLATFORM SIGN-IN", "RANKING", "REPLY", "SEND", "SIGN OUT", "SIGN UP",
+    "SPECIAL", "SPECIAL STAGE", "STAGE", "START", "Settings", "Shop", "Videos",
+    "The friend search could not be sent. Try again later.", "UNLOCK", "UPDATE", "Unlock this hero?", "WATCH",
+    "Watch a video for a reward?", "A new version is available.", "OK", "Ranking", "Don't show again",
+}
+
+
+def localised_captions(objects):
+    """Gives every text that shows one of the listed captions the component that keeps it in the
+    player's language."""
+    for o in objects:
+        comps = o.get("components", [])
+        if not any(c["type"] == "LocalizedText" for c in comps):
+            for c in comps:
+                if c["type"] == "Text" and c.get("fields", {}).get("text") in LOCALISED_CAPTIONS:
+                    comps.append({"type": "LocalizedText", "fields": {"term": c["fields"]["text"]}})
+                    break
+        localised_captions(o.get("children", []))
+    return objects
+
+
 def scene():
-    return {"objects": [lobby_manager(), hero_models(), *lobby_stage(), bgm_player(), main_canvas(), loading_canvas(),
-                        version_check()]}
+    return {"objects": localised_captions([lobby_manager(), hero_models(), *lobby_stage(), bgm_player(), main_canvas(),
+                                           loading_canvas(), version_check()])}
 
 
 def main():

@@ -1,5 +1,5 @@
-// Small helpers the battle controller and the battle screen share: the current language and the
-// log lines and remote-call names they write.
+// Small helpers the battle controller and the battle screen share: the current language, the
+// captions they write and their log lines.
 #pragma once
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "platform/core/World.h"
 #include "platform/services/Services.h"
+#include "rules/Captions.h"
 
 namespace game {
 
@@ -14,6 +15,11 @@ namespace game {
 inline std::string_view currentLanguage(hv::World& world) {
     if (auto* s = hv::Services::of(world)) return s->localization().currentLanguage();
     return world.systemLanguage();
+}
+
+// A caption of the battle screen (named by its English text) in the current language.
+inline std::string caption(hv::World& world, std::string_view term) {
+    return std::string(captions::text(term, currentLanguage(world)));
 }
 
 namespace logline {

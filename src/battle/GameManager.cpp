@@ -170,7 +170,7 @@ void GameManager::PlayerSpawn() {
         if (!ui) return;
         ui->SetActiveMission(true, "", "", true);
         if (ui->mission_stageNo_DisplayText)
-            ui->mission_stageNo_DisplayText->setText("Stage " + std::to_string(stage));
+            ui->mission_stageNo_DisplayText->setText(caption(w, "Stage") + " " + std::to_string(stage));
         const std::string_view language = currentLanguage(w);
         if (const std::string* title = DescriptionMessage::title(stage, language))
             if (ui->mission_stageTitle_DisplayText) ui->mission_stageTitle_DisplayText->setText(*title);

@@ -16,6 +16,7 @@
 #include "platform/services/Network.h"
 #include "platform/ui/Text.h"
 #include "rules/GameNames.h"
+#include "rules/HeroRoster.h"
 
 namespace game {
 
@@ -130,8 +131,9 @@ void GameManager::PressedBtnForBack() {
     const bool decides = isSinglePlay || !net || !net->inRoom() || net->isMasterClient();
     bool& flag = decides ? isOrderToBack_from_Master : isOrderToBack_from_Local;
     flag = !flag;
-    show(GoOrBackText, flag ? "Go" : "Back");
-    if (auto ui = UIManager::instance(world())) show(ui->strategyText, flag ? "Back" : "Go");
+    show(GoOrBackText, caption(world(), flag ? "Go" : "Back"));
+    if (auto ui = UIManager::instance(world()))
+        show(ui->strategyText, caption(world(), flag ? "Back" : "Go"));
     if (!decides)
         if (auto* v = view()) v->rpc(rpc::ChangeIsOrderToBack_from_Local, hv::RpcTarget::MasterClient, {});
 }
@@ -162,7 +164,8 @@ void GameManager::Show_Real_Other_Info() {
     auto* net = hv::Network::of(world());
     const bool master = !net || !net->inRoom() || net->isMasterClient();
     show(ui->other_Gold_Text, std::to_string(master ? other_Gold_Client : other_Gold_Master));
-    show(ui->other_Level_Text, "Lv. " + std::to_string(master ? other_Level_Client : other_Level_Master));
+    show(ui->other_Level_Text,
+         caption(world(), "Lv. ") + std::to_string(master ? other_Level_Client : other_Level_Master));
     show(ui->other_Win_Count_Text, std::to_string(master ? other_Win_Count_Client : other_Win_Count_Master));
     show(ui->other_Heath_Text, std::to_string(master ? other_Health_Client : other_Health_Master));
     commanders_.clear();
@@ -170,7 +173,11 @@ void GameManager::Show_Real_Other_Info() {
     for (size_t i = 0; i < commanders_.size() && i < 2; ++i) {
         if (commanders_[i] == playerCharacter.get()) continue;
         const std::string& name = commanders_[i]->name();
-        show(ui->other_Player_ChrName_Text, "Player: " + name.substr(0, name.find('(')));
+        // The hero's name as the player's language writes it; the object carries the hero id.
+        const std::string id = name.substr(0, name.find('('));
+        show(ui->other_Player_ChrName_Text,
+             caption(world(), "Player: ") +
+                 std::string(HeroRoster::displayName(id, currentLanguage(world()))));
         break;
     }
     isDisplayOtherInfo = true;

@@ -16,6 +16,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "rules/GameNames.h"
+#include "rules/HeroRoster.h"
 #include "units/LivingEntity.h"
 
 namespace game {
@@ -60,8 +61,10 @@ void MyInfoViewCtrl::onEnable() {
     hv::World& w = world();
     auto ui = UIManager::instance(w);
     auto gm = GameManager::instance(w);
-    show(level_Text, "Lv. " + (ui && ui->level_Text ? ui->level_Text->text() : std::string()));
-    show(userName_Text, pref::Selected_PlayerCharacter_Name.read(w.prefs()));
+    show(level_Text, caption(w, "Lv. ") + (ui && ui->level_Text ? ui->level_Text->text() : std::string()));
+    // The stored hero id, shown as the player's language writes the hero's name.
+    show(userName_Text, std::string(HeroRoster::displayName(
+                            pref::Selected_PlayerCharacter_Name.read(w.prefs()), currentLanguage(w))));
     float health = 0;
     if (gm && gm->playerCharacter)
         if (auto* entity = gm->playerCharacter->getComponent<LivingEntity>()) health = entity->health();

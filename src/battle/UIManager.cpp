@@ -220,7 +220,8 @@ void UIManager::UpdateExpText(int32_t n) {
     auto gm = GameManager::instance(world());
     const int32_t level = gm ? gm->level_Count : 1;
     const int32_t threshold = levels::experienceToLevelUp(level);
-    if (expt_Text) expt_Text->setText("Exp." + std::to_string(n) + "/" + std::to_string(threshold));
+    if (expt_Text)
+        expt_Text->setText(caption(world(), "Exp.") + std::to_string(n) + "/" + std::to_string(threshold));
     if (exp_Slider) {
         exp_Slider->setMaxValue(static_cast<float>(threshold));
         exp_Slider->setValue(static_cast<float>(n));

@@ -102,8 +102,16 @@ CameraView cameraOf(const World& world, int width, int height) {
     }
     v.eye = eye;
     v.view = Mat4::lookAt(eye, eye + forward, up);
-    v.projection = Mat4::perspective(
-        v.fieldOfView, static_cast<float>(v.width) / static_cast<float>(v.height), 0.3f, 300.0f);
+    // The camera's field of view is the height of a 16:9 picture. A narrower window keeps that
+    // picture's width and sees more above and below, as the screen's canvas is scaled to fit its
+    // width: what stands in a frame of the canvas stays in it at every shape of window.
+    const float aspect = static_cast<float>(v.width) / static_cast<float>(v.height);
+    constexpr float kReferenceAspect = 16.0f / 9.0f;
+    if (aspect < kReferenceAspect) {
+        const float halfHeight = std::tan(v.fieldOfView * 0.5f * kDeg2Rad) * kReferenceAspect / aspect;
+        v.fieldOfView = std::min(2 * std::atan(halfHeight) / kDeg2Rad, 170.0f);
+    }
+    v.projection = Mat4::perspective(v.fieldOfView, aspect, 0.3f, 300.0f);
     v.viewProjection = v.projection * v.view;
     v.linesPerMetreAtOne = 720.0f / (2 * std::tan(v.fieldOfView * 0.5f * kDeg2Rad));
     return v;

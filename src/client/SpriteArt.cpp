@@ -25,11 +25,12 @@ Color shade(Color c, float f) {
 // from -0.5 to 0.5 on each axis with y down.
 class Pen {
 public:
-    Pen(Painter2D& p, const ScreenRect& r, Color tint, float scale)
+    Pen(Painter2D& p, const ScreenRect& r, Color tint, float scale, float turn = 0)
         : p_(p),
           r_(r),
           tint_(tint),
           scale_(scale),
+          turn_(turn),
           u_(std::min(r.w, r.h)),
           c_{r.x + r.w * 0.5f, r.y + r.h * 0.5f} {}
 
@@ -102,6 +103,8 @@ public:
         }
     }
     float side() const { return u_; }
+    // The image's turn in the plane of the screen, in radians counter-clockwise.
+    float turn() const { return turn_; }
     float width() const { return r_.w; }
     float height() const { return r_.h; }
 
@@ -110,6 +113,7 @@ private:
     ScreenRect r_;
     Color tint_;
     float scale_;
+    float turn_;
     float u_;
     Vec2 c_;
 };
@@ -556,8 +560,9 @@ void stageLock(Pen& p) {
 }
 
 void loadingCircle(Pen& p, Color c) {
+    // The brightest dot leads, clockwise; the image's turn moves them all (y points down here).
     for (int i = 0; i < 8; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / 8;
+        const float a = 2 * kPi * static_cast<float>(i) / 8 - p.turn();
         p.disc(std::cos(a) * 0.34f, std::sin(a) * 0.34f, 0.07f,
                {c.r, c.g, c.b, 0.25f + 0.75f * static_cast<float>(i) / 7}, 10);
     }
@@ -719,9 +724,10 @@ SpriteKind spriteKind(std::string_view name) {
     return artOf(name) ? SpriteKind::Drawn : SpriteKind::Fallback;
 }
 
-void drawSprite(std::string_view name, const ScreenRect& r, Color tint, float scale, Painter2D& painter) {
+void drawSprite(std::string_view name, const ScreenRect& r, Color tint, float scale, Painter2D& painter,
+                float turn) {
     if (r.w <= 0 || r.h <= 0 || tint.a <= 0) return;
-    Pen pen(painter, r, tint, scale);
+    Pen pen(painter, r, tint, scale, turn);
     if (name.empty()) {
         pen.fill(kWhite);
         return;

@@ -20,7 +20,10 @@ enum class SpriteKind {
 
 SpriteKind spriteKind(std::string_view name);
 
-// Draws the sprite `name` filling `r`; `scale` is the UI's (it sets the widths of edges).
-void drawSprite(std::string_view name, const ScreenRect& r, Color tint, float scale, Painter2D& painter);
+// Draws the sprite `name` filling `r`; `scale` is the UI's (it sets the widths of edges). `turn` is the
+// image's rotation in the plane of the screen (radians, counter-clockwise), which the pictures that
+// turn (the loading circles) follow; the others are drawn upright.
+void drawSprite(std::string_view name, const ScreenRect& r, Color tint, float scale, Painter2D& painter,
+                float turn = 0);
 
 }  // namespace hv::client

@@ -253,7 +253,10 @@ void UiRenderer::drawObject(const GameObject& o, const UiLayout& layout, const U
             p.rect(r.x, r.y, r.w * f, r.h, img->color());
         } else if (f > 0) {
             if (f < 1) p.clip(r.x, r.y, r.w * f, r.h);
-            drawSprite(img->sprite(), r, img->color(), s, p);
+            // A turn in the plane of the screen (a spinning indicator): about the axis out of it.
+            const Quat q = o.localRotation();
+            const float turn = q.z == 0 ? 0.0f : 2 * std::atan2(q.z, q.w);
+            drawSprite(img->sprite(), r, img->color(), s, p, turn);
             if (f < 1) p.noClip();
         }
     }

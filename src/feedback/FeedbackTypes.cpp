@@ -10,6 +10,8 @@
 #include "feedback/FadeOutEffect.h"
 #include "feedback/HpMove.h"
 #include "feedback/ImageTextCtrl.h"
+#include "feedback/LoadingSpinner.h"
+#include "feedback/LocalizedText.h"
 #include "feedback/Rotator.h"
 #include "feedback/Shake.h"
 #include "feedback/SinglePlayShowNum.h"
@@ -33,6 +35,8 @@ void registerFeedbackTypes(hv::Registry& registry) {
     registry.add<AnotherController, hv::Behaviour>("AnotherController");
     registry.add<Rotator, hv::Behaviour>("Rotator");
     registry.add<SinglePlayShowNum, hv::Behaviour>("SinglePlayShowNum");
+    registry.add<LocalizedText, hv::Behaviour>("LocalizedText");
+    registry.add<LoadingSpinner, hv::Behaviour>("LoadingSpinner");
 }
 
 }  // namespace game

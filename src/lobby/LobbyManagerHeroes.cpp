@@ -15,6 +15,7 @@
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 #include "platform/ui/Text.h"
+#include "rules/Captions.h"
 #include "rules/DescriptionMessage.h"
 #include "rules/GameNames.h"
 #include "rules/HeroLevels.h"
@@ -166,9 +167,11 @@ void LobbyManager::Cal_New_Character_Show() {
         if (!ctrl->canSelect && info->itemData.ishave) {
             world().log().info(lobbylog::NewlyOwned);
             Show_Can_Play_NewCharacter(true);
+            // The hero as the player's language names it (its id in English).
             if (can_new_Character_name_Text)
-                can_new_Character_name_Text->setText(info->itemData.name +
-                                                     std::string(lobbytext::NewCharacterSuffix));
+                can_new_Character_name_Text->setText(
+                    std::string(HeroRoster::displayName(info->itemData.name, lobbyLanguage(world()))) +
+                    std::string(lobbytext::NewCharacterSuffix));
             ctrl->canSelect = true;
             ctrl->DisplayBtn();
         } else if (ctrl->canSelect) {
@@ -234,9 +237,10 @@ void LobbyManager::Close_Stage_Slect() {
 
 void LobbyManager::Show_Stage_Lock_Select(int32_t stageCount) {
     setShown(stage_Lock, true);
-    if (lock_stage_selected)
-        lock_stage_selected->setText(std::string(lobbytext::StageLabel) + std::to_string(stageCount));
     const std::string_view language = lobbyLanguage(world());
+    if (lock_stage_selected)
+        lock_stage_selected->setText(std::string(captions::text(lobbytext::StageLabel, language)) + " " +
+                                     std::to_string(stageCount));
     if (const std::string* title = DescriptionMessage::title(stageCount, language))
         if (title_Text) title_Text->setText(*title);
     if (const std::string* detail = DescriptionMessage::detail(stageCount, language))

@@ -27,7 +27,8 @@ inline constexpr std::string_view ConnectingPrivate = "Connecting to Private Roo
 inline constexpr std::string_view InRoom = "Success in Room";
 // Said by a hero that has just become playable, after its id, in every language.
 inline constexpr std::string_view NewCharacterSuffix = "로(으로) 플레이 할수 있게 되었습니다.";
-inline constexpr std::string_view StageLabel = "STAGE ";
+// The locked stage panel's header, before the stage number (a caption in the player's language).
+inline constexpr std::string_view StageLabel = "STAGE";
 }  // namespace lobbytext
 
 namespace lobbylog {

@@ -5,9 +5,12 @@
 
 #include "data/PrefKeys.h"
 #include "lobby/LobbyManager.h"
+#include "lobby/LobbyText.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 #include "platform/ui/Text.h"
+#include "rules/Captions.h"
+#include "rules/HeroRoster.h"
 
 namespace game {
 
@@ -54,51 +57,61 @@ RewardAfterWatchAdsCtrl::Reward RewardAfterWatchAdsCtrl::grant(int32_t r, int32_
     const Reward reward = rewardFor(r, haveZhoWoon, haveJegalRyang);
     switch (reward) {
         case Reward::ZhoWoon:
-            show(reward, "New character_조운");
+            // The reward names the hero as the player's language writes it (the rule's Korean name only in
+            // Korean).
+            show(reward, caption("New character_") + name("ZhoWoon"));
             lobby->gameData.have_ZhoWoon = true;
             lobby->Cal_New_Character_Show();
             break;
         case Reward::Drug:
-            show(reward, "Plus Health");
+            show(reward, caption("Plus Health"));
             world().log().info(std::to_string(addCount(pref::key::drug, 2)));
             break;
         case Reward::Arrow:
-            show(reward, "Arrow Shooting");
+            show(reward, caption("Arrow Shooting"));
             addCount(pref::key::arrow, 2);
             break;
         case Reward::Bomb:
-            show(reward, "Bomb");
+            show(reward, caption("Bomb"));
             addCount(pref::key::bomb, 2);
             break;
         case Reward::Repair:
-            show(reward, "Headquater Repair");
+            show(reward, caption("Headquater Repair"));
             addCount(pref::key::repair, 1);
             break;
         case Reward::Godong:
-            show(reward, "Multiple army");
+            show(reward, caption("Multiple army"));
             addCount(pref::key::godong, 2);
             break;
         case Reward::Gold: {
             const int32_t gold = kGoldStep * std::clamp(goldSteps, 1, kGoldStepsMax);
-            show(reward, "Extra " + std::to_string(gold) + "Gold");
+            show(reward, caption("Extra ") + std::to_string(gold) + caption("Gold"));
             if (lobby) lobby->CreateAddGold(gold);
             break;
         }
         case Reward::Gems:
-            show(reward, "Get 2 Diamond");
+            show(reward, caption("Get 2 Diamond"));
             if (lobby) lobby->CreateAddGem(2);
             break;
         case Reward::JegalRyang:
-            show(reward, "New character");
+            show(reward, caption("New character"));
             lobby->gameData.have_JegalRyang = true;
             lobby->Cal_New_Character_Show();
             break;
         case Reward::DoubleExp:
-            show(reward, "Get double experience");
+            show(reward, caption("Get double experience"));
             pref::double_exp.write(world().prefs(), true);
             break;
     }
     return reward;
+}
+
+std::string RewardAfterWatchAdsCtrl::caption(std::string_view term) {
+    return std::string(captions::text(term, lobbyLanguage(world())));
+}
+
+std::string RewardAfterWatchAdsCtrl::name(std::string_view heroId) {
+    return std::string(HeroRoster::displayName(heroId, lobbyLanguage(world())));
 }
 
 void RewardAfterWatchAdsCtrl::show(Reward reward, const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Behaviour.h"
@@ -55,6 +56,9 @@ public:
 
 private:
     void show(Reward reward, const std::string& name);
+    // A caption and a hero's name in the current language.
+    std::string caption(std::string_view term);
+    std::string name(std::string_view heroId);
     // Adds to a stored count, read with 0 and written back at once; returns the new count.
     int32_t addCount(std::string_view key, int32_t n);
 };

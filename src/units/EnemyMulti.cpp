@@ -4,6 +4,7 @@
 #include <string>
 
 #include "battle/Attack.h"
+#include "battle/BattleText.h"
 #include "battle/GameManager.h"
 #include "battle/UIManager.h"
 #include "data/PrefKeys.h"
@@ -73,7 +74,7 @@ void EnemyMulti::onEnable() {
             gm->wantedMoney = static_cast<int32_t>(m * static_cast<float>(gm->wantedMoney));
             if (hv::GameObject* wanted = world().findWithTag(tag::Wanted))
                 if (auto* text = wanted->getComponent<hv::Text>())
-                    text->setText("Wanted: " + std::to_string(gm->wantedMoney));
+                    text->setText(caption(world(), "Wanted: ") + std::to_string(gm->wantedMoney));
         }
         startingHealth = m * startingHealth;
         setHealth(startingHealth);

@@ -10,6 +10,7 @@
 
 #include "app/GameTypes.h"
 #include "data/PrefKeys.h"
+#include "game/GameProduct.h"
 #include "game/GameTypes.h"
 #include "platform/core/World.h"
 #include "rules/GameNames.h"
@@ -20,7 +21,8 @@ struct ClientTestWorld {
     std::filesystem::path dir;
     std::unique_ptr<World> world;
 
-    explicit ClientTestWorld(const std::string& name) {
+    // `systemLanguage` is the device's, which the game's texts start in.
+    explicit ClientTestWorld(const std::string& name, const std::string& systemLanguage = "English") {
         dir =
             std::filesystem::temp_directory_path() / ("hv-client-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
@@ -30,6 +32,8 @@ struct ClientTestWorld {
         cfg.assetsDir = std::filesystem::path(HALVICOR_SOURCE_DIR) / "assets";
         cfg.seed = 7;
         cfg.echoLog = false;
+        cfg.systemLanguage = systemLanguage;
+        cfg.product = game::gameProduct();
         world = app::makeWorldFactory(game::gameRegistry())(cfg);
     }
     ~ClientTestWorld() {

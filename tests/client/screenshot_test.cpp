@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ClientTestWorld.h"
 #include "SceneSprites.h"
+#include "battle/GameManager.h"
 #include "client/OffscreenRenderer.h"
 #include "client/UiActions.h"
+#include "feedback/LoadingSpinner.h"
 #include "feedback/TutorialTexts.h"
 #include "platform/core/World.h"
 #include "platform/input/Joystick.h"
@@ -36,6 +40,17 @@ const std::filesystem::path kFixtures = std::filesystem::path(HALVICOR_SOURCE_DI
 constexpr int kChannelTolerance = 8;
 constexpr double kOutlierShare = 0.002;
 
+// Where a run writes the frames it compared: under the build tree, in a folder of this run's own, so
+// two runs at once never overwrite each other's pictures.
+std::filesystem::path actualFolder() {
+    static const std::filesystem::path folder = [] {
+        auto f = std::filesystem::path(HALVICOR_TEST_OUTPUT) / ("screenshots-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
 bool updating() {
     const char* u = std::getenv("HALVICOR_UPDATE_REFERENCES");
     return u && *u && std::string(u) != "0";
@@ -51,6 +66,8 @@ protected:
     static void TearDownTestSuite() {
         delete renderer;
         renderer = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove(actualFolder(), ignored);  // only when empty: every frame matched
     }
     void SetUp() override { ASSERT_TRUE(renderer) << "no offscreen OpenGL 3.3: " << creationError; }
 
@@ -63,12 +80,12 @@ protected:
             std::ofstream(kReferences / "renderer.txt") << renderer->rendererString() << "\n";
             return;
         }
-        const auto actualPath = std::filesystem::temp_directory_path() / ("halvicor-" + name + "-actual.png");
+        const auto actualPath = actualFolder() / (name + "-actual.png");
         ASSERT_TRUE(writePng(actualPath, got, error)) << error;
         RgbaImage want;
-        ASSERT_TRUE(readPng(refPath, want, error)) << error;
-        ASSERT_EQ(want.width, got.width);
-        ASSERT_EQ(want.height, got.height);
+        ASSERT_TRUE(readPng(refPath, want, error)) << error << "; this frame is in " << actualPath;
+        ASSERT_EQ(want.width, got.width) << "this frame is in " << actualPath;
+        ASSERT_EQ(want.height, got.height) << "this frame is in " << actualPath;
         size_t outliers = 0;
         int worst = 0;
         for (size_t i = 0; i < got.pixels.size(); i += 4) {
@@ -81,6 +98,8 @@ protected:
         const double share = static_cast<double>(outliers) / static_cast<double>(got.pixels.size() / 4);
         EXPECT_LE(share, kOutlierShare) << name << ": " << outliers << " pixels differ (worst by " << worst
                                         << "); this frame is in " << actualPath << ". " << mesaNote();
+        // Only the frames that differ are kept to look at.
+        if (share <= kOutlierShare) std::filesystem::remove(actualPath);
     }
     static std::string mesaNote() {
         std::ifstream in(kReferences / "renderer.txt");
@@ -132,6 +151,58 @@ TEST_F(Screenshot, BattleFrameWithTheCommanderWalking) {
     for (int i = 0; i < 40; ++i)
         t.world->tick(1.0f / 60);
     compare(renderer->capture(*t.world, 640, 360), "walking");
+}
+
+// A battle on a Korean device: the result popup's title, labels and buttons are the screen's own
+// captions, drawn in Korean.
+TEST_F(Screenshot, VictoryPopupInKorean) {
+    test::ClientTestWorld t("victory-korean", "Korean");
+    ASSERT_TRUE(t.battle(1, "GaunYu"));
+    t.world->tick(1.0f / 60);
+    GameObject* close = findPath(*t.world, "Canvas/Mission/Close");
+    ASSERT_TRUE(close);
+    ASSERT_TRUE(pressControl(*close));
+    // The story message that follows the mission panel, read to its end and closed.
+    for (int i = 0; i < 600; ++i)
+        t.world->tick(1.0f / 60);
+    GameObject* next = findPath(*t.world, "Canvas/MessageText/Next");
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(pressControl(*next));
+    auto gm = game::GameManager::instance(*t.world);
+    ASSERT_TRUE(gm);
+    gm->Win_VictoryDisplyed(true);
+    for (int i = 0; i < 150; ++i)
+        t.world->tick(1.0f / 60);
+    GameObject* popup = findPath(*t.world, "Canvas/WinPopup");
+    ASSERT_TRUE(popup && popup->activeSelf());
+    GameObject* title = findPath(*t.world, "Canvas/WinPopup/Title");
+    ASSERT_TRUE(title && title->getComponent<Text>());
+    EXPECT_EQ(title->getComponent<Text>()->text(), "승리");
+    compare(renderer->capture(*t.world, 640, 360), "victory_korean");
+}
+
+// The loading circle turns with the world's clock: frames a tenth of a second apart differ, and the
+// same moment on a second device looks the same.
+TEST_F(Screenshot, LoadingCircleTurnsWithTheClock) {
+    auto frameAt = [&](const std::string& name, int ticks) {
+        test::ClientTestWorld t(name);
+        World& w = *t.world;
+        GameObject* canvas = w.createObject("Canvas");
+        canvas->addComponent<RectTransform>()->setSizeDelta({1920, 1080});
+        canvas->addComponent<Canvas>();
+        GameObject* circle = w.createObject("LoadingCircle", canvas);
+        circle->addComponent<RectTransform>()->setSizeDelta({600, 600});
+        circle->addComponent<Image>()->setSprite("loading_circle");
+        circle->addComponent<game::LoadingSpinner>();
+        for (int i = 0; i < ticks; ++i)
+            w.tick(1.0f / 60);
+        return renderer->capture(w, 320, 180);
+    };
+    const RgbaImage early = frameAt("spin-a", 1);
+    const RgbaImage later = frameAt("spin-b", 7);
+    const RgbaImage again = frameAt("spin-c", 1);
+    EXPECT_NE(early.pixels, later.pixels) << "the circle did not turn";
+    EXPECT_EQ(early.pixels, again.pixels) << "the same moment looked different";
 }
 
 TEST_F(Screenshot, WidgetsInEveryLook) {

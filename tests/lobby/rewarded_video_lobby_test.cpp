@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/PrefKeys.h"
+#include "game/GameProduct.h"
 #include "game/GameTypes.h"
 #include "lobby/LobbyManager.h"
 #include "lobby/RewardAfterWatchAdsCtrl.h"
@@ -90,7 +91,7 @@ private:
 };
 
 struct LobbyVideos : hv::test::Devices {
-    hv::World& device = addDevice(gameRegistry(), "A", HALVICOR_TEST_FIXTURES);
+    hv::World& device = addDevice(gameRegistry(), "A", HALVICOR_TEST_FIXTURES, gameProduct());
     CheckedVideos* videos = nullptr;
     LobbyManager* lobby = nullptr;
     hv::Button* watch = nullptr;
@@ -140,7 +141,8 @@ TEST_F(LobbyVideos, EventsFromTheServiceThreadOnlySetFlagsAndThePerFrameStepDoes
     ASSERT_TRUE(videos->inner.playing());
     play(hv::VideoClip::kLength);
     EXPECT_TRUE(lobby->gameData.have_ZhoWoon);
-    EXPECT_EQ(rewardCtrl->descText->text(), "New character_조운");
+    // The hero is named as the player's language writes it: its id in English.
+    EXPECT_EQ(rewardCtrl->descText->text(), "New character_ZhoWoon");
     frames(2);  // the next video loads
     const auto calls = videos->calls();
     // Loaded, earned, closed, and the next video's loaded.
@@ -185,9 +187,32 @@ TEST_F(LobbyVideos, TwoPaidVideosInOneVisitDrawTwoRewards) {
         lobby->ShowAfterAds_GetItem(false);
     }
     ASSERT_EQ(rewards.size(), 2u);
-    EXPECT_EQ(rewards[0], "New character_조운");
-    EXPECT_NE(rewards[1], "New character_조운");
+    EXPECT_EQ(rewards[0], "New character_ZhoWoon");
+    EXPECT_NE(rewards[1], "New character_ZhoWoon");
     EXPECT_FALSE(rewards[1].empty());
+}
+
+// The reward's name follows the language chosen in the lobby, the hero's name included.
+TEST_F(LobbyVideos, TheRewardIsNamedInThePlayersLanguage) {
+    struct Case {
+        const char* language;
+        bool haveZhoWoon;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Korean", false, "새 영웅: 조운"},
+        {"Japanese", false, "新武将：趙雲"},
+        {"Arabic", false, "بطل جديد: ZhoWoon"},
+        {"Korean", true, "경험치 2배"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(hv::Services::of(device)->localization().setCurrentLanguage(c.language));
+        lobby->gameData.have_ZhoWoon = c.haveZhoWoon;
+        lobby->gameData.have_JegalRyang = true;
+        rewardCtrl->grant(45, 1);
+        EXPECT_EQ(rewardCtrl->descText->text(), c.shown);
+    }
 }
 
 TEST_F(LobbyVideos, PressingWatchBeforeTheVideoHasLoadedDoesNothing) {
