@@ -144,7 +144,8 @@ def canvas():
                             button("Event", ui_call("Go_EventView")), button("Close", gm_call("Lose_PopUP_Close"))]),
         panel("LevelUp", [text("NewLevel")]),
         panel("PlayerOut"),
-        panel("ExitToHome", [button("Confirm", ui_call("Go_Home")),
+        # The confirmation says what it confirms.
+        panel("ExitToHome", [text("Question", "Leave the battle?"), button("Confirm", ui_call("Go_Home")),
                              button("Cancel", ui_call("SetActiveExitToHome", False))]),
         panel("Mission", [text("StageNo"), text("StageTitle"), text("StageDetail"),
                           button("Close", ui_call("CloseMissionUI"))]),
@@ -433,7 +434,8 @@ def user_info_panel():
     for item, _, _ in ITEM_BAR:
         fields["itemcount_" + item] = ref(f"Canvas/Item_{item}/Count", "Text")
     return {"name": "UserInfo", "active": False,
-            "components": [placed(*USER_INFO), {"type": "Image", "fields": {"color": PANEL}},
+            # Opaque, so the soldiers and the order's name under it do not show through its texts.
+            "components": [placed(*USER_INFO), {"type": "Image", "fields": {"color": PANEL[:3] + [1.0]}},
                            {"type": "MyInfoViewCtrl", "fields": fields}],
             "children": header + [items, detail, close]}
 
@@ -624,7 +626,7 @@ def scene(key):
 # little later, so they never stay over the play or the result popups; the popups and the mission
 # panel are opaque, so the banner under them does not show through.
 SELF_HIDING = ("Start", "StartSingle", "LevelUp", "InMyTeam")
-OPAQUE = ("WinPopup", "LosePopup", "Mission")
+OPAQUE = ("WinPopup", "LosePopup", "Mission", "ExitToHome")
 
 
 # The result popups say what they are at their top, and what each number is beside it.
@@ -955,7 +957,7 @@ LOCALISED_CAPTIONS = {
     "Level up!", "Exp.", "Win streak", "Gold", "Gems", "Home", "Ranking", "Store", "Event", "Close", "Restart",
     "Confirm", "Cancel", "Next", "OK", "Build", "Go", "Back", "Potion", "Arrows", "Bomb", "Repair", "Horn",
     "My info", "Level", "Hero", "Health", "Use this item now?", "Don't ask again", "Use", "Don't show again",
-    "Special stage", SPECIAL_STAGE_HELP,
+    "Special stage", SPECIAL_STAGE_HELP, "Leave the battle?",
 }
 
 

@@ -363,8 +363,9 @@ def stage_select():
         stages.append(obj(f"Stage{n}", (x, y, 160, 200), [], [
             button("Complete", (0, 0, 160, 200), start(), label=f"{n}", sprite="stage_complete", active=False),
             button("Default", (0, 0, 160, 200), start(), label=f"{n}", sprite="stage_default", active=False),
-            button("Lock", (0, 0, 160, 200), lm("Show_Stage_Lock_Select", n), label=f"{n}\nLOCKED",
-                   sprite="stage_lock"),
+            # The number and the word on two lines, the word in the player's language.
+            button("Lock", (0, 0, 160, 200), lm("Show_Stage_Lock_Select", n), sprite="stage_lock",
+                   children=[text("Label", (0, 20, 160, 40), f"{n}", 26), text("Locked", (0, -20, 160, 40), "LOCKED", 26)]),
         ]))
     base = "Canvas/StageSelect"
     ctrl = {"type": "StageSelectCtrl", "fields": {
@@ -881,7 +882,9 @@ def main_canvas():
         chat_popup(),
         settings_panel(),
         language_panel(),
+        # The panel offers nothing yet, and says so rather than stand empty.
         panel("FaceBookChoice", SMALL, [
+            text("Message", (0, 40, 700, 120), "Coming soon.", 30),
             button("Close", (340, 150, 80, 80), lm("ShowFacebookingWantYouSelectView", False), label="X")]),
         login_screen(),
         new_version_panel(),
@@ -916,6 +919,7 @@ LOCALISED_CAPTIONS = {
     "SPECIAL", "SPECIAL STAGE", "STAGE", "START", "Settings", "Shop", "Videos",
     "The friend search could not be sent. Try again later.", "UNLOCK", "UPDATE", "Unlock this hero?", "WATCH",
     "Watch a video for a reward?", "A new version is available.", "OK", "Ranking", "Don't show again",
+    "Coming soon.", SPECIAL_HOW_TO_PLAY,
 }
 
 

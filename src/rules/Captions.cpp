@@ -67,6 +67,9 @@ constexpr Caption kCaptions[] = {
     {{"Level", "Level", "Niveau", "레벨", "等级", "レベル", "Nível", "เลเวล", "Уровень", "Cấp", "المستوى"}},
     {{"Hero", "Held", "Héros", "영웅", "英雄", "武将", "Herói", "ฮีโร่", "Герой", "Anh hùng", "البطل"}},
     {{"Health", "Gezondheid", "Santé", "체력", "生命", "体力", "Vida", "พลังชีวิต", "Здоровье", "Máu", "الصحة"}},
+    {{"Leave the battle?", "Het gevecht verlaten?", "Quitter le combat ?", "전투를 그만두고 나갈까요?",
+      "离开战斗吗？", "戦いをやめて退出しますか？", "Sair da batalha?", "ออกจากการต่อสู้หรือไม่?", "Покинуть бой?",
+      "Rời trận đấu?", "هل تغادر المعركة؟"}},
     {{"Use this item now?", "Dit item nu gebruiken?", "Utiliser cet objet maintenant ?",
       "지금 이 아이템을 사용할까요?", "现在使用这个道具吗？", "このアイテムを今使いますか？",
       "Usar este item agora?", "ใช้ไอเทมนี้ตอนนี้หรือไม่?", "Использовать предмет сейчас?",
@@ -247,6 +250,8 @@ constexpr Caption kCaptions[] = {
       "Une nouvelle version est disponible.", "새 버전이 나왔습니다.", "有新版本可用。",
       "新しいバージョンがあります。", "Há uma nova versão disponível.", "มีเวอร์ชันใหม่แล้ว",
       "Доступна новая версия.", "Đã có phiên bản mới.", "يتوفر إصدار جديد."}},
+    {{"Coming soon.", "Binnenkort beschikbaar.", "Bientôt disponible.", "곧 만나요.", "敬请期待。",
+      "近日公開。", "Em breve.", "เร็ว ๆ นี้", "Скоро.", "Sắp ra mắt.", "قريبًا."}},
     // ---- the lobby's rewards ----
     {{"New character_", "Nieuwe held: ", "Nouveau héros : ", "새 영웅: ", "新英雄：", "新武将：",
       "Novo herói: ", "ฮีโร่ใหม่: ", "Новый герой: ", "Anh hùng mới: ", "بطل جديد: "}},

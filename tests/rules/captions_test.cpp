@@ -57,7 +57,7 @@ TEST(Captions, ChoosesByLanguageName) {
 }
 
 // The screens' scene files name their captions by term: each term must be in the table (or be a
-// hero id), and every fixed caption of the battle screen must follow the language.
+// hero id), and every fixed caption of the lobby and the battle screens must follow the language.
 struct SceneTexts {
     std::vector<std::string> unknownTerms;
     std::vector<std::string> fixedCaptions;
@@ -86,10 +86,14 @@ void walk(const nlohmann::json& o, const std::string& path, const std::string& i
         if (type == "Iteminfo")
             ownItem = fields.value("itemData", nlohmann::json::object()).value("name", "");
     }
-    // Symbols (the attack buttons' letters, the pause sign), the lobby items' names on their buttons
-    // and the texts the battle writes over at its start are not captions.
-    static const std::set<std::string> kNotCaptions = {"A", "B", "C", "II", "?", "Exp.0/200", "Wanted: 500"};
-    if (!localized && hasLetters(text) && !kNotCaptions.contains(text) && text != itemName)
+    // Symbols (the attack buttons' letters, the pause sign, the close buttons' cross), a name, the
+    // lobby items' names on their buttons, prices and the texts the screens write over at their start
+    // are not captions.
+    static const std::set<std::string> kNotCaptions = {
+        "A", "B", "C", "II", "?", "X", "1 vs 1", "Facebook", "999th", "Exp.0/200", "Wanted: 500"};
+    const bool price =
+        !text.empty() && text[0] >= '0' && text[0] <= '9' && (text.ends_with(" G") || text.ends_with(" GEM"));
+    if (!localized && hasLetters(text) && !kNotCaptions.contains(text) && text != itemName && !price)
         out.fixedCaptions.push_back(path + ": " + text);
     for (const auto& child : o.value("children", nlohmann::json::array()))
         walk(child, path + "/" + child.value("name", ""), ownItem.empty() ? itemName : ownItem, out);
@@ -104,21 +108,19 @@ SceneTexts textsOf(const std::filesystem::path& file) {
     return out;
 }
 
-TEST(Captions, BattleScreensFollowTheLanguage) {
+TEST(Captions, ScreensFollowTheLanguage) {
     const auto scenes = std::filesystem::path(HALVICOR_SOURCE_DIR) / "assets/scenes";
-    int battlefields = 0;
+    int screens = 0;
     for (const auto& entry : std::filesystem::directory_iterator(scenes)) {
         if (entry.path().extension() != ".json") continue;
-        const std::string name = entry.path().filename().string();
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(entry.path().filename().string());
         const SceneTexts texts = textsOf(entry.path());
         EXPECT_TRUE(texts.unknownTerms.empty())
             << "not in the table of captions: " << texts.unknownTerms.front();
-        if (!name.starts_with("battlefield_")) continue;
-        ++battlefields;
         EXPECT_TRUE(texts.fixedCaptions.empty()) << "English only: " << texts.fixedCaptions.front();
+        ++screens;
     }
-    EXPECT_EQ(battlefields, 12);
+    EXPECT_EQ(screens, 13) << "the lobby and the twelve battlefields";
 }
 
 }  // namespace
