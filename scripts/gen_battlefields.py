@@ -623,10 +623,11 @@ def scene(key):
 
 
 # Banners that announce a moment (the start, a level reached, a unit won over) hide themselves a
-# little later, so they never stay over the play or the result popups; the popups and the mission
-# panel are opaque, so the banner under them does not show through.
+# little later, so they never stay over the play or the result popups; the popups, the mission and
+# story panels and the exit confirmation are opaque, so the banner or the soldiers under them do not
+# show through their texts.
 SELF_HIDING = ("Start", "StartSingle", "LevelUp", "InMyTeam")
-OPAQUE = ("WinPopup", "LosePopup", "Mission", "ExitToHome")
+OPAQUE = ("WinPopup", "LosePopup", "Mission", "ExitToHome", "MessageText")
 
 
 # The result popups say what they are at their top, and what each number is beside it.
