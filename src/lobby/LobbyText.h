@@ -25,7 +25,7 @@ inline constexpr std::string_view ConnectingRoom = "Connecting Room...";
 inline constexpr std::string_view NoRoom = "No room to play, Make a New room...";
 inline constexpr std::string_view ConnectingPrivate = "Connecting to Private Room...";
 inline constexpr std::string_view InRoom = "Success in Room";
-// Said by a hero that has just become playable, after its id, in every language.
+// Said of a hero that has just become playable, after its name, in every language.
 inline constexpr std::string_view NewCharacterSuffix = "로(으로) 플레이 할수 있게 되었습니다.";
 // The locked stage panel's header, before the stage number (a caption in the player's language).
 inline constexpr std::string_view StageLabel = "STAGE";
