@@ -958,19 +958,26 @@ LOCALISED_CAPTIONS = {
     "Level up!", "Exp.", "Win streak", "Gold", "Gems", "Home", "Ranking", "Store", "Event", "Close", "Restart",
     "Confirm", "Cancel", "Next", "OK", "Build", "Go", "Back", "Potion", "Arrows", "Bomb", "Repair", "Horn",
     "My info", "Level", "Hero", "Health", "Use this item now?", "Don't ask again", "Use", "Don't show again",
-    "Special stage", SPECIAL_STAGE_HELP, "Leave the battle?",
+    "Special stage", SPECIAL_STAGE_HELP, "Leave the battle?", "Barricade (300)", "Bomb in Wagon(500)",
+    "Special soldier (1000)",
 }
 
 
 def localised_captions(objects):
-    """Gives every text that shows one of the listed captions the component that keeps it in the
-    player's language."""
+    """Gives every text that shows one of the listed captions, and every drop-down whose options are
+    all listed, the component that keeps it in the player's language."""
     for o in objects:
         comps = o.get("components", [])
-        for c in comps:
-            if c["type"] == "Text" and c.get("fields", {}).get("text") in LOCALISED_CAPTIONS:
-                comps.append({"type": "LocalizedText", "fields": {"term": c["fields"]["text"]}})
-                break
+        if not any(c["type"] == "LocalizedText" for c in comps):
+            for c in comps:
+                fields = c.get("fields", {})
+                if c["type"] == "Text" and fields.get("text") in LOCALISED_CAPTIONS:
+                    comps.append({"type": "LocalizedText", "fields": {"term": fields["text"]}})
+                    break
+                options = fields.get("options", [])
+                if c["type"] == "Dropdown" and options and all(x in LOCALISED_CAPTIONS for x in options):
+                    comps.append({"type": "LocalizedText", "fields": {"options": list(options)}})
+                    break
         localised_captions(o.get("children", []))
     return objects
 

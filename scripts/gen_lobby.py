@@ -919,19 +919,24 @@ LOCALISED_CAPTIONS = {
     "SPECIAL", "SPECIAL STAGE", "STAGE", "START", "Settings", "Shop", "Videos",
     "The friend search could not be sent. Try again later.", "UNLOCK", "UPDATE", "Unlock this hero?", "WATCH",
     "Watch a video for a reward?", "A new version is available.", "OK", "Ranking", "Don't show again",
-    "Coming soon.", SPECIAL_HOW_TO_PLAY,
+    "Coming soon.", SPECIAL_HOW_TO_PLAY, *WAGER_OPTIONS,
 }
 
 
 def localised_captions(objects):
-    """Gives every text that shows one of the listed captions the component that keeps it in the
-    player's language."""
+    """Gives every text that shows one of the listed captions, and every drop-down whose options are
+    all listed, the component that keeps it in the player's language."""
     for o in objects:
         comps = o.get("components", [])
         if not any(c["type"] == "LocalizedText" for c in comps):
             for c in comps:
-                if c["type"] == "Text" and c.get("fields", {}).get("text") in LOCALISED_CAPTIONS:
-                    comps.append({"type": "LocalizedText", "fields": {"term": c["fields"]["text"]}})
+                fields = c.get("fields", {})
+                if c["type"] == "Text" and fields.get("text") in LOCALISED_CAPTIONS:
+                    comps.append({"type": "LocalizedText", "fields": {"term": fields["text"]}})
+                    break
+                options = fields.get("options", [])
+                if c["type"] == "Dropdown" and options and all(x in LOCALISED_CAPTIONS for x in options):
+                    comps.append({"type": "LocalizedText", "fields": {"options": list(options)}})
                     break
         localised_captions(o.get("children", []))
     return objects

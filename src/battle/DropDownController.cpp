@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/BattleText.h"
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 #include "platform/ui/Canvas.h"
@@ -60,7 +61,10 @@ void DropDownController::EnableOption(std::string label, bool enable) {
     int32_t index = -1;
     if (_dropdown) {
         const auto& options = _dropdown->options;
-        const auto it = std::find(options.begin(), options.end(), label);
+        auto it = std::find(options.begin(), options.end(), label);
+        // The labels follow the player's language; a label may be named by its English text.
+        if (it == options.end())
+            it = std::find(options.begin(), options.end(), captions::text(label, currentLanguage(world())));
         if (it != options.end()) index = static_cast<int32_t>(it - options.begin());
     }
     EnableOption(index, enable);

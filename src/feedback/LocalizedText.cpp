@@ -4,6 +4,7 @@
 #include "platform/core/World.h"
 #include "platform/reflect/Registry.h"
 #include "platform/services/Services.h"
+#include "platform/ui/Dropdown.h"
 #include "platform/ui/Text.h"
 #include "rules/Captions.h"
 
@@ -30,14 +31,22 @@ void LocalizedText::update() {
 
 void LocalizedText::Refresh() {
     const std::string_view language = languageOf(world());
-    if (auto* text = gameObject().getComponent<hv::Text>())
+    if (auto* text = gameObject().getComponent<hv::Text>(); text && !term.empty())
         text->setText(std::string(captions::text(term, language)));
+    if (auto* dropdown = gameObject().getComponent<hv::Dropdown>(); dropdown && !options.empty()) {
+        dropdown->options.clear();
+        for (const std::string& label : options)
+            dropdown->options.emplace_back(captions::text(label, language));
+        dropdown->refreshShownValue();
+    }
     shownLanguage_ = language;
     shown_ = true;
 }
 
 void LocalizedText::reflect(hv::ClassBuilder<LocalizedText>& c) {
-    c.field("term", &LocalizedText::term).method("Refresh", &LocalizedText::Refresh);
+    c.field("term", &LocalizedText::term)
+        .field("options", &LocalizedText::options)
+        .method("Refresh", &LocalizedText::Refresh);
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -78,9 +79,12 @@ void walk(const nlohmann::json& o, const std::string& path, const std::string& i
         const std::string type = c.value("type", "");
         if (type == "LocalizedText") {
             localized = true;
-            const std::string term = fields.value("term", "");
-            if (!captions::find(term) && !HeroRoster::find(term))
-                out.unknownTerms.push_back(path + ": " + term);
+            // A text's term, or a drop-down's options.
+            std::vector<std::string> terms = fields.value("options", std::vector<std::string>{});
+            if (fields.contains("term") || terms.empty()) terms.push_back(fields.value("term", ""));
+            for (const std::string& term : terms)
+                if (!captions::find(term) && !HeroRoster::find(term))
+                    out.unknownTerms.push_back(path + ": " + term);
         }
         if (type == "Text") text = fields.value("text", "");
         if (type == "Iteminfo")
