@@ -18,6 +18,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -65,7 +66,11 @@ using namespace hv;
 
 // Each load gets a fresh server sized for it (as --max-peers sizes halvicor-server), the relay and the
 // echo alike: ENet passes over every peer slot, used or not, several times per wake-up.
+// --max-peers=N gives every load a server of N slots instead, as one halvicor-server started with
+// --max-peers N serves whatever is connected.
+std::size_t gMaxPeers = 0;
 std::size_t peersFor(int connections) {
+    if (gMaxPeers > 0) return std::max<std::size_t>(gMaxPeers, static_cast<std::size_t>(connections));
     return std::min<std::size_t>(4095, static_cast<std::size_t>(connections) + 64);
 }
 
@@ -79,6 +84,55 @@ double threadCpu() {
 }
 void nameThread(const std::string& name) {
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
+// --pin: the server thread runs on one CPU only and each generator thread on one of the others, so
+// that the server does not share its core with the load (nor migrate), and its CPU time is its own.
+struct Pinning {
+    bool on = false;
+    std::vector<int> cpus;  // the CPUs this process may use, the server's first
+    int server() const { return cpus.empty() ? -1 : cpus.front(); }
+    // Generator g's CPU: the others in turn (the server's own only when there is no other).
+    int generator(int g) const {
+        if (cpus.size() < 2) return server();
+        return cpus[1 + static_cast<std::size_t>(g) % (cpus.size() - 1)];
+    }
+};
+Pinning gPin;
+
+void pinThread(int cpu) {
+    if (!gPin.on || cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0)
+        std::fprintf(stderr, "server_bench: cannot pin a thread to CPU %d\n", cpu);
+}
+
+// The CPUs the process may use, with `first` (when allowed; else the highest) at the front.
+std::vector<int> allowedCpus(int first) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int c = CPU_SETSIZE - 1; c >= 0; --c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    const auto it = std::find(cpus.begin(), cpus.end(), first);
+    if (it != cpus.end()) std::rotate(cpus.begin(), it, it + 1);
+    return cpus;
+}
+
+// The machine's load average over the last minute and the number of CPUs, for the report.
+std::string machineLoad() {
+    double one = -1, five = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf %lf", &one, &five) != 2) one = five = -1;
+        std::fclose(f);
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "load average %.2f (1 min), %.2f (5 min) on %ld CPUs", one, five,
+                  sysconf(_SC_NPROCESSORS_ONLN));
+    return text;
 }
 
 // A server on its own thread that publishes the CPU time it has used.
@@ -105,6 +159,7 @@ struct ServerThread {
              std::function<void()> close) {
         thread = std::thread([=, this] {
             nameThread(name);
+            pinThread(gPin.server());
             tid.store(gettid());
             tCounting = true;
             port.store(open());
@@ -324,45 +379,90 @@ ViewId calledView() {
     return gObjects > 0 ? firstViewIdOf(1) + gObjects - 1 : 1;
 }
 
-// The message of the load: a remote call with a sequence number, as the game's calls are.
+// What each room sends in the paced loads.
+//   uniform: each player one remote call every 50 ms (20 Hz);
+//   game: what the two devices of an online battle of 20 soldiers send (bench/online_traffic_bench):
+//     the master every 100 ms 27 state streams (its soldiers, commander, spawner and battle
+//     controller, 60 bytes each on the wire) and 4 remote calls (ApplyUpdatedHealth and RestoreHealth
+//     of two healed soldiers), the guest every 100 ms one state stream (its commander, 76 bytes).
+//     Each message goes in a datagram of its own, as the game's network client flushes each send.
+enum class Traffic { Uniform, Game };
+Traffic gTraffic = Traffic::Uniform;
+struct Sends {
+    int streams = 0;
+    int calls = 0;
+};
+constexpr double kGamePeriod = 0.1;
+constexpr Sends kGameMaster{27, 4}, kGameGuest{1, 0};
+double periodOf(Traffic t) {
+    return t == Traffic::Game ? kGamePeriod : 0.05;
+}
+// What player `side` (0 the master, 1 the guest) of a room sends each period.
+Sends sendsOf(Traffic t, int side) {
+    if (t == Traffic::Uniform) return {0, 1};
+    return side == 0 ? kGameMaster : kGameGuest;
+}
+int objectsOf(int side) {
+    if (gTraffic == Traffic::Game) return sendsOf(gTraffic, side).streams;
+    return side == 0 ? gObjects : 0;
+}
+ViewId streamedView(int side, int n) {
+    return firstViewIdOf(side + 1) + n;
+}
+
+// The messages of the load, each with a sequence number of its sender, as the game's are.
 std::string callBytes(int32_t seq, ViewId view = 1) {
     return net::encode(
         net::Rpc{view, RpcTarget::Others, "ApplyUpdatedHealth", {Value(seq), Value(80.0f), Value(false)}});
 }
+// A state stream of the size of a soldier's (the guest's commander's is its size, 76 bytes, with the
+// padding of a longer stream).
+std::string streamBytes(int32_t seq, ViewId view, bool commander) {
+    std::vector<Value> values{Value(seq), Value(Vec3{12.5f, 0, -3.25f}), Value(90.0f), Value(3.5f)};
+    if (commander) values.insert(values.end(), {Value(100.0f), Value(100.0f), Value(1200), Value(3)});
+    return net::encode(net::Stream{view, std::move(values)});
+}
 
-// The master of each room (peer 2k) spawns gObjects soldiers; true once every guest has seen them.
+// Each player of each room (peers 2k and 2k+1) spawns its objects; true once the other has seen them.
 bool spawnObjects(Generator& g, int rooms) {
-    if (gObjects == 0) return true;
+    const long expected = static_cast<long>(rooms) * (objectsOf(0) + objectsOf(1));
+    if (expected == 0) return true;
     for (int k = 0; k < rooms; ++k) {
-        for (int n = 0; n < gObjects; ++n)
-            g.send(2 * k, net::encode(net::Instantiate{firstViewIdOf(1) + n, "Soldier", {}, {}, {Value(n)}}));
+        for (int side = 0; side < 2; ++side)
+            for (int n = 0; n < objectsOf(side); ++n)
+                g.send(2 * k + side,
+                       net::encode(net::Instantiate{streamedView(side, n), "Soldier", {}, {}, {Value(n)}}));
         enet_host_flush(g.host);
     }
     long seen = 0;
     const double end = now() + 20;
-    while (seen < static_cast<long>(rooms) * gObjects && now() < end) {
+    while (seen < expected && now() < end) {
         g.service([&](int, std::string_view bytes) {
             const net::DecodeResult r = net::decode(bytes);
             if (r && std::holds_alternative<net::Spawned>(r.message)) ++seen;
         });
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return seen == static_cast<long>(rooms) * gObjects;
+    return seen == expected;
 }
 int32_t seqOf(std::string_view bytes, bool relayed) {
     const net::DecodeResult r = net::decode(bytes);
     if (!r) return -1;
+    const std::vector<Value>* values = nullptr;
     if (relayed) {
-        if (auto* c = std::get_if<net::RemoteCalled>(&r.message)) return c->call.args[0].asInt();
-    } else if (auto* c = std::get_if<net::Rpc>(&r.message)) {
-        return c->args[0].asInt();
+        if (auto* c = std::get_if<net::RemoteCalled>(&r.message)) values = &c->call.args;
+        if (auto* p = std::get_if<net::Streamed>(&r.message)) values = &p->packet.values;
+    } else {
+        if (auto* c = std::get_if<net::Rpc>(&r.message)) values = &c->args;
+        if (auto* p = std::get_if<net::Stream>(&r.message)) values = &p->values;
     }
-    return -1;
+    return values && !values->empty() && (*values)[0].is(ValueType::Int) ? (*values)[0].asInt() : -1;
 }
 
 // What one generator thread did in a measured phase.
 struct Share {
     bool ready = false;
+    long sent = 0;
     long delivered = 0;
     std::vector<double> latencyUs;
     double cpu = 0;  // the generator thread's own CPU time over the phase
@@ -384,6 +484,12 @@ struct Window {
         long n = 0;
         for (const Share& s : shares)
             n += s.delivered;
+        return n;
+    }
+    long sent() const {
+        long n = 0;
+        for (const Share& s : shares)
+            n += s.sent;
         return n;
     }
     double busiestGenerator() const {
@@ -408,6 +514,7 @@ Window onGenerators(int generators, ServerThread& server, double window, Setup&&
     for (int g = 0; g < generators; ++g)
         threads.emplace_back([&, g] {
             nameThread("load-" + std::to_string(g));
+            pinThread(gPin.generator(g));
             Share& share = out.shares[static_cast<std::size_t>(g)];
             setup(g, share);
             sync.arrive_and_wait();  // set up
@@ -503,6 +610,7 @@ struct Paced {
     double serverWaiting = 0;  // share of the window the server spent waiting for a CPU
     double wakeupsPerSecond = 0;
     double p50 = 0, p99 = 0;
+    long sent = 0;
     long delivered = 0;
     int64_t bytesPerRoom = 0;
     long long drops = 0;
@@ -531,18 +639,36 @@ Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seco
             std::vector<std::vector<double>> sentAt(count);
             std::vector<double> nextAt(count);
             std::vector<int32_t> ticks(count, 0);
+            const double period = periodOf(gTraffic);
             for (std::size_t k = 0; k < count; ++k)
-                nextAt[k] = start + 0.05 * static_cast<double>(2 * firstRoom + static_cast<int>(k)) / senders;
-            const int lastTick = static_cast<int>(seconds * 20);
+                nextAt[k] =
+                    start + period * static_cast<double>(2 * firstRoom + static_cast<int>(k)) / senders;
+            const int lastTick = static_cast<int>(seconds / period);
             const double end = start + seconds;
             while (now() < end + 0.5) {
                 const double t0 = now();
                 bool sent = false;
                 for (std::size_t k = 0; k < count; ++k) {
                     if (ticks[k] >= lastTick || t0 < nextAt[k]) continue;
-                    sentAt[k].push_back(now());
-                    gen.send(static_cast<int>(k), callBytes(ticks[k]++, calledView()));
-                    nextAt[k] += 0.05;
+                    const int side = static_cast<int>(k % 2);
+                    const Sends sends = sendsOf(gTraffic, side);
+                    auto& times = sentAt[k];
+                    for (int n = 0; n < sends.streams; ++n) {
+                        const auto seq = static_cast<int32_t>(times.size());
+                        times.push_back(now());
+                        gen.send(static_cast<int>(k), streamBytes(seq, streamedView(side, n), side == 1),
+                                 false);
+                    }
+                    for (int n = 0; n < sends.calls; ++n) {
+                        const auto seq = static_cast<int32_t>(times.size());
+                        times.push_back(now());
+                        gen.send(
+                            static_cast<int>(k),
+                            callBytes(seq, gTraffic == Traffic::Game ? streamedView(0, 0) : calledView()));
+                    }
+                    share.sent += sends.streams + sends.calls;
+                    ++ticks[k];
+                    nextAt[k] += period;
                     sent = true;
                 }
                 if (sent) enet_host_flush(gen.host);
@@ -570,6 +696,7 @@ Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seco
         latency.insert(latency.end(), s.latencyUs.begin(), s.latencyUs.end());
     out.p50 = percentile(latency, 0.50);
     out.p99 = percentile(latency, 0.99);
+    out.sent = w.sent();
     out.delivered = w.delivered();
     out.bytesPerRoom = w.setupBytes / rooms;
     out.drops = w.drops;
@@ -580,6 +707,9 @@ struct Run {
     Throughput saturated;
     std::vector<Paced> loads;
 };
+
+// Off with --paced-only (to profile the paced loads alone).
+bool gSaturate = true;
 
 Run measure(bool relayed, int generators, const std::vector<int>& loads) {
     constexpr int kRooms = 16, kPerSender = 10000;
@@ -597,8 +727,10 @@ Run measure(bool relayed, int generators, const std::vector<int>& loads) {
         thread.join();
     };
     Run run;
-    onServer(peersFor(2 * kRooms),
-             [&](ServerThread& t) { run.saturated = saturate(t, generators, kRooms, relayed, kPerSender); });
+    if (gSaturate)
+        onServer(peersFor(2 * kRooms), [&](ServerThread& t) {
+            run.saturated = saturate(t, generators, kRooms, relayed, kPerSender);
+        });
     for (int rooms : loads)
         onServer(peersFor(2 * rooms), [&](ServerThread& t) {
             run.loads.push_back(pace(t, generators, rooms, relayed, kPacedSeconds));
@@ -611,57 +743,95 @@ Run measure(bool relayed, int generators, const std::vector<int>& loads) {
 int main(int argc, char** argv) {
     std::vector<int> loads;
     int generators = 4;
+    bool runEcho = true, runRelay = true;
+    int pinCpu = -1;
     // Options of the benchmark runner (--benchmark_...) are not this program's.
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] >= '0' && argv[i][0] <= '9') loads.push_back(std::clamp(std::atoi(argv[i]), 1, 2000));
-        if (std::strcmp(argv[i], "--server-bandwidth") == 0) gServerBandwidth = true;
-        if (std::strncmp(argv[i], "--objects=", 10) == 0)
-            gObjects = std::clamp(std::atoi(argv[i] + 10), 0, 1000);
-        if (std::strncmp(argv[i], "--generators=", 13) == 0)
-            generators = std::clamp(std::atoi(argv[i] + 13), 1, 16);
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string_view name) { return std::atoi(argv[i] + name.size()); };
+        if (arg[0] >= '0' && arg[0] <= '9') loads.push_back(std::clamp(std::atoi(argv[i]), 1, 2000));
+        if (arg == "--server-bandwidth") gServerBandwidth = true;
+        if (arg.starts_with("--objects=")) gObjects = std::clamp(value("--objects="), 0, 1000);
+        if (arg.starts_with("--generators=")) generators = std::clamp(value("--generators="), 1, 16);
+        if (arg.starts_with("--max-peers="))
+            gMaxPeers = static_cast<std::size_t>(std::clamp(value("--max-peers="), 1, 4095));
+        if (arg == "--pin") gPin.on = true;
+        if (arg.starts_with("--pin="))
+            gPin.on = true, pinCpu = std::clamp(value("--pin="), 0, CPU_SETSIZE - 1);
+        if (arg == "--only=relay") runEcho = false;
+        if (arg == "--only=echo") runRelay = false;
+        if (arg == "--traffic=game") gTraffic = Traffic::Game;
+        if (arg == "--paced-only") gSaturate = false;
     }
-    if (loads.empty()) loads = {500, 2000};
+    if (loads.empty())
+        loads = gTraffic == Traffic::Game ? std::vector<int>{100, 250} : std::vector<int>{500, 2000};
     if (!net::transportReady()) return 1;
+    if (gPin.on) gPin.cpus = allowedCpus(pinCpu);
 
-    const Run echo = measure(false, generators, loads);
-    const Run ours = measure(true, generators, loads);
-    const bool ok = echo.saturated.perSecond > 0 && ours.saturated.perSecond > 0 &&
-                    std::all_of(echo.loads.begin(), echo.loads.end(), [](const Paced& p) { return p.ok; }) &&
-                    std::all_of(ours.loads.begin(), ours.loads.end(), [](const Paced& p) { return p.ok; });
-    if (!ok) return std::fprintf(stderr, "server_bench: a load could not be set up\n"), 1;
+    const std::string loadBefore = machineLoad();
+    const Run echo = runEcho ? measure(false, generators, loads) : Run{};
+    const Run ours = runRelay ? measure(true, generators, loads) : Run{};
+    auto done = [&](const Run& r, bool ran) {
+        return !ran || ((!gSaturate || r.saturated.perSecond > 0) &&
+                        std::all_of(r.loads.begin(), r.loads.end(), [](const Paced& p) { return p.ok; }));
+    };
+    if (!done(echo, runEcho) || !done(ours, runRelay))
+        return std::fprintf(stderr, "server_bench: a load could not be set up\n"), 1;
 
-    std::printf(
-        "relayed messages, saturated (16 rooms of two, both sending, window 32, %d generator threads):\n",
-        generators);
-    std::printf(
-        "  bare ENet echo   %9.0f per second of server CPU   (%8.0f per second; busiest generator %.2f)\n",
-        echo.saturated.perServerSecond, echo.saturated.perSecond, echo.saturated.busiestGenerator);
-    std::printf(
-        "  halvicor-server  %9.0f per second of server CPU   (%8.0f per second; busiest generator %.2f)\n",
-        ours.saturated.perServerSecond, ours.saturated.perSecond, ours.saturated.busiestGenerator);
-    std::printf("  per server core against the echo: %.2f\n",
-                ours.saturated.perServerSecond / std::max(1.0, echo.saturated.perServerSecond));
-    for (std::size_t i = 0; i < loads.size(); ++i) {
-        const Paced& e = echo.loads[i];
-        const Paced& o = ours.loads[i];
-        std::printf("%d two-player rooms, each player one call at 20 Hz, 3 s:\n", loads[i]);
-        for (const auto& [name, p] : {std::pair{"bare ENet echo ", &e}, std::pair{"halvicor-server", &o}})
-            std::printf(
-                "  %s  %.3f of a core (waited for one %.0f%% of the time, %.0f wake-ups/s), %ld delivered, "
-                "latency p50 %.0f us p99 %.0f us (busiest generator %.2f; %lld datagrams lost to full "
-                "buffers)\n",
-                name, p->serverUtilisation, 100 * p->serverWaiting, p->wakeupsPerSecond, p->delivered, p->p50,
-                p->p99, p->busiestGenerator, p->drops);
+    std::printf("machine: %s at the start, %s at the end\n", loadBefore.c_str(), machineLoad().c_str());
+    if (gPin.on)
+        std::printf("pinned: the server thread on CPU %d, the %d generator threads on the others\n",
+                    gPin.server(), generators);
+    if (gSaturate) {
         std::printf(
-            "  rooms per server core: %.0f (echo: %.0f connection pairs); added latency p50 %+.0f us, "
-            "p99 %+.0f us\n",
-            loads[i] / std::max(1e-6, o.serverUtilisation), loads[i] / std::max(1e-6, e.serverUtilisation),
-            o.p50 - e.p50, o.p99 - e.p99);
+            "relayed messages, saturated (16 rooms of two, both sending, window 32, %d generator threads):\n",
+            generators);
+        if (runEcho)
+            std::printf(
+                "  bare ENet echo   %9.0f per second of server CPU   (%8.0f per second; busiest generator "
+                "%.2f)\n",
+                echo.saturated.perServerSecond, echo.saturated.perSecond, echo.saturated.busiestGenerator);
+        if (runRelay)
+            std::printf(
+                "  halvicor-server  %9.0f per second of server CPU   (%8.0f per second; busiest generator "
+                "%.2f)\n",
+                ours.saturated.perServerSecond, ours.saturated.perSecond, ours.saturated.busiestGenerator);
+        if (runEcho && runRelay)
+            std::printf("  per server core against the echo: %.2f\n",
+                        ours.saturated.perServerSecond / std::max(1.0, echo.saturated.perServerSecond));
     }
-    std::printf(
-        "memory per room on the server heap (two seats, hub room, %d objects): %lld bytes, plus ENet's\n"
-        "  preallocated state of two peers (%zu bytes each, with its channels)\n",
-        gObjects, static_cast<long long>(ours.loads.front().bytesPerRoom),
-        sizeof(ENetPeer) + 2 * sizeof(ENetChannel));
+    const char* traffic = gTraffic == Traffic::Game
+                              ? "the traffic of an online battle of 20 soldiers (the master 27 streams and 4 "
+                                "calls, the guest 1 stream, every 100 ms)"
+                              : "each player one call at 20 Hz";
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+        std::printf("%d two-player rooms, %s, 3 s:\n", loads[i], traffic);
+        std::vector<std::pair<const char*, const Paced*>> sides;
+        if (runEcho) sides.emplace_back("bare ENet echo ", &echo.loads[i]);
+        if (runRelay) sides.emplace_back("halvicor-server", &ours.loads[i]);
+        for (const auto& [name, p] : sides)
+            std::printf(
+                "  %s  %.3f of a core (waited for one %.0f%% of the time, %.0f wake-ups/s), %ld of %ld "
+                "delivered, latency p50 %.0f us p99 %.0f us (busiest generator %.2f; %lld datagrams lost to "
+                "full buffers)\n",
+                name, p->serverUtilisation, 100 * p->serverWaiting, p->wakeupsPerSecond, p->delivered,
+                p->sent, p->p50, p->p99, p->busiestGenerator, p->drops);
+        if (runRelay)
+            std::printf("  rooms per server core: %.0f",
+                        loads[i] / std::max(1e-6, ours.loads[i].serverUtilisation));
+        if (runEcho)
+            std::printf("%s%.0f connection pairs per core for the echo", runRelay ? "; " : "  ",
+                        loads[i] / std::max(1e-6, echo.loads[i].serverUtilisation));
+        if (runEcho && runRelay)
+            std::printf("; added latency p50 %+.0f us, p99 %+.0f us", ours.loads[i].p50 - echo.loads[i].p50,
+                        ours.loads[i].p99 - echo.loads[i].p99);
+        std::printf("\n");
+    }
+    if (runRelay)
+        std::printf(
+            "memory per room on the server heap (two seats, hub room, %d objects): %lld bytes, plus ENet's\n"
+            "  preallocated state of two peers (%zu bytes each, with its channels)\n",
+            objectsOf(0) + objectsOf(1), static_cast<long long>(ours.loads.front().bytesPerRoom),
+            sizeof(ENetPeer) + 2 * sizeof(ENetChannel));
     return 0;
 }
