@@ -4,16 +4,25 @@
 // load comes from several generator threads, each with its own ENet host and its share of the
 // connections, so that it does not queue behind one thread (their own use of a core is printed too).
 //   - relayed messages per second of server CPU, saturated (rooms whose players send within a window);
-//   - two-player rooms at 20 Hz per server core (rooms / the server thread's share of a core) at
-//     each load, with the latency at p50 and p99 (send to arrival at the other of the room; for the
-//     echo, back at the sender);
+//   - two-player rooms per server core (rooms / the server thread's share of a core) at each load,
+//     with the messages sent and delivered and the latency at p50 and p99 (send to arrival at the
+//     other of the room; for the echo, back at the sender);
+//   - with --idle, the server's CPU per call of its loop with the load's connections quiet;
 //   - memory per room on the server's heap.
 // Every loop is bounded in count and in time; everything is sent to 127.0.0.1 only.
-//   server_bench [ROOMS...] [--generators=N] [--server-bandwidth] [--objects=N]
-//     loads of 500 and 2000 rooms unless given (each at most 2000); 4 generator threads (at most 16);
+//   server_bench [ROOMS...] [--generators=N] [--server-bandwidth] [--objects=N] [--traffic=game]
+//                [--pin[=CPU]] [--max-peers=N] [--servers=N] [--only=relay|echo] [--paced-only] [--idle]
+//     loads of 500 and 2000 rooms unless given (100 and 250 with --traffic=game; each at most 2000
+//     per server); 4 generator threads (at most 16, a multiple of the servers);
 //     --server-bandwidth keeps halvicor-server's default bandwidth limits (unlimited otherwise, as the
 //     echo's), to see whether they bound the load; --objects=N has the master of each paced room
-//     spawn N soldiers first (at most 1000), the calls going to the last of them.
+//     spawn N soldiers first (at most 1000), the calls going to the last of them;
+//     --traffic=game sends what the devices of an online battle send (gTraffic) instead of one call
+//     per player at 20 Hz; --pin runs each server thread on a CPU of its own (CPU, else the highest)
+//     and the generators on the others; --max-peers=N gives each server N peer slots instead of the
+//     load's connections and 64; --servers=N runs N servers side by side, each with its share of
+//     the rooms (as one server process with a host per core would); --only and --paced-only leave
+//     the other server or the saturated run out, to profile one.
 #include <enet/enet.h>
 #include <malloc.h>
 #include <poll.h>
@@ -86,16 +95,19 @@ void nameThread(const std::string& name) {
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
-// --pin: the server thread runs on one CPU only and each generator thread on one of the others, so
-// that the server does not share its core with the load (nor migrate), and its CPU time is its own.
+// --pin: each server thread runs on one CPU only and each generator thread on one of the others, so
+// that a server does not share its core with the load (nor migrate), and its CPU time is its own.
+// --servers=N: N servers side by side, each on its own thread (and CPU), each with its own rooms.
+int gServers = 1;
 struct Pinning {
     bool on = false;
-    std::vector<int> cpus;  // the CPUs this process may use, the server's first
-    int server() const { return cpus.empty() ? -1 : cpus.front(); }
-    // Generator g's CPU: the others in turn (the server's own only when there is no other).
+    std::vector<int> cpus;  // the CPUs this process may use, the servers' first
+    int server(int i) const { return cpus.empty() ? -1 : cpus[static_cast<std::size_t>(i) % cpus.size()]; }
+    // Generator g's CPU: the others in turn (the servers' own only when there is no other).
     int generator(int g) const {
-        if (cpus.size() < 2) return server();
-        return cpus[1 + static_cast<std::size_t>(g) % (cpus.size() - 1)];
+        const auto servers = static_cast<std::size_t>(gServers);
+        if (cpus.size() <= servers) return server(g);
+        return cpus[servers + static_cast<std::size_t>(g) % (cpus.size() - servers)];
     }
 };
 Pinning gPin;
@@ -140,6 +152,7 @@ struct ServerThread {
     std::atomic<bool> stop{false};
     std::atomic<double> cpu{0};
     std::atomic<long> wakeups{0};  // calls of the server's loop that handled something
+    std::atomic<long> loops{0};    // calls of the server's loop
     std::atomic<uint16_t> port{0};
     std::atomic<pid_t> tid{0};
     std::thread thread;
@@ -155,16 +168,17 @@ struct ServerThread {
         return n == 2 ? static_cast<double>(wait) * 1e-9 : 0;
     }
 
-    void run(const char* name, std::function<uint16_t()> open, std::function<int()> serviceOnce,
+    void run(const char* name, int index, std::function<uint16_t()> open, std::function<int()> serviceOnce,
              std::function<void()> close) {
         thread = std::thread([=, this] {
-            nameThread(name);
-            pinThread(gPin.server());
+            nameThread(name + (index > 0 ? std::to_string(index) : std::string()));
+            pinThread(gPin.server(index));
             tid.store(gettid());
             tCounting = true;
             port.store(open());
             while (!stop.load()) {
                 if (serviceOnce() > 0) wakeups.fetch_add(1, std::memory_order_relaxed);
+                loops.fetch_add(1, std::memory_order_relaxed);
                 cpu.store(threadCpu());
             }
             close();
@@ -179,12 +193,39 @@ struct ServerThread {
     }
 };
 
+// The servers of one load, measured together: generator g loads server g % count.
+struct Servers {
+    std::vector<std::unique_ptr<ServerThread>> threads;
+    uint16_t portFor(int g) const {
+        return threads[static_cast<std::size_t>(g) % threads.size()]->port.load();
+    }
+    template <class F>
+    auto sum(F&& f) const {
+        decltype(f(*threads.front())) total{};
+        for (const auto& t : threads)
+            total += f(*t);
+        return total;
+    }
+    double cpu() const {
+        return sum([](const ServerThread& t) { return t.cpu.load(); });
+    }
+    double waited() const {
+        return sum([](const ServerThread& t) { return t.waited(); });
+    }
+    long wakeups() const {
+        return sum([](const ServerThread& t) { return t.wakeups.load(); });
+    }
+    long loops() const {
+        return sum([](const ServerThread& t) { return t.loops.load(); });
+    }
+};
+
 // Off unless --server-bandwidth: the relay keeps halvicor-server's bandwidth limits in the load run.
 bool gServerBandwidth = false;
 
-void startRelay(ServerThread& t, server::RelayServer*& out, std::size_t peers) {
+void startRelay(ServerThread& t, int index, server::RelayServer*& out, std::size_t peers) {
     t.run(
-        "relay",
+        "relay", index,
         [&out, peers] {
             server::ServerSettings s;
             s.host = "127.0.0.1";
@@ -218,9 +259,9 @@ void raiseBuffers(ENetHost* host) {
 // The bare echo: every packet goes back to its sender as a new packet of the same bytes. It drives
 // ENet as the relay does (a wait on the socket, enet_host_service without a timeout and ENet's queue
 // while the socket holds more, then one flush), so the difference is the relay's own work.
-void startEcho(ServerThread& t, ENetHost*& host, std::size_t peers) {
+void startEcho(ServerThread& t, int index, ENetHost*& host, std::size_t peers) {
     t.run(
-        "echo",
+        "echo", index,
         [&host, peers] {
             ENetAddress a{};
             enet_address_set_host_ip(&a, "127.0.0.1");
@@ -474,6 +515,7 @@ struct Window {
     double serverCpu = 0;
     double serverWaited = 0;  // runnable, waiting for a CPU
     long serverWakeups = 0;
+    long serverLoops = 0;
     long long drops = 0;     // datagrams the kernel dropped for a full buffer in the window, machine-wide
     int64_t setupBytes = 0;  // server heap grown while the generators set up
     std::vector<Share> shares;
@@ -504,7 +546,7 @@ struct Window {
 // together; the server's CPU time is taken from the common start over `window` seconds (or until
 // every generator is done when window is 0).
 template <class Setup, class Load>
-Window onGenerators(int generators, ServerThread& server, double window, Setup&& setup, Load&& load) {
+Window onGenerators(int generators, const Servers& server, double window, Setup&& setup, Load&& load) {
     Window out;
     out.shares.resize(static_cast<std::size_t>(generators));
     std::barrier sync(generators + 1);
@@ -527,25 +569,27 @@ Window onGenerators(int generators, ServerThread& server, double window, Setup&&
     sync.arrive_and_wait();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     out.setupBytes = gServerBytes.load() - bytesBefore;
-    const double cpu0 = server.cpu.load(), waited0 = server.waited(), start = now();
-    const long wakeups0 = server.wakeups.load();
+    const double cpu0 = server.cpu(), waited0 = server.waited(), start = now();
+    const long wakeups0 = server.wakeups(), loops0 = server.loops();
     const long long drops0 = udpBufferDrops();
     startAt.store(start);
     sync.arrive_and_wait();
     if (window > 0) {
         std::this_thread::sleep_until(Clock::time_point(
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(start + window))));
-        out.serverCpu = server.cpu.load() - cpu0;
+        out.serverCpu = server.cpu() - cpu0;
         out.serverWaited = server.waited() - waited0;
-        out.serverWakeups = server.wakeups.load() - wakeups0;
+        out.serverWakeups = server.wakeups() - wakeups0;
+        out.serverLoops = server.loops() - loops0;
         out.drops = udpBufferDrops() - drops0;
         out.seconds = now() - start;
         sync.arrive_and_wait();
     } else {
         sync.arrive_and_wait();
-        out.serverCpu = server.cpu.load() - cpu0;
+        out.serverCpu = server.cpu() - cpu0;
         out.serverWaited = server.waited() - waited0;
-        out.serverWakeups = server.wakeups.load() - wakeups0;
+        out.serverWakeups = server.wakeups() - wakeups0;
+        out.serverLoops = server.loops() - loops0;
         out.drops = udpBufferDrops() - drops0;
         out.seconds = now() - start;
     }
@@ -569,7 +613,7 @@ struct Throughput {
 // Both players of each room send as fast as a window of outstanding messages allows, as both devices
 // of a battle do; the relay passes each call to the other of the room. The echo has as many
 // connections, each sending to itself with the same window.
-Throughput saturate(ServerThread& t, int generators, int rooms, bool relayed, int perSender) {
+Throughput saturate(Servers& t, int generators, int rooms, bool relayed, int perSender) {
     constexpr int kWindow = 32;
     std::vector<std::unique_ptr<Generator>> gens(static_cast<std::size_t>(generators));
     Window w = onGenerators(
@@ -577,7 +621,7 @@ Throughput saturate(ServerThread& t, int generators, int rooms, bool relayed, in
         [&](int g, Share& share) {
             const int mine = shareOf(rooms, g, generators).second;
             auto& gen = gens[static_cast<std::size_t>(g)];
-            gen = std::make_unique<Generator>(t.port.load(), 2 * mine);
+            gen = std::make_unique<Generator>(t.portFor(g), 2 * mine);
             share.ready = gen->waitConnected(10) &&
                           (!relayed || seatRooms(*gen, mine, "saturate-" + std::to_string(g) + "-"));
         },
@@ -619,7 +663,7 @@ struct Paced {
 // Every connection sends one call every 50 ms (20 Hz) for `seconds`, each on its own phase of the
 // period as players' devices are; latency is from the send to the arrival at the other of the room
 // (relay) or back at the sender (echo). The server's share of a core is taken over the sending time.
-Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seconds) {
+Paced pace(Servers& t, int generators, int rooms, bool relayed, double seconds) {
     const int senders = 2 * rooms;
     std::vector<std::unique_ptr<Generator>> gens(static_cast<std::size_t>(generators));
     Window w = onGenerators(
@@ -627,7 +671,7 @@ Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seco
         [&](int g, Share& share) {
             const int mine = shareOf(rooms, g, generators).second;
             auto& gen = gens[static_cast<std::size_t>(g)];
-            gen = std::make_unique<Generator>(t.port.load(), 2 * mine);
+            gen = std::make_unique<Generator>(t.portFor(g), 2 * mine);
             share.ready = gen->waitConnected(20) &&
                           (!relayed || (seatRooms(*gen, mine, "paced-" + std::to_string(g) + "-") &&
                                         spawnObjects(*gen, mine)));
@@ -703,38 +747,75 @@ Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seco
     return out;
 }
 
+// Connections that send nothing (ENet still pings each twice a second): the server's CPU per call
+// of its loop, each a wait of at most 1 ms and ENet's passes over the peer slots.
+struct Idle {
+    double usPerLoop = 0;
+    double loopsPerSecond = 0;
+};
+Idle idle(Servers& t, int generators, int connections, double seconds) {
+    std::vector<std::unique_ptr<Generator>> gens(static_cast<std::size_t>(generators));
+    Window w = onGenerators(
+        generators, t, seconds,
+        [&](int g, Share& share) {
+            auto& gen = gens[static_cast<std::size_t>(g)];
+            gen = std::make_unique<Generator>(t.portFor(g), shareOf(connections, g, generators).second);
+            share.ready = gen->waitConnected(20);
+        },
+        [&](int g, Share&, double start) {
+            Generator& gen = *gens[static_cast<std::size_t>(g)];
+            while (now() < start + seconds) {
+                gen.service([](int, std::string_view) {});
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    if (!w.ready()) return {};
+    return {1e6 * w.serverCpu / std::max<long>(1, w.serverLoops),
+            static_cast<double>(w.serverLoops) / w.seconds};
+}
+
 struct Run {
     Throughput saturated;
     std::vector<Paced> loads;
+    std::vector<Idle> idles;
 };
 
 // Off with --paced-only (to profile the paced loads alone).
 bool gSaturate = true;
+// --idle: each load's connections also quiet for 2 s, for the server's cost of a wake-up.
+bool gIdle = false;
 
 Run measure(bool relayed, int generators, const std::vector<int>& loads) {
     constexpr int kRooms = 16, kPerSender = 10000;
     constexpr double kPacedSeconds = 3;
-    // One load on a fresh server of `peers` slots.
+    // One load on fresh servers of `peers` slots each.
     auto onServer = [&](std::size_t peers, auto&& load) {
-        ServerThread thread;
-        server::RelayServer* relay = nullptr;
-        ENetHost* echo = nullptr;
-        if (relayed)
-            startRelay(thread, relay, peers);
-        else
-            startEcho(thread, echo, peers);
-        load(thread);
-        thread.join();
+        Servers servers;
+        std::vector<server::RelayServer*> relays(static_cast<std::size_t>(gServers), nullptr);
+        std::vector<ENetHost*> echoes(static_cast<std::size_t>(gServers), nullptr);
+        for (int i = 0; i < gServers; ++i) {
+            auto& thread = *servers.threads.emplace_back(std::make_unique<ServerThread>());
+            if (relayed)
+                startRelay(thread, i, relays[static_cast<std::size_t>(i)], peers);
+            else
+                startEcho(thread, i, echoes[static_cast<std::size_t>(i)], peers);
+        }
+        load(servers);
+        for (auto& thread : servers.threads)
+            thread->join();
     };
     Run run;
     if (gSaturate)
-        onServer(peersFor(2 * kRooms), [&](ServerThread& t) {
-            run.saturated = saturate(t, generators, kRooms, relayed, kPerSender);
-        });
+        onServer(peersFor(2 * kRooms / gServers),
+                 [&](Servers& t) { run.saturated = saturate(t, generators, kRooms, relayed, kPerSender); });
     for (int rooms : loads)
-        onServer(peersFor(2 * rooms), [&](ServerThread& t) {
+        onServer(peersFor(2 * rooms / gServers), [&](Servers& t) {
             run.loads.push_back(pace(t, generators, rooms, relayed, kPacedSeconds));
         });
+    if (gIdle)
+        for (int rooms : loads)
+            onServer(peersFor(2 * rooms / gServers),
+                     [&](Servers& t) { run.idles.push_back(idle(t, generators, 2 * rooms, 2)); });
     return run;
 }
 
@@ -749,7 +830,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string_view name) { return std::atoi(argv[i] + name.size()); };
-        if (arg[0] >= '0' && arg[0] <= '9') loads.push_back(std::clamp(std::atoi(argv[i]), 1, 2000));
+        if (arg[0] >= '0' && arg[0] <= '9') loads.push_back(std::max(1, std::atoi(argv[i])));
         if (arg == "--server-bandwidth") gServerBandwidth = true;
         if (arg.starts_with("--objects=")) gObjects = std::clamp(value("--objects="), 0, 1000);
         if (arg.starts_with("--generators=")) generators = std::clamp(value("--generators="), 1, 16);
@@ -762,9 +843,15 @@ int main(int argc, char** argv) {
         if (arg == "--only=echo") runRelay = false;
         if (arg == "--traffic=game") gTraffic = Traffic::Game;
         if (arg == "--paced-only") gSaturate = false;
+        if (arg == "--idle") gIdle = true;
+        if (arg.starts_with("--servers=")) gServers = std::clamp(value("--servers="), 1, 8);
     }
     if (loads.empty())
         loads = gTraffic == Traffic::Game ? std::vector<int>{100, 250} : std::vector<int>{500, 2000};
+    // Each server takes at most 2000 rooms (ENet's 4095 peers a host), and as many generators each.
+    for (int& rooms : loads)
+        rooms = std::min(rooms, 2000 * gServers);
+    generators = (generators + gServers - 1) / gServers * gServers;
     if (!net::transportReady()) return 1;
     if (gPin.on) gPin.cpus = allowedCpus(pinCpu);
 
@@ -779,9 +866,17 @@ int main(int argc, char** argv) {
         return std::fprintf(stderr, "server_bench: a load could not be set up\n"), 1;
 
     std::printf("machine: %s at the start, %s at the end\n", loadBefore.c_str(), machineLoad().c_str());
-    if (gPin.on)
-        std::printf("pinned: the server thread on CPU %d, the %d generator threads on the others\n",
-                    gPin.server(), generators);
+    if (gServers > 1)
+        std::printf(
+            "%d servers side by side, each on its own thread with its share of the rooms; CPU and "
+            "rooms per core over all of them\n",
+            gServers);
+    if (gPin.on) {
+        std::printf("pinned: the server threads on CPU");
+        for (int i = 0; i < gServers; ++i)
+            std::printf(" %d", gPin.server(i));
+        std::printf(", the %d generator threads on the others\n", generators);
+    }
     if (gSaturate) {
         std::printf(
             "relayed messages, saturated (16 rooms of two, both sending, window 32, %d generator threads):\n",
@@ -826,6 +921,16 @@ int main(int argc, char** argv) {
             std::printf("; added latency p50 %+.0f us, p99 %+.0f us", ours.loads[i].p50 - echo.loads[i].p50,
                         ours.loads[i].p99 - echo.loads[i].p99);
         std::printf("\n");
+    }
+    for (std::size_t i = 0; gIdle && i < loads.size(); ++i) {
+        std::printf("%d quiet connections on a server of %zu peer slots, 2 s:\n", 2 * loads[i],
+                    peersFor(2 * loads[i] / gServers));
+        if (runEcho)
+            std::printf("  bare ENet echo   %.1f us of CPU per call of its loop (%.0f calls/s)\n",
+                        echo.idles[i].usPerLoop, echo.idles[i].loopsPerSecond);
+        if (runRelay)
+            std::printf("  halvicor-server  %.1f us of CPU per call of its loop (%.0f calls/s)\n",
+                        ours.idles[i].usPerLoop, ours.idles[i].loopsPerSecond);
     }
     if (runRelay)
         std::printf(

@@ -13,7 +13,8 @@
 //   packet size    kMaxPacketBytes (the wire format's largest message), not 32 MiB
 //   waiting data   kMaxWaitingBytes per host, not 32 MiB
 //   channels       kChannelCount (2), not 255
-//   peers          ServerSettings::maxPeers (256 by default), ENet allows 4095
+//   peers          ServerSettings::maxPeers (256 by default), ENet allows 4095; of those, ENet's passes
+//                  go over the slots in use and some free ones above them only
 //   bandwidth      ServerSettings::incomingBytesPerSecond / outgoingBytesPerSecond, not unlimited
 // and the socket's kernel buffers are raised (ServerSettings::socketBufferBytes).
 #pragma once
