@@ -21,8 +21,9 @@
 //     per player at 20 Hz; --pin runs each server thread on a CPU of its own (CPU, else the highest)
 //     and the generators on the others; --max-peers=N gives each server N peer slots instead of the
 //     load's connections and 64; --servers=N runs N servers side by side, each with its share of
-//     the rooms (as one server process with a host per core would); --only and --paced-only leave
-//     the other server or the saturated run out, to profile one.
+//     the rooms (as one server process with a host per core would); --gather=US has each server wake
+//     at most once per US microseconds; --only and --paced-only leave the other server or the
+//     saturated run out, to profile one.
 #include <enet/enet.h>
 #include <malloc.h>
 #include <poll.h>
@@ -220,6 +221,10 @@ struct Servers {
     }
 };
 
+// --gather=US: each server wakes at most once per US microseconds (ServerSettings::gatherMicroseconds),
+// the echo alike.
+uint32_t gGatherUs = 0;
+
 // Off unless --server-bandwidth: the relay keeps halvicor-server's bandwidth limits in the load run.
 bool gServerBandwidth = false;
 
@@ -234,6 +239,7 @@ void startRelay(ServerThread& t, int index, server::RelayServer*& out, std::size
             s.handshake.appId = "bench";
             s.rates = {1e9, 1e12};
             s.reconnectGraceSeconds = 0;  // the generator's connections end without goodbyes
+            s.gatherMicroseconds = gGatherUs;
             if (!gServerBandwidth) {
                 s.incomingBytesPerSecond = 0;  // unlimited, as the echo's
                 s.outgoingBytesPerSecond = 0;
@@ -272,9 +278,12 @@ void startEcho(ServerThread& t, int index, ENetHost*& host, std::size_t peers) {
             enet_socket_get_address(host->socket, &bound);
             return bound.port;
         },
-        [&host] {
+        [&host, lastWake = 0.0]() mutable {
             pollfd socket{host->socket, POLLIN, 0};
             ::poll(&socket, 1, 1);
+            const double early = lastWake + std::min(gGatherUs * 1e-6, 1e-3) - now();
+            if (gGatherUs > 0 && early > 0) std::this_thread::sleep_for(std::chrono::duration<double>(early));
+            lastWake = now();
             ENetEvent e;
             int handled = 0;
             for (;;) {
@@ -845,6 +854,8 @@ int main(int argc, char** argv) {
         if (arg == "--paced-only") gSaturate = false;
         if (arg == "--idle") gIdle = true;
         if (arg.starts_with("--servers=")) gServers = std::clamp(value("--servers="), 1, 8);
+        if (arg.starts_with("--gather="))
+            gGatherUs = static_cast<uint32_t>(std::clamp(value("--gather="), 0, 100000));
     }
     if (loads.empty())
         loads = gTraffic == Traffic::Game ? std::vector<int>{100, 250} : std::vector<int>{500, 2000};
@@ -866,6 +877,7 @@ int main(int argc, char** argv) {
         return std::fprintf(stderr, "server_bench: a load could not be set up\n"), 1;
 
     std::printf("machine: %s at the start, %s at the end\n", loadBefore.c_str(), machineLoad().c_str());
+    if (gGatherUs > 0) std::printf("each server wakes at most once per %u us, the echo alike\n", gGatherUs);
     if (gServers > 1)
         std::printf(
             "%d servers side by side, each on its own thread with its share of the rooms; CPU and "

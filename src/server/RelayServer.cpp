@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -199,6 +200,7 @@ struct RelayServer::Impl {
     std::vector<std::unique_ptr<HeldSeat>> held;
     RelayScratch scratch;
     double now = secondsNow();  // the time of the current round of events, for the rate limits
+    double lastWake = 0;        // when service() last came out of its wait
     net::Message incoming;      // the message being served, kept so its strings and lists keep their capacity
 
     explicit Impl(ServerSettings s) : settings(std::move(s)), handshake(settings.handshake) {}
@@ -501,6 +503,12 @@ int RelayServer::service(uint32_t timeoutMs) {
     if (timeoutMs > 0) {
         pollfd socket{host->socket, POLLIN, 0};
         ::poll(&socket, 1, static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX)));
+        // Woken sooner than the gathering interval after the last wake-up: what arrives meanwhile is
+        // taken in the same passes.
+        const double gather = std::min<uint32_t>(impl_->settings.gatherMicroseconds, 100'000) * 1e-6;
+        const double early = impl_->lastWake + std::min(gather, timeoutMs * 1e-3) - secondsNow();
+        if (gather > 0 && early > 0) std::this_thread::sleep_for(std::chrono::duration<double>(early));
+        impl_->lastWake = secondsNow();
     }
     int handled = 0;
     ENetEvent event;

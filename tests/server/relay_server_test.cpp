@@ -85,12 +85,14 @@ const std::string kHello = net::encode(net::Hello{"halvicor", "eu", "1.0", "u-1"
 class RelayServerTest : public ::testing::Test {
 protected:
     void SetUp() override { start(20); }
-    // A server with the given reconnect grace in seconds.
-    void start(double grace) {
+    // A server with the given reconnect grace in seconds, waking at once or at most once per
+    // `gatherMicroseconds`.
+    void start(double grace, uint32_t gatherMicroseconds = 0) {
         ServerSettings settings;
         settings.handshake = {.appId = "halvicor", .gameVersions = {"1.0"}};
         settings.rates = {.messagesPerSecond = 50, .bytesPerSecond = 16 * 1024};
         settings.reconnectGraceSeconds = grace;
+        settings.gatherMicroseconds = gatherMicroseconds;
         server.reset();
         server.emplace(settings);
         ASSERT_TRUE(server->listening()) << server->error();
@@ -277,6 +279,22 @@ TEST_F(RelayServerTest, ForgedRequestsAreNotRelayedAndEverySenderIsStamped) {
     ASSERT_EQ(server->rooms().rooms().size(), 1u);
     EXPECT_TRUE(server->rooms().rooms()[0].isOpen);
     EXPECT_EQ(server->rooms().rooms()[0].scene, "");
+}
+
+TEST_F(RelayServerTest, AServerThatGathersItsWakeUpsRelaysEveryCallInOrder) {
+    start(20, 1000);
+    auto a = player("a");
+    auto b = player("b");
+    meet("r", {a.get(), b.get()});
+    const ViewId hero = a->client.instantiate("Hero", {}, {});
+    std::vector<std::string> expected;
+    for (int i = 0; i < 30; ++i) {
+        a->client.rpc(hero, "OnDamage", RpcTarget::Others, {Value(i)});
+        expected.push_back("call " + std::to_string(hero) + " OnDamage from 1 " + std::to_string(i));
+    }
+    expected.insert(expected.begin(), "spawn " + std::to_string(hero) + " Hero by 1");
+    ASSERT_TRUE(play({}, {a.get(), b.get()}, [&] { return b->heard.lines.size() >= expected.size(); }));
+    EXPECT_EQ(b->heard.lines, expected);
 }
 
 TEST_F(RelayServerTest, ABrokenMessageRemovesOnlyItsSenderFromItsRoom) {
