@@ -659,6 +659,7 @@ Throughput saturate(Servers& t, int generators, int rooms, bool relayed, int per
 struct Paced {
     bool ok = false;
     double serverUtilisation = 0;
+    double serverCpu = 0;  // seconds over the window
     double busiestGenerator = 0;
     double serverWaiting = 0;  // share of the window the server spent waiting for a CPU
     double wakeupsPerSecond = 0;
@@ -741,6 +742,7 @@ Paced pace(Servers& t, int generators, int rooms, bool relayed, double seconds) 
     if (!w.ready()) return out;
     out.ok = true;
     out.serverUtilisation = w.serverCpu / w.seconds;
+    out.serverCpu = w.serverCpu;
     out.serverWaiting = w.serverWaited / w.seconds;
     out.wakeupsPerSecond = static_cast<double>(w.serverWakeups) / w.seconds;
     out.busiestGenerator = w.busiestGenerator() * w.seconds / (w.seconds + 0.5);
@@ -789,6 +791,9 @@ struct Run {
     std::vector<Idle> idles;
 };
 
+// How long each paced load sends.
+constexpr double kPacedSeconds = 3;
+
 // Off with --paced-only (to profile the paced loads alone).
 bool gSaturate = true;
 // --idle: each load's connections also quiet for 2 s, for the server's cost of a wake-up.
@@ -796,7 +801,6 @@ bool gIdle = false;
 
 Run measure(bool relayed, int generators, const std::vector<int>& loads) {
     constexpr int kRooms = 16, kPerSender = 10000;
-    constexpr double kPacedSeconds = 3;
     // One load on fresh servers of `peers` slots each.
     auto onServer = [&](std::size_t peers, auto&& load) {
         Servers servers;
@@ -919,10 +923,11 @@ int main(int argc, char** argv) {
         for (const auto& [name, p] : sides)
             std::printf(
                 "  %s  %.3f of a core (waited for one %.0f%% of the time, %.0f wake-ups/s), %ld of %ld "
-                "delivered, latency p50 %.0f us p99 %.0f us (busiest generator %.2f; %lld datagrams lost to "
-                "full buffers)\n",
+                "delivered (%.2f us of server CPU each), latency p50 %.0f us p99 %.0f us (busiest generator "
+                "%.2f; %lld datagrams lost to full buffers)\n",
                 name, p->serverUtilisation, 100 * p->serverWaiting, p->wakeupsPerSecond, p->delivered,
-                p->sent, p->p50, p->p99, p->busiestGenerator, p->drops);
+                p->sent, 1e6 * p->serverCpu / static_cast<double>(std::max(1L, p->delivered)), p->p50, p->p99,
+                p->busiestGenerator, p->drops);
         if (runRelay)
             std::printf("  rooms per server core: %.0f",
                         loads[i] / std::max(1e-6, ours.loads[i].serverUtilisation));
