@@ -4,13 +4,18 @@
 // is delivered, is counted and sized as the network protocol would put it on the wire. The counters
 // are per simulated second of the engaged battle: remote calls and stream packets each device sends,
 // and bytes each way (a device's uplink is what it sends to the room server, its downlink what the
-// server relays to it).
+// server relays to it); and how the messages a device sends fall into its frames: frames that send,
+// messages and bytes per such frame, and the datagrams that takes as the network client sends today
+// (one flush, so one datagram, per message) and if a frame's messages left in one flush (packed into
+// datagrams of ENet's default MTU, each message with its command header).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "battle/GameManager.h"
@@ -40,6 +45,26 @@ struct Traffic {
     uint64_t streamsReceived = 0;
     uint64_t downBytes = 0;
     std::map<std::string, uint64_t> callsByMethod;
+    // The frame being played, and the frames so far.
+    uint64_t frameMessages = 0, frameBytes = 0;
+    uint64_t sendingFrames = 0, mostMessagesInAFrame = 0, packedDatagrams = 0;
+
+    void sent(uint64_t bytes) {
+        ++frameMessages;
+        frameBytes += bytes + kCommandHeaderBytes;
+        upBytes += bytes;
+    }
+    void endFrame() {
+        if (frameMessages == 0) return;
+        ++sendingFrames;
+        mostMessagesInAFrame = std::max(mostMessagesInAFrame, frameMessages);
+        packedDatagrams += (frameBytes + kDatagramPayloadBytes - 1) / kDatagramPayloadBytes;
+        frameMessages = frameBytes = 0;
+    }
+    // ENet's default MTU less its datagram header, and what each message adds to a datagram (command
+    // header, length, sequence number): an estimate of the packing, not ENet's exact arithmetic.
+    static constexpr uint64_t kDatagramPayloadBytes = 1392 - 4;
+    static constexpr uint64_t kCommandHeaderBytes = 8;
 };
 
 uint64_t wireSize(const hv::net::Message& m) {
@@ -93,14 +118,14 @@ public:
         const hv::ViewId id = inner_->instantiate(name, at, rotation, data);
         if (id != hv::kNoView) {
             ++traffic_.spawnsSent;
-            traffic_.upBytes +=
-                wireSize(hv::net::Instantiate{id, std::string(name), at, rotation, std::move(data)});
+            traffic_.sent(
+                wireSize(hv::net::Instantiate{id, std::string(name), at, rotation, std::move(data)}));
         }
         return id;
     }
     hv::SendStatus destroy(hv::ViewId id) override {
         const hv::SendStatus s = inner_->destroy(id);
-        if (s == hv::SendStatus::Sent) traffic_.upBytes += wireSize(hv::net::Destroy{id});
+        if (s == hv::SendStatus::Sent) traffic_.sent(wireSize(hv::net::Destroy{id}));
         return s;
     }
     hv::RemoteCallResult rpc(hv::ViewId id, std::string_view method, hv::RpcTarget target,
@@ -111,7 +136,7 @@ public:
         if (r.sent() && r.recipients > 0) {
             ++traffic_.callsSent;
             ++traffic_.callsByMethod[wire.method];
-            traffic_.upBytes += wireSize(wire);
+            traffic_.sent(wireSize(wire));
         }
         return r;
     }
@@ -120,7 +145,7 @@ public:
         const hv::SendStatus s = inner_->sendStream(id, std::move(values));
         if (s == hv::SendStatus::Sent) {
             ++traffic_.streamsSent;
-            traffic_.upBytes += wireSize(wire);
+            traffic_.sent(wireSize(wire));
         }
         return s;
     }
@@ -198,7 +223,9 @@ struct OnlineBattle {
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
             master->tick(kFrame);
+            masterTraffic.endFrame();
             guest->tick(kFrame);
+            guestTraffic.endFrame();
         }
     }
     static hv::Network& net(hv::World& w) { return *hv::Network::of(w); }
@@ -251,6 +278,7 @@ struct OnlineBattle {
 void BM_OnlineBattleTraffic(benchmark::State& state) {
     OnlineBattle battle(static_cast<int>(state.range(0)));
     const Traffic m0 = battle.masterTraffic, g0 = battle.guestTraffic;
+    battle.masterTraffic.mostMessagesInAFrame = battle.guestTraffic.mostMessagesInAFrame = 0;
     uint64_t seconds = 0;
     for (auto _ : state) {
         battle.frames(kFramesPerSecond);
@@ -272,6 +300,20 @@ void BM_OnlineBattleTraffic(benchmark::State& state) {
         const uint64_t was = before == m0.callsByMethod.end() ? 0 : before->second;
         state.counters["master_" + method + "_per_s"] = static_cast<double>(n - was) / s;
     }
+    for (const auto& [who, now, was] : {std::tuple{"master", &m, &m0}, std::tuple{"guest", &g, &g0}}) {
+        const auto frames = static_cast<double>(now->sendingFrames - was->sendingFrames);
+        const auto messages = static_cast<double>(now->callsSent - was->callsSent + now->streamsSent -
+                                                  was->streamsSent + now->spawnsSent - was->spawnsSent);
+        const std::string name = who;
+        state.counters[name + "_sending_frames_per_s"] = frames / s;
+        state.counters[name + "_messages_per_sending_frame"] = frames > 0 ? messages / frames : 0;
+        state.counters[name + "_bytes_per_sending_frame"] =
+            frames > 0 ? static_cast<double>(now->upBytes - was->upBytes) / frames : 0;
+        state.counters[name + "_most_messages_in_a_frame"] = static_cast<double>(now->mostMessagesInAFrame);
+        state.counters[name + "_datagrams_per_s_today"] = messages / s;
+        state.counters[name + "_datagrams_per_s_one_flush_per_frame"] =
+            static_cast<double>(now->packedDatagrams - was->packedDatagrams) / s;
+    }
     state.counters["setup_spawns"] = static_cast<double>(m0.spawnsSent);
     int alive = 0;
     battle.master->forEachSceneObject([&](hv::GameObject& o) {
@@ -279,7 +321,7 @@ void BM_OnlineBattleTraffic(benchmark::State& state) {
     });
     state.counters["soldiers_alive"] = alive;
 }
-BENCHMARK(BM_OnlineBattleTraffic)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OnlineBattleTraffic)->Arg(20)->Arg(60)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

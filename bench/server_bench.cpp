@@ -4,20 +4,31 @@
 // load comes from several generator threads, each with its own ENet host and its share of the
 // connections, so that it does not queue behind one thread (their own use of a core is printed too).
 //   - relayed messages per second of server CPU, saturated (rooms whose players send within a window);
-//   - two-player rooms at 20 Hz per server core (rooms / the server thread's share of a core) at
-//     each load, with the latency at p50 and p99 (send to arrival at the other of the room; for the
-//     echo, back at the sender);
+//   - two-player rooms per server core (rooms / the server thread's share of a core) at each load,
+//     with the messages sent and delivered and the latency at p50 and p99 (send to arrival at the
+//     other of the room; for the echo, back at the sender);
+//   - with --idle, the server's CPU per call of its loop with the load's connections quiet;
 //   - memory per room on the server's heap.
 // Every loop is bounded in count and in time; everything is sent to 127.0.0.1 only.
-//   server_bench [ROOMS...] [--generators=N] [--server-bandwidth] [--objects=N]
-//     loads of 500 and 2000 rooms unless given (each at most 2000); 4 generator threads (at most 16);
+//   server_bench [ROOMS...] [--generators=N] [--server-bandwidth] [--objects=N] [--traffic=game]
+//                [--pin[=CPU]] [--max-peers=N] [--servers=N] [--only=relay|echo] [--paced-only] [--idle]
+//     loads of 500 and 2000 rooms unless given (100 and 250 with --traffic=game; each at most 2000
+//     per server); 4 generator threads (at most 16, a multiple of the servers);
 //     --server-bandwidth keeps halvicor-server's default bandwidth limits (unlimited otherwise, as the
 //     echo's), to see whether they bound the load; --objects=N has the master of each paced room
-//     spawn N soldiers first (at most 1000), the calls going to the last of them.
+//     spawn N soldiers first (at most 1000), the calls going to the last of them;
+//     --traffic=game sends what the devices of an online battle send (gTraffic) instead of one call
+//     per player at 20 Hz; --pin runs each server thread on a CPU of its own (CPU, else the highest)
+//     and the generators on the others; --max-peers=N gives each server N peer slots instead of the
+//     load's connections and 64; --servers=N runs N servers side by side, each with its share of
+//     the rooms (as one server process with a host per core would); --gather=US has each server wake
+//     at most once per US microseconds; --only and --paced-only leave the other server or the
+//     saturated run out, to profile one.
 #include <enet/enet.h>
 #include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -65,7 +76,11 @@ using namespace hv;
 
 // Each load gets a fresh server sized for it (as --max-peers sizes halvicor-server), the relay and the
 // echo alike: ENet passes over every peer slot, used or not, several times per wake-up.
+// --max-peers=N gives every load a server of N slots instead, as one halvicor-server started with
+// --max-peers N serves whatever is connected.
+std::size_t gMaxPeers = 0;
 std::size_t peersFor(int connections) {
+    if (gMaxPeers > 0) return std::max<std::size_t>(gMaxPeers, static_cast<std::size_t>(connections));
     return std::min<std::size_t>(4095, static_cast<std::size_t>(connections) + 64);
 }
 
@@ -81,11 +96,64 @@ void nameThread(const std::string& name) {
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
+// --pin: each server thread runs on one CPU only and each generator thread on one of the others, so
+// that a server does not share its core with the load (nor migrate), and its CPU time is its own.
+// --servers=N: N servers side by side, each on its own thread (and CPU), each with its own rooms.
+int gServers = 1;
+struct Pinning {
+    bool on = false;
+    std::vector<int> cpus;  // the CPUs this process may use, the servers' first
+    int server(int i) const { return cpus.empty() ? -1 : cpus[static_cast<std::size_t>(i) % cpus.size()]; }
+    // Generator g's CPU: the others in turn (the servers' own only when there is no other).
+    int generator(int g) const {
+        const auto servers = static_cast<std::size_t>(gServers);
+        if (cpus.size() <= servers) return server(g);
+        return cpus[servers + static_cast<std::size_t>(g) % (cpus.size() - servers)];
+    }
+};
+Pinning gPin;
+
+void pinThread(int cpu) {
+    if (!gPin.on || cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0)
+        std::fprintf(stderr, "server_bench: cannot pin a thread to CPU %d\n", cpu);
+}
+
+// The CPUs the process may use, with `first` (when allowed; else the highest) at the front.
+std::vector<int> allowedCpus(int first) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int c = CPU_SETSIZE - 1; c >= 0; --c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    const auto it = std::find(cpus.begin(), cpus.end(), first);
+    if (it != cpus.end()) std::rotate(cpus.begin(), it, it + 1);
+    return cpus;
+}
+
+// The machine's load average over the last minute and the number of CPUs, for the report.
+std::string machineLoad() {
+    double one = -1, five = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf %lf", &one, &five) != 2) one = five = -1;
+        std::fclose(f);
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "load average %.2f (1 min), %.2f (5 min) on %ld CPUs", one, five,
+                  sysconf(_SC_NPROCESSORS_ONLN));
+    return text;
+}
+
 // A server on its own thread that publishes the CPU time it has used.
 struct ServerThread {
     std::atomic<bool> stop{false};
     std::atomic<double> cpu{0};
     std::atomic<long> wakeups{0};  // calls of the server's loop that handled something
+    std::atomic<long> loops{0};    // calls of the server's loop
     std::atomic<uint16_t> port{0};
     std::atomic<pid_t> tid{0};
     std::thread thread;
@@ -101,15 +169,17 @@ struct ServerThread {
         return n == 2 ? static_cast<double>(wait) * 1e-9 : 0;
     }
 
-    void run(const char* name, std::function<uint16_t()> open, std::function<int()> serviceOnce,
+    void run(const char* name, int index, std::function<uint16_t()> open, std::function<int()> serviceOnce,
              std::function<void()> close) {
         thread = std::thread([=, this] {
-            nameThread(name);
+            nameThread(name + (index > 0 ? std::to_string(index) : std::string()));
+            pinThread(gPin.server(index));
             tid.store(gettid());
             tCounting = true;
             port.store(open());
             while (!stop.load()) {
                 if (serviceOnce() > 0) wakeups.fetch_add(1, std::memory_order_relaxed);
+                loops.fetch_add(1, std::memory_order_relaxed);
                 cpu.store(threadCpu());
             }
             close();
@@ -124,12 +194,43 @@ struct ServerThread {
     }
 };
 
+// The servers of one load, measured together: generator g loads server g % count.
+struct Servers {
+    std::vector<std::unique_ptr<ServerThread>> threads;
+    uint16_t portFor(int g) const {
+        return threads[static_cast<std::size_t>(g) % threads.size()]->port.load();
+    }
+    template <class F>
+    auto sum(F&& f) const {
+        decltype(f(*threads.front())) total{};
+        for (const auto& t : threads)
+            total += f(*t);
+        return total;
+    }
+    double cpu() const {
+        return sum([](const ServerThread& t) { return t.cpu.load(); });
+    }
+    double waited() const {
+        return sum([](const ServerThread& t) { return t.waited(); });
+    }
+    long wakeups() const {
+        return sum([](const ServerThread& t) { return t.wakeups.load(); });
+    }
+    long loops() const {
+        return sum([](const ServerThread& t) { return t.loops.load(); });
+    }
+};
+
+// --gather=US: each server wakes at most once per US microseconds (ServerSettings::gatherMicroseconds),
+// the echo alike.
+uint32_t gGatherUs = 0;
+
 // Off unless --server-bandwidth: the relay keeps halvicor-server's bandwidth limits in the load run.
 bool gServerBandwidth = false;
 
-void startRelay(ServerThread& t, server::RelayServer*& out, std::size_t peers) {
+void startRelay(ServerThread& t, int index, server::RelayServer*& out, std::size_t peers) {
     t.run(
-        "relay",
+        "relay", index,
         [&out, peers] {
             server::ServerSettings s;
             s.host = "127.0.0.1";
@@ -138,6 +239,7 @@ void startRelay(ServerThread& t, server::RelayServer*& out, std::size_t peers) {
             s.handshake.appId = "bench";
             s.rates = {1e9, 1e12};
             s.reconnectGraceSeconds = 0;  // the generator's connections end without goodbyes
+            s.gatherMicroseconds = gGatherUs;
             if (!gServerBandwidth) {
                 s.incomingBytesPerSecond = 0;  // unlimited, as the echo's
                 s.outgoingBytesPerSecond = 0;
@@ -163,9 +265,9 @@ void raiseBuffers(ENetHost* host) {
 // The bare echo: every packet goes back to its sender as a new packet of the same bytes. It drives
 // ENet as the relay does (a wait on the socket, enet_host_service without a timeout and ENet's queue
 // while the socket holds more, then one flush), so the difference is the relay's own work.
-void startEcho(ServerThread& t, ENetHost*& host, std::size_t peers) {
+void startEcho(ServerThread& t, int index, ENetHost*& host, std::size_t peers) {
     t.run(
-        "echo",
+        "echo", index,
         [&host, peers] {
             ENetAddress a{};
             enet_address_set_host_ip(&a, "127.0.0.1");
@@ -176,9 +278,12 @@ void startEcho(ServerThread& t, ENetHost*& host, std::size_t peers) {
             enet_socket_get_address(host->socket, &bound);
             return bound.port;
         },
-        [&host] {
+        [&host, lastWake = 0.0]() mutable {
             pollfd socket{host->socket, POLLIN, 0};
             ::poll(&socket, 1, 1);
+            const double early = lastWake + std::min(gGatherUs * 1e-6, 1e-3) - now();
+            if (gGatherUs > 0 && early > 0) std::this_thread::sleep_for(std::chrono::duration<double>(early));
+            lastWake = now();
             ENetEvent e;
             int handled = 0;
             for (;;) {
@@ -324,45 +429,90 @@ ViewId calledView() {
     return gObjects > 0 ? firstViewIdOf(1) + gObjects - 1 : 1;
 }
 
-// The message of the load: a remote call with a sequence number, as the game's calls are.
+// What each room sends in the paced loads.
+//   uniform: each player one remote call every 50 ms (20 Hz);
+//   game: what the two devices of an online battle of 20 soldiers send (bench/online_traffic_bench):
+//     the master every 100 ms 27 state streams (its soldiers, commander, spawner and battle
+//     controller, 60 bytes each on the wire) and 4 remote calls (ApplyUpdatedHealth and RestoreHealth
+//     of two healed soldiers), the guest every 100 ms one state stream (its commander, 76 bytes).
+//     Each message goes in a datagram of its own, as the game's network client flushes each send.
+enum class Traffic { Uniform, Game };
+Traffic gTraffic = Traffic::Uniform;
+struct Sends {
+    int streams = 0;
+    int calls = 0;
+};
+constexpr double kGamePeriod = 0.1;
+constexpr Sends kGameMaster{27, 4}, kGameGuest{1, 0};
+double periodOf(Traffic t) {
+    return t == Traffic::Game ? kGamePeriod : 0.05;
+}
+// What player `side` (0 the master, 1 the guest) of a room sends each period.
+Sends sendsOf(Traffic t, int side) {
+    if (t == Traffic::Uniform) return {0, 1};
+    return side == 0 ? kGameMaster : kGameGuest;
+}
+int objectsOf(int side) {
+    if (gTraffic == Traffic::Game) return sendsOf(gTraffic, side).streams;
+    return side == 0 ? gObjects : 0;
+}
+ViewId streamedView(int side, int n) {
+    return firstViewIdOf(side + 1) + n;
+}
+
+// The messages of the load, each with a sequence number of its sender, as the game's are.
 std::string callBytes(int32_t seq, ViewId view = 1) {
     return net::encode(
         net::Rpc{view, RpcTarget::Others, "ApplyUpdatedHealth", {Value(seq), Value(80.0f), Value(false)}});
 }
+// A state stream of the size of a soldier's (the guest's commander's is its size, 76 bytes, with the
+// padding of a longer stream).
+std::string streamBytes(int32_t seq, ViewId view, bool commander) {
+    std::vector<Value> values{Value(seq), Value(Vec3{12.5f, 0, -3.25f}), Value(90.0f), Value(3.5f)};
+    if (commander) values.insert(values.end(), {Value(100.0f), Value(100.0f), Value(1200), Value(3)});
+    return net::encode(net::Stream{view, std::move(values)});
+}
 
-// The master of each room (peer 2k) spawns gObjects soldiers; true once every guest has seen them.
+// Each player of each room (peers 2k and 2k+1) spawns its objects; true once the other has seen them.
 bool spawnObjects(Generator& g, int rooms) {
-    if (gObjects == 0) return true;
+    const long expected = static_cast<long>(rooms) * (objectsOf(0) + objectsOf(1));
+    if (expected == 0) return true;
     for (int k = 0; k < rooms; ++k) {
-        for (int n = 0; n < gObjects; ++n)
-            g.send(2 * k, net::encode(net::Instantiate{firstViewIdOf(1) + n, "Soldier", {}, {}, {Value(n)}}));
+        for (int side = 0; side < 2; ++side)
+            for (int n = 0; n < objectsOf(side); ++n)
+                g.send(2 * k + side,
+                       net::encode(net::Instantiate{streamedView(side, n), "Soldier", {}, {}, {Value(n)}}));
         enet_host_flush(g.host);
     }
     long seen = 0;
     const double end = now() + 20;
-    while (seen < static_cast<long>(rooms) * gObjects && now() < end) {
+    while (seen < expected && now() < end) {
         g.service([&](int, std::string_view bytes) {
             const net::DecodeResult r = net::decode(bytes);
             if (r && std::holds_alternative<net::Spawned>(r.message)) ++seen;
         });
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return seen == static_cast<long>(rooms) * gObjects;
+    return seen == expected;
 }
 int32_t seqOf(std::string_view bytes, bool relayed) {
     const net::DecodeResult r = net::decode(bytes);
     if (!r) return -1;
+    const std::vector<Value>* values = nullptr;
     if (relayed) {
-        if (auto* c = std::get_if<net::RemoteCalled>(&r.message)) return c->call.args[0].asInt();
-    } else if (auto* c = std::get_if<net::Rpc>(&r.message)) {
-        return c->args[0].asInt();
+        if (auto* c = std::get_if<net::RemoteCalled>(&r.message)) values = &c->call.args;
+        if (auto* p = std::get_if<net::Streamed>(&r.message)) values = &p->packet.values;
+    } else {
+        if (auto* c = std::get_if<net::Rpc>(&r.message)) values = &c->args;
+        if (auto* p = std::get_if<net::Stream>(&r.message)) values = &p->values;
     }
-    return -1;
+    return values && !values->empty() && (*values)[0].is(ValueType::Int) ? (*values)[0].asInt() : -1;
 }
 
 // What one generator thread did in a measured phase.
 struct Share {
     bool ready = false;
+    long sent = 0;
     long delivered = 0;
     std::vector<double> latencyUs;
     double cpu = 0;  // the generator thread's own CPU time over the phase
@@ -374,6 +524,7 @@ struct Window {
     double serverCpu = 0;
     double serverWaited = 0;  // runnable, waiting for a CPU
     long serverWakeups = 0;
+    long serverLoops = 0;
     long long drops = 0;     // datagrams the kernel dropped for a full buffer in the window, machine-wide
     int64_t setupBytes = 0;  // server heap grown while the generators set up
     std::vector<Share> shares;
@@ -384,6 +535,12 @@ struct Window {
         long n = 0;
         for (const Share& s : shares)
             n += s.delivered;
+        return n;
+    }
+    long sent() const {
+        long n = 0;
+        for (const Share& s : shares)
+            n += s.sent;
         return n;
     }
     double busiestGenerator() const {
@@ -398,7 +555,7 @@ struct Window {
 // together; the server's CPU time is taken from the common start over `window` seconds (or until
 // every generator is done when window is 0).
 template <class Setup, class Load>
-Window onGenerators(int generators, ServerThread& server, double window, Setup&& setup, Load&& load) {
+Window onGenerators(int generators, const Servers& server, double window, Setup&& setup, Load&& load) {
     Window out;
     out.shares.resize(static_cast<std::size_t>(generators));
     std::barrier sync(generators + 1);
@@ -408,6 +565,7 @@ Window onGenerators(int generators, ServerThread& server, double window, Setup&&
     for (int g = 0; g < generators; ++g)
         threads.emplace_back([&, g] {
             nameThread("load-" + std::to_string(g));
+            pinThread(gPin.generator(g));
             Share& share = out.shares[static_cast<std::size_t>(g)];
             setup(g, share);
             sync.arrive_and_wait();  // set up
@@ -420,25 +578,27 @@ Window onGenerators(int generators, ServerThread& server, double window, Setup&&
     sync.arrive_and_wait();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     out.setupBytes = gServerBytes.load() - bytesBefore;
-    const double cpu0 = server.cpu.load(), waited0 = server.waited(), start = now();
-    const long wakeups0 = server.wakeups.load();
+    const double cpu0 = server.cpu(), waited0 = server.waited(), start = now();
+    const long wakeups0 = server.wakeups(), loops0 = server.loops();
     const long long drops0 = udpBufferDrops();
     startAt.store(start);
     sync.arrive_and_wait();
     if (window > 0) {
         std::this_thread::sleep_until(Clock::time_point(
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(start + window))));
-        out.serverCpu = server.cpu.load() - cpu0;
+        out.serverCpu = server.cpu() - cpu0;
         out.serverWaited = server.waited() - waited0;
-        out.serverWakeups = server.wakeups.load() - wakeups0;
+        out.serverWakeups = server.wakeups() - wakeups0;
+        out.serverLoops = server.loops() - loops0;
         out.drops = udpBufferDrops() - drops0;
         out.seconds = now() - start;
         sync.arrive_and_wait();
     } else {
         sync.arrive_and_wait();
-        out.serverCpu = server.cpu.load() - cpu0;
+        out.serverCpu = server.cpu() - cpu0;
         out.serverWaited = server.waited() - waited0;
-        out.serverWakeups = server.wakeups.load() - wakeups0;
+        out.serverWakeups = server.wakeups() - wakeups0;
+        out.serverLoops = server.loops() - loops0;
         out.drops = udpBufferDrops() - drops0;
         out.seconds = now() - start;
     }
@@ -462,7 +622,7 @@ struct Throughput {
 // Both players of each room send as fast as a window of outstanding messages allows, as both devices
 // of a battle do; the relay passes each call to the other of the room. The echo has as many
 // connections, each sending to itself with the same window.
-Throughput saturate(ServerThread& t, int generators, int rooms, bool relayed, int perSender) {
+Throughput saturate(Servers& t, int generators, int rooms, bool relayed, int perSender) {
     constexpr int kWindow = 32;
     std::vector<std::unique_ptr<Generator>> gens(static_cast<std::size_t>(generators));
     Window w = onGenerators(
@@ -470,7 +630,7 @@ Throughput saturate(ServerThread& t, int generators, int rooms, bool relayed, in
         [&](int g, Share& share) {
             const int mine = shareOf(rooms, g, generators).second;
             auto& gen = gens[static_cast<std::size_t>(g)];
-            gen = std::make_unique<Generator>(t.port.load(), 2 * mine);
+            gen = std::make_unique<Generator>(t.portFor(g), 2 * mine);
             share.ready = gen->waitConnected(10) &&
                           (!relayed || seatRooms(*gen, mine, "saturate-" + std::to_string(g) + "-"));
         },
@@ -499,10 +659,12 @@ Throughput saturate(ServerThread& t, int generators, int rooms, bool relayed, in
 struct Paced {
     bool ok = false;
     double serverUtilisation = 0;
+    double serverCpu = 0;  // seconds over the window
     double busiestGenerator = 0;
     double serverWaiting = 0;  // share of the window the server spent waiting for a CPU
     double wakeupsPerSecond = 0;
     double p50 = 0, p99 = 0;
+    long sent = 0;
     long delivered = 0;
     int64_t bytesPerRoom = 0;
     long long drops = 0;
@@ -511,7 +673,7 @@ struct Paced {
 // Every connection sends one call every 50 ms (20 Hz) for `seconds`, each on its own phase of the
 // period as players' devices are; latency is from the send to the arrival at the other of the room
 // (relay) or back at the sender (echo). The server's share of a core is taken over the sending time.
-Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seconds) {
+Paced pace(Servers& t, int generators, int rooms, bool relayed, double seconds) {
     const int senders = 2 * rooms;
     std::vector<std::unique_ptr<Generator>> gens(static_cast<std::size_t>(generators));
     Window w = onGenerators(
@@ -519,7 +681,7 @@ Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seco
         [&](int g, Share& share) {
             const int mine = shareOf(rooms, g, generators).second;
             auto& gen = gens[static_cast<std::size_t>(g)];
-            gen = std::make_unique<Generator>(t.port.load(), 2 * mine);
+            gen = std::make_unique<Generator>(t.portFor(g), 2 * mine);
             share.ready = gen->waitConnected(20) &&
                           (!relayed || (seatRooms(*gen, mine, "paced-" + std::to_string(g) + "-") &&
                                         spawnObjects(*gen, mine)));
@@ -531,18 +693,36 @@ Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seco
             std::vector<std::vector<double>> sentAt(count);
             std::vector<double> nextAt(count);
             std::vector<int32_t> ticks(count, 0);
+            const double period = periodOf(gTraffic);
             for (std::size_t k = 0; k < count; ++k)
-                nextAt[k] = start + 0.05 * static_cast<double>(2 * firstRoom + static_cast<int>(k)) / senders;
-            const int lastTick = static_cast<int>(seconds * 20);
+                nextAt[k] =
+                    start + period * static_cast<double>(2 * firstRoom + static_cast<int>(k)) / senders;
+            const int lastTick = static_cast<int>(seconds / period);
             const double end = start + seconds;
             while (now() < end + 0.5) {
                 const double t0 = now();
                 bool sent = false;
                 for (std::size_t k = 0; k < count; ++k) {
                     if (ticks[k] >= lastTick || t0 < nextAt[k]) continue;
-                    sentAt[k].push_back(now());
-                    gen.send(static_cast<int>(k), callBytes(ticks[k]++, calledView()));
-                    nextAt[k] += 0.05;
+                    const int side = static_cast<int>(k % 2);
+                    const Sends sends = sendsOf(gTraffic, side);
+                    auto& times = sentAt[k];
+                    for (int n = 0; n < sends.streams; ++n) {
+                        const auto seq = static_cast<int32_t>(times.size());
+                        times.push_back(now());
+                        gen.send(static_cast<int>(k), streamBytes(seq, streamedView(side, n), side == 1),
+                                 false);
+                    }
+                    for (int n = 0; n < sends.calls; ++n) {
+                        const auto seq = static_cast<int32_t>(times.size());
+                        times.push_back(now());
+                        gen.send(
+                            static_cast<int>(k),
+                            callBytes(seq, gTraffic == Traffic::Game ? streamedView(0, 0) : calledView()));
+                    }
+                    share.sent += sends.streams + sends.calls;
+                    ++ticks[k];
+                    nextAt[k] += period;
                     sent = true;
                 }
                 if (sent) enet_host_flush(gen.host);
@@ -562,6 +742,7 @@ Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seco
     if (!w.ready()) return out;
     out.ok = true;
     out.serverUtilisation = w.serverCpu / w.seconds;
+    out.serverCpu = w.serverCpu;
     out.serverWaiting = w.serverWaited / w.seconds;
     out.wakeupsPerSecond = static_cast<double>(w.serverWakeups) / w.seconds;
     out.busiestGenerator = w.busiestGenerator() * w.seconds / (w.seconds + 0.5);
@@ -570,39 +751,84 @@ Paced pace(ServerThread& t, int generators, int rooms, bool relayed, double seco
         latency.insert(latency.end(), s.latencyUs.begin(), s.latencyUs.end());
     out.p50 = percentile(latency, 0.50);
     out.p99 = percentile(latency, 0.99);
+    out.sent = w.sent();
     out.delivered = w.delivered();
     out.bytesPerRoom = w.setupBytes / rooms;
     out.drops = w.drops;
     return out;
 }
 
+// Connections that send nothing (ENet still pings each twice a second): the server's CPU per call
+// of its loop, each a wait of at most 1 ms and ENet's passes over the peer slots.
+struct Idle {
+    double usPerLoop = 0;
+    double loopsPerSecond = 0;
+};
+Idle idle(Servers& t, int generators, int connections, double seconds) {
+    std::vector<std::unique_ptr<Generator>> gens(static_cast<std::size_t>(generators));
+    Window w = onGenerators(
+        generators, t, seconds,
+        [&](int g, Share& share) {
+            auto& gen = gens[static_cast<std::size_t>(g)];
+            gen = std::make_unique<Generator>(t.portFor(g), shareOf(connections, g, generators).second);
+            share.ready = gen->waitConnected(20);
+        },
+        [&](int g, Share&, double start) {
+            Generator& gen = *gens[static_cast<std::size_t>(g)];
+            while (now() < start + seconds) {
+                gen.service([](int, std::string_view) {});
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    if (!w.ready()) return {};
+    return {1e6 * w.serverCpu / std::max<long>(1, w.serverLoops),
+            static_cast<double>(w.serverLoops) / w.seconds};
+}
+
 struct Run {
     Throughput saturated;
     std::vector<Paced> loads;
+    std::vector<Idle> idles;
 };
+
+// How long each paced load sends.
+constexpr double kPacedSeconds = 3;
+
+// Off with --paced-only (to profile the paced loads alone).
+bool gSaturate = true;
+// --idle: each load's connections also quiet for 2 s, for the server's cost of a wake-up.
+bool gIdle = false;
 
 Run measure(bool relayed, int generators, const std::vector<int>& loads) {
     constexpr int kRooms = 16, kPerSender = 10000;
-    constexpr double kPacedSeconds = 3;
-    // One load on a fresh server of `peers` slots.
+    // One load on fresh servers of `peers` slots each.
     auto onServer = [&](std::size_t peers, auto&& load) {
-        ServerThread thread;
-        server::RelayServer* relay = nullptr;
-        ENetHost* echo = nullptr;
-        if (relayed)
-            startRelay(thread, relay, peers);
-        else
-            startEcho(thread, echo, peers);
-        load(thread);
-        thread.join();
+        Servers servers;
+        std::vector<server::RelayServer*> relays(static_cast<std::size_t>(gServers), nullptr);
+        std::vector<ENetHost*> echoes(static_cast<std::size_t>(gServers), nullptr);
+        for (int i = 0; i < gServers; ++i) {
+            auto& thread = *servers.threads.emplace_back(std::make_unique<ServerThread>());
+            if (relayed)
+                startRelay(thread, i, relays[static_cast<std::size_t>(i)], peers);
+            else
+                startEcho(thread, i, echoes[static_cast<std::size_t>(i)], peers);
+        }
+        load(servers);
+        for (auto& thread : servers.threads)
+            thread->join();
     };
     Run run;
-    onServer(peersFor(2 * kRooms),
-             [&](ServerThread& t) { run.saturated = saturate(t, generators, kRooms, relayed, kPerSender); });
+    if (gSaturate)
+        onServer(peersFor(2 * kRooms / gServers),
+                 [&](Servers& t) { run.saturated = saturate(t, generators, kRooms, relayed, kPerSender); });
     for (int rooms : loads)
-        onServer(peersFor(2 * rooms), [&](ServerThread& t) {
+        onServer(peersFor(2 * rooms / gServers), [&](Servers& t) {
             run.loads.push_back(pace(t, generators, rooms, relayed, kPacedSeconds));
         });
+    if (gIdle)
+        for (int rooms : loads)
+            onServer(peersFor(2 * rooms / gServers),
+                     [&](Servers& t) { run.idles.push_back(idle(t, generators, 2 * rooms, 2)); });
     return run;
 }
 
@@ -611,57 +837,123 @@ Run measure(bool relayed, int generators, const std::vector<int>& loads) {
 int main(int argc, char** argv) {
     std::vector<int> loads;
     int generators = 4;
+    bool runEcho = true, runRelay = true;
+    int pinCpu = -1;
     // Options of the benchmark runner (--benchmark_...) are not this program's.
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] >= '0' && argv[i][0] <= '9') loads.push_back(std::clamp(std::atoi(argv[i]), 1, 2000));
-        if (std::strcmp(argv[i], "--server-bandwidth") == 0) gServerBandwidth = true;
-        if (std::strncmp(argv[i], "--objects=", 10) == 0)
-            gObjects = std::clamp(std::atoi(argv[i] + 10), 0, 1000);
-        if (std::strncmp(argv[i], "--generators=", 13) == 0)
-            generators = std::clamp(std::atoi(argv[i] + 13), 1, 16);
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string_view name) { return std::atoi(argv[i] + name.size()); };
+        if (arg[0] >= '0' && arg[0] <= '9') loads.push_back(std::max(1, std::atoi(argv[i])));
+        if (arg == "--server-bandwidth") gServerBandwidth = true;
+        if (arg.starts_with("--objects=")) gObjects = std::clamp(value("--objects="), 0, 1000);
+        if (arg.starts_with("--generators=")) generators = std::clamp(value("--generators="), 1, 16);
+        if (arg.starts_with("--max-peers="))
+            gMaxPeers = static_cast<std::size_t>(std::clamp(value("--max-peers="), 1, 4095));
+        if (arg == "--pin") gPin.on = true;
+        if (arg.starts_with("--pin="))
+            gPin.on = true, pinCpu = std::clamp(value("--pin="), 0, CPU_SETSIZE - 1);
+        if (arg == "--only=relay") runEcho = false;
+        if (arg == "--only=echo") runRelay = false;
+        if (arg == "--traffic=game") gTraffic = Traffic::Game;
+        if (arg == "--paced-only") gSaturate = false;
+        if (arg == "--idle") gIdle = true;
+        if (arg.starts_with("--servers=")) gServers = std::clamp(value("--servers="), 1, 8);
+        if (arg.starts_with("--gather="))
+            gGatherUs = static_cast<uint32_t>(std::clamp(value("--gather="), 0, 100000));
     }
-    if (loads.empty()) loads = {500, 2000};
+    if (loads.empty())
+        loads = gTraffic == Traffic::Game ? std::vector<int>{100, 250} : std::vector<int>{500, 2000};
+    // Each server takes at most 2000 rooms (ENet's 4095 peers a host), and as many generators each.
+    for (int& rooms : loads)
+        rooms = std::min(rooms, 2000 * gServers);
+    generators = (generators + gServers - 1) / gServers * gServers;
     if (!net::transportReady()) return 1;
+    if (gPin.on) gPin.cpus = allowedCpus(pinCpu);
 
-    const Run echo = measure(false, generators, loads);
-    const Run ours = measure(true, generators, loads);
-    const bool ok = echo.saturated.perSecond > 0 && ours.saturated.perSecond > 0 &&
-                    std::all_of(echo.loads.begin(), echo.loads.end(), [](const Paced& p) { return p.ok; }) &&
-                    std::all_of(ours.loads.begin(), ours.loads.end(), [](const Paced& p) { return p.ok; });
-    if (!ok) return std::fprintf(stderr, "server_bench: a load could not be set up\n"), 1;
+    const std::string loadBefore = machineLoad();
+    const Run echo = runEcho ? measure(false, generators, loads) : Run{};
+    const Run ours = runRelay ? measure(true, generators, loads) : Run{};
+    auto done = [&](const Run& r, bool ran) {
+        return !ran || ((!gSaturate || r.saturated.perSecond > 0) &&
+                        std::all_of(r.loads.begin(), r.loads.end(), [](const Paced& p) { return p.ok; }));
+    };
+    if (!done(echo, runEcho) || !done(ours, runRelay))
+        return std::fprintf(stderr, "server_bench: a load could not be set up\n"), 1;
 
-    std::printf(
-        "relayed messages, saturated (16 rooms of two, both sending, window 32, %d generator threads):\n",
-        generators);
-    std::printf(
-        "  bare ENet echo   %9.0f per second of server CPU   (%8.0f per second; busiest generator %.2f)\n",
-        echo.saturated.perServerSecond, echo.saturated.perSecond, echo.saturated.busiestGenerator);
-    std::printf(
-        "  halvicor-server  %9.0f per second of server CPU   (%8.0f per second; busiest generator %.2f)\n",
-        ours.saturated.perServerSecond, ours.saturated.perSecond, ours.saturated.busiestGenerator);
-    std::printf("  per server core against the echo: %.2f\n",
-                ours.saturated.perServerSecond / std::max(1.0, echo.saturated.perServerSecond));
-    for (std::size_t i = 0; i < loads.size(); ++i) {
-        const Paced& e = echo.loads[i];
-        const Paced& o = ours.loads[i];
-        std::printf("%d two-player rooms, each player one call at 20 Hz, 3 s:\n", loads[i]);
-        for (const auto& [name, p] : {std::pair{"bare ENet echo ", &e}, std::pair{"halvicor-server", &o}})
-            std::printf(
-                "  %s  %.3f of a core (waited for one %.0f%% of the time, %.0f wake-ups/s), %ld delivered, "
-                "latency p50 %.0f us p99 %.0f us (busiest generator %.2f; %lld datagrams lost to full "
-                "buffers)\n",
-                name, p->serverUtilisation, 100 * p->serverWaiting, p->wakeupsPerSecond, p->delivered, p->p50,
-                p->p99, p->busiestGenerator, p->drops);
+    std::printf("machine: %s at the start, %s at the end\n", loadBefore.c_str(), machineLoad().c_str());
+    if (gGatherUs > 0) std::printf("each server wakes at most once per %u us, the echo alike\n", gGatherUs);
+    if (gServers > 1)
         std::printf(
-            "  rooms per server core: %.0f (echo: %.0f connection pairs); added latency p50 %+.0f us, "
-            "p99 %+.0f us\n",
-            loads[i] / std::max(1e-6, o.serverUtilisation), loads[i] / std::max(1e-6, e.serverUtilisation),
-            o.p50 - e.p50, o.p99 - e.p99);
+            "%d servers side by side, each on its own thread with its share of the rooms; CPU and "
+            "rooms per core over all of them\n",
+            gServers);
+    if (gPin.on) {
+        std::printf("pinned: the server threads on CPU");
+        for (int i = 0; i < gServers; ++i)
+            std::printf(" %d", gPin.server(i));
+        std::printf(", the %d generator threads on the others\n", generators);
     }
-    std::printf(
-        "memory per room on the server heap (two seats, hub room, %d objects): %lld bytes, plus ENet's\n"
-        "  preallocated state of two peers (%zu bytes each, with its channels)\n",
-        gObjects, static_cast<long long>(ours.loads.front().bytesPerRoom),
-        sizeof(ENetPeer) + 2 * sizeof(ENetChannel));
+    if (gSaturate) {
+        std::printf(
+            "relayed messages, saturated (16 rooms of two, both sending, window 32, %d generator threads):\n",
+            generators);
+        if (runEcho)
+            std::printf(
+                "  bare ENet echo   %9.0f per second of server CPU   (%8.0f per second; busiest generator "
+                "%.2f)\n",
+                echo.saturated.perServerSecond, echo.saturated.perSecond, echo.saturated.busiestGenerator);
+        if (runRelay)
+            std::printf(
+                "  halvicor-server  %9.0f per second of server CPU   (%8.0f per second; busiest generator "
+                "%.2f)\n",
+                ours.saturated.perServerSecond, ours.saturated.perSecond, ours.saturated.busiestGenerator);
+        if (runEcho && runRelay)
+            std::printf("  per server core against the echo: %.2f\n",
+                        ours.saturated.perServerSecond / std::max(1.0, echo.saturated.perServerSecond));
+    }
+    const char* traffic = gTraffic == Traffic::Game
+                              ? "the traffic of an online battle of 20 soldiers (the master 27 streams and 4 "
+                                "calls, the guest 1 stream, every 100 ms)"
+                              : "each player one call at 20 Hz";
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+        std::printf("%d two-player rooms, %s, 3 s:\n", loads[i], traffic);
+        std::vector<std::pair<const char*, const Paced*>> sides;
+        if (runEcho) sides.emplace_back("bare ENet echo ", &echo.loads[i]);
+        if (runRelay) sides.emplace_back("halvicor-server", &ours.loads[i]);
+        for (const auto& [name, p] : sides)
+            std::printf(
+                "  %s  %.3f of a core (waited for one %.0f%% of the time, %.0f wake-ups/s), %ld of %ld "
+                "delivered (%.2f us of server CPU each), latency p50 %.0f us p99 %.0f us (busiest generator "
+                "%.2f; %lld datagrams lost to full buffers)\n",
+                name, p->serverUtilisation, 100 * p->serverWaiting, p->wakeupsPerSecond, p->delivered,
+                p->sent, 1e6 * p->serverCpu / static_cast<double>(std::max(1L, p->delivered)), p->p50, p->p99,
+                p->busiestGenerator, p->drops);
+        if (runRelay)
+            std::printf("  rooms per server core: %.0f",
+                        loads[i] / std::max(1e-6, ours.loads[i].serverUtilisation));
+        if (runEcho)
+            std::printf("%s%.0f connection pairs per core for the echo", runRelay ? "; " : "  ",
+                        loads[i] / std::max(1e-6, echo.loads[i].serverUtilisation));
+        if (runEcho && runRelay)
+            std::printf("; added latency p50 %+.0f us, p99 %+.0f us", ours.loads[i].p50 - echo.loads[i].p50,
+                        ours.loads[i].p99 - echo.loads[i].p99);
+        std::printf("\n");
+    }
+    for (std::size_t i = 0; gIdle && i < loads.size(); ++i) {
+        std::printf("%d quiet connections on a server of %zu peer slots, 2 s:\n", 2 * loads[i],
+                    peersFor(2 * loads[i] / gServers));
+        if (runEcho)
+            std::printf("  bare ENet echo   %.1f us of CPU per call of its loop (%.0f calls/s)\n",
+                        echo.idles[i].usPerLoop, echo.idles[i].loopsPerSecond);
+        if (runRelay)
+            std::printf("  halvicor-server  %.1f us of CPU per call of its loop (%.0f calls/s)\n",
+                        ours.idles[i].usPerLoop, ours.idles[i].loopsPerSecond);
+    }
+    if (runRelay)
+        std::printf(
+            "memory per room on the server heap (two seats, hub room, %d objects): %lld bytes, plus ENet's\n"
+            "  preallocated state of two peers (%zu bytes each, with its channels)\n",
+            objectsOf(0) + objectsOf(1), static_cast<long long>(ours.loads.front().bytesPerRoom),
+            sizeof(ENetPeer) + 2 * sizeof(ENetChannel));
     return 0;
 }

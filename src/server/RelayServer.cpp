@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -18,6 +19,14 @@ namespace {
 
 // Events handled by one call of service() at most, however much waits.
 constexpr int kEventsPerService = 4096;
+
+// ENet passes over every peer slot of its host, used or not, several times each time the server wakes
+// (sends, resends, timeouts, pings). A new connection takes the lowest free slot, so the server keeps
+// ENet's count of slots (ENetHost::peerCount) down to the highest slot in use and kSlotSlack free ones
+// above it, within the slots it made (ServerSettings::maxPeers). One service reads at most 256
+// datagrams, so at most 256 connections arrive between two checks: once the upper half of the slack
+// is reached, the window grows before the next read.
+constexpr std::size_t kSlotSlack = 512;
 
 double secondsNow() {
     using namespace std::chrono;
@@ -182,6 +191,7 @@ struct RelayServer::Impl {
     ServerSettings settings;
     Handshake handshake;
     ENetHost* host = nullptr;
+    std::size_t slots = 0;  // the peer slots ENet made; host->peerCount is the window of them in use
     std::shared_ptr<InProcessMultiplayerHub> hub = std::make_shared<InProcessMultiplayerHub>();
     std::size_t peers = 0;
     std::size_t welcomed = 0;
@@ -190,6 +200,7 @@ struct RelayServer::Impl {
     std::vector<std::unique_ptr<HeldSeat>> held;
     RelayScratch scratch;
     double now = secondsNow();  // the time of the current round of events, for the rate limits
+    double lastWake = 0;        // when service() last came out of its wait
     net::Message incoming;      // the message being served, kept so its strings and lists keep their capacity
 
     explicit Impl(ServerSettings s) : settings(std::move(s)), handshake(settings.handshake) {}
@@ -214,6 +225,20 @@ struct RelayServer::Impl {
         std::fprintf(stderr, "halvicor-server: disconnecting %s: %s\n", addressOf(peer).c_str(), why.c_str());
         send(peer, net::Refused{why.substr(0, net::WireLimits{}.maxStringBytes)});
         enet_peer_disconnect_later(peer, static_cast<uint32_t>(reason));
+    }
+
+    // Fits ENet's window of peer slots to the slots in use (kSlotSlack); `someoneLeft` after a
+    // disconnection, which may let it shrink.
+    void fitSlots(bool someoneLeft) {
+        if (slots <= kSlotSlack) return;
+        const std::size_t window = host->peerCount;
+        const bool filling =
+            window < slots && host->peers[window - kSlotSlack / 2].state != ENET_PEER_STATE_DISCONNECTED;
+        if (!filling && !someoneLeft) return;
+        std::size_t top = window;
+        while (top > 0 && host->peers[top - 1].state == ENET_PEER_STATE_DISCONNECTED)
+            --top;
+        host->peerCount = std::min(slots, top + kSlotSlack);
     }
 
     // Sends what every touched seat has to say, in the order the hub queued it.
@@ -433,6 +458,8 @@ RelayServer::RelayServer(ServerSettings settings) : impl_(std::make_unique<Impl>
         error_ = "cannot listen on " + impl_->settings.host + ":" + std::to_string(impl_->settings.port);
         return;
     }
+    impl_->slots = impl_->host->peerCount;
+    impl_->host->peerCount = std::min(impl_->slots, kSlotSlack);
     impl_->host->maximumPacketSize = kMaxPacketBytes;
     impl_->host->maximumWaitingData = kMaxWaitingBytes;
     if (impl_->settings.socketBufferBytes > 0) {
@@ -443,7 +470,9 @@ RelayServer::RelayServer(ServerSettings settings) : impl_(std::make_unique<Impl>
 
 RelayServer::~RelayServer() {
     if (!impl_->host) return;
-    for (std::size_t i = 0; i < impl_->host->peerCount; ++i) {
+    // ENet resets and frees every slot it made.
+    impl_->host->peerCount = impl_->slots;
+    for (std::size_t i = 0; i < impl_->slots; ++i) {
         ENetPeer* peer = &impl_->host->peers[i];
         if (auto* state = static_cast<PeerState*>(peer->data)) state->closing = true;
         impl_->forget(peer);
@@ -474,11 +503,18 @@ int RelayServer::service(uint32_t timeoutMs) {
     if (timeoutMs > 0) {
         pollfd socket{host->socket, POLLIN, 0};
         ::poll(&socket, 1, static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX)));
+        // Woken sooner than the gathering interval after the last wake-up: what arrives meanwhile is
+        // taken in the same passes.
+        const double gather = std::min<uint32_t>(impl_->settings.gatherMicroseconds, 100'000) * 1e-6;
+        const double early = impl_->lastWake + std::min(gather, timeoutMs * 1e-3) - secondsNow();
+        if (gather > 0 && early > 0) std::this_thread::sleep_for(std::chrono::duration<double>(early));
+        impl_->lastWake = secondsNow();
     }
     int handled = 0;
     ENetEvent event;
     for (;;) {
         int round = 0;
+        bool someoneLeft = false;
         impl_->now = secondsNow();
         for (int r = enet_host_service(host, &event, 0); r > 0; r = enet_host_check_events(host, &event)) {
             ++round;
@@ -493,12 +529,14 @@ int RelayServer::service(uint32_t timeoutMs) {
                     break;
                 case ENET_EVENT_TYPE_DISCONNECT:
                     impl_->forget(event.peer);
+                    someoneLeft = true;
                     break;
                 case ENET_EVENT_TYPE_NONE:
                     break;
             }
         }
         handled += round;
+        impl_->fitSlots(someoneLeft);
         // More waiting on the socket: the next enet_host_service sends what this round made on its
         // first pass, so no flush of its own is needed. A bounded number of rounds keeps the held
         // places' deadlines and the caller's loop going under a flood.
@@ -525,6 +563,7 @@ std::size_t RelayServer::welcomedCount() const {
 
 void RelayServer::shutdown(uint32_t timeoutMs) {
     if (!impl_->host) return;
+    // Every peer in use is within the window.
     for (std::size_t i = 0; i < impl_->host->peerCount; ++i) {
         ENetPeer* peer = &impl_->host->peers[i];
         if (peer->state == ENET_PEER_STATE_CONNECTED && peer->data)

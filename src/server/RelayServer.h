@@ -13,7 +13,8 @@
 //   packet size    kMaxPacketBytes (the wire format's largest message), not 32 MiB
 //   waiting data   kMaxWaitingBytes per host, not 32 MiB
 //   channels       kChannelCount (2), not 255
-//   peers          ServerSettings::maxPeers (256 by default), ENet allows 4095
+//   peers          ServerSettings::maxPeers (256 by default), ENet allows 4095; of those, ENet's passes
+//                  go over the slots in use and some free ones above them only
 //   bandwidth      ServerSettings::incomingBytesPerSecond / outgoingBytesPerSecond, not unlimited
 // and the socket's kernel buffers are raised (ServerSettings::socketBufferBytes).
 #pragma once
@@ -50,6 +51,11 @@ struct ServerSettings {
     // wmem_max). ENet's 256 KiB hold about two hundred datagrams: thousands of peers fill that in a
     // millisecond of the server not reading, and every datagram beyond is lost and resent later.
     int socketBufferBytes = 4 * 1024 * 1024;
+    // Wake-ups of service() at most one per this many microseconds: one woken sooner sleeps out the
+    // rest, and what arrives meanwhile is handled in the same passes of ENet over the peer slots (a
+    // wake-up's cost grows with the slots, not with what it handles), at that much latency at most.
+    // 0: each wake-up at once, as data arrives. Bounded to 0..100,000.
+    uint32_t gatherMicroseconds = 0;
     HandshakeRules handshake;
     RateLimits rates;
     // How long a player whose connection dropped without a goodbye keeps its place in its room: the

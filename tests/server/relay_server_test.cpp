@@ -85,12 +85,14 @@ const std::string kHello = net::encode(net::Hello{"halvicor", "eu", "1.0", "u-1"
 class RelayServerTest : public ::testing::Test {
 protected:
     void SetUp() override { start(20); }
-    // A server with the given reconnect grace in seconds.
-    void start(double grace) {
+    // A server with the given reconnect grace in seconds, waking at once or at most once per
+    // `gatherMicroseconds`.
+    void start(double grace, uint32_t gatherMicroseconds = 0) {
         ServerSettings settings;
         settings.handshake = {.appId = "halvicor", .gameVersions = {"1.0"}};
         settings.rates = {.messagesPerSecond = 50, .bytesPerSecond = 16 * 1024};
         settings.reconnectGraceSeconds = grace;
+        settings.gatherMicroseconds = gatherMicroseconds;
         server.reset();
         server.emplace(settings);
         ASSERT_TRUE(server->listening()) << server->error();
@@ -279,6 +281,22 @@ TEST_F(RelayServerTest, ForgedRequestsAreNotRelayedAndEverySenderIsStamped) {
     EXPECT_EQ(server->rooms().rooms()[0].scene, "");
 }
 
+TEST_F(RelayServerTest, AServerThatGathersItsWakeUpsRelaysEveryCallInOrder) {
+    start(20, 1000);
+    auto a = player("a");
+    auto b = player("b");
+    meet("r", {a.get(), b.get()});
+    const ViewId hero = a->client.instantiate("Hero", {}, {});
+    std::vector<std::string> expected;
+    for (int i = 0; i < 30; ++i) {
+        a->client.rpc(hero, "OnDamage", RpcTarget::Others, {Value(i)});
+        expected.push_back("call " + std::to_string(hero) + " OnDamage from 1 " + std::to_string(i));
+    }
+    expected.insert(expected.begin(), "spawn " + std::to_string(hero) + " Hero by 1");
+    ASSERT_TRUE(play({}, {a.get(), b.get()}, [&] { return b->heard.lines.size() >= expected.size(); }));
+    EXPECT_EQ(b->heard.lines, expected);
+}
+
 TEST_F(RelayServerTest, ABrokenMessageRemovesOnlyItsSenderFromItsRoom) {
     struct Case {
         const char* name;
@@ -439,6 +457,82 @@ TEST_F(RelayServerTest, ADropOutsideTheGraceIsALeaveForTheRoomAndTheDevice) {
     EXPECT_EQ(b->heard.lines, (std::vector<std::string>{"left", "disconnected ConnectionLost"}));
     EXPECT_FALSE(b->client.inRoom());
     EXPECT_EQ(a->client.playerCount(), 1);
+}
+
+// Many connections from one ENet host of the test, in bursts larger than a service reads at once.
+class Crowd {
+public:
+    Crowd(uint16_t port, std::size_t count) : host_(enet_host_create(nullptr, count, kChannelCount, 0, 0)) {
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = port;
+        for (std::size_t i = 0; host_ && i < count; ++i)
+            peers_.push_back(enet_host_connect(host_, &address, kChannelCount, 0));
+    }
+    ~Crowd() {
+        if (host_) enet_host_destroy(host_);
+    }
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+
+    void service() {
+        ENetEvent e;
+        while (host_ && enet_host_service(host_, &e, 0) > 0)
+            if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    }
+    std::size_t connected() const {
+        return static_cast<std::size_t>(std::count_if(peers_.begin(), peers_.end(), [](const ENetPeer* p) {
+            return p->state == ENET_PEER_STATE_CONNECTED;
+        }));
+    }
+    // Says goodbye on all but the first `keep` connections.
+    void leave(std::size_t keep) {
+        for (std::size_t i = keep; i < peers_.size(); ++i)
+            enet_peer_disconnect(peers_[i], 0);
+    }
+    ENetPeer* last() { return peers_.back(); }
+
+private:
+    ENetHost* host_;
+    std::vector<ENetPeer*> peers_;
+};
+
+// The server keeps ENet's passes to the peer slots in use; every slot it was given stays usable.
+TEST(RelayServerSlotsTest, BurstsOfConnectionsAllGetInUpToTheLimitAndTheLastSlotsWork) {
+    ServerSettings settings;
+    settings.maxPeers = 1300;
+    settings.handshake = {.appId = "halvicor", .gameVersions = {"1.0"}};
+    RelayServer server(settings);
+    ASSERT_TRUE(server.listening()) << server.error();
+    auto serve = [&](std::vector<Crowd*> crowds, const std::function<bool()>& done, int seconds = 15) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            server.service(1);
+            for (Crowd* c : crowds)
+                c->service();
+            if (done()) return true;
+        }
+        return false;
+    };
+
+    Crowd first(server.port(), 1000);
+    ASSERT_TRUE(serve({&first}, [&] { return server.peerCount() == 1000 && first.connected() == 1000; }));
+    // All but the lowest 50 leave; a second burst fills the freed slots and goes beyond them.
+    first.leave(50);
+    ASSERT_TRUE(serve({&first}, [&] { return server.peerCount() == 50 && first.connected() == 50; }));
+    Crowd second(server.port(), 1200);
+    ASSERT_TRUE(serve({&first, &second}, [&] { return server.peerCount() == 1250; }));
+    // The one in the highest slot is served like any other.
+    ENetPacket* hello = enet_packet_create(kHello.data(), kHello.size(), ENET_PACKET_FLAG_RELIABLE);
+    ASSERT_EQ(enet_peer_send(second.last(), kReliableChannel, hello), 0);
+    ASSERT_TRUE(serve({&first, &second}, [&] { return server.welcomedCount() == 1; }));
+    // The limit holds: of 100 more, only 50 find a slot.
+    Crowd third(server.port(), 100);
+    serve(
+        {&first, &second, &third}, [&] { return server.peerCount() > 1300; }, 2);  // time for a fault
+    EXPECT_EQ(server.peerCount(), 1300u);
+    EXPECT_EQ(third.connected(), 50u);
+    server.shutdown(200);
 }
 
 }  // namespace
