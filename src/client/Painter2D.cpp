@@ -54,23 +54,26 @@ void main() {
 }
 )";
 
-// A bar is one quad: each pixel is the fill (over the backdrop) or the backdrop alone, by where it
-// lies. The fill over the backdrop is mixed once per bar, so one blend gives what two would.
+// A bar is one quad: each pixel is the fill (over the backdrop) or the backdrop alone, by where its
+// centre lies, with the rasteriser's own rule for a centre just on an edge (the left and the lower
+// edge in, the right and the upper out) and its grid of 1/256 pixel for the edges, so the pixels
+// are those of two rectangles. The fill over the backdrop is mixed once per bar, so one blend gives
+// what two would.
 const char* kBarVertex = R"(#version 330 core
 layout(location = 0) in vec4 rect;
-layout(location = 1) in vec2 edge;
+layout(location = 1) in vec4 fillBox;
 layout(location = 2) in vec4 fill;
 layout(location = 3) in vec4 backdrop;
 uniform vec2 screen;
-noperspective out vec2 vLocal;
-flat out vec3 vLimits;
+flat out vec4 vFillBox;
 flat out vec4 vFilled;
 flat out vec4 vBackdrop;
 void main() {
     vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
     vec2 p = rect.xy + corner * rect.zw;
-    vLocal = corner * rect.zw;
-    vLimits = vec3(edge.x, edge.x + edge.y, rect.w - edge.x);
+    // The filled part in window coordinates (rows from the bottom): left, bottom, right, top.
+    vec4 box = vec4(fillBox.x, screen.y - fillBox.w, fillBox.z, screen.y - fillBox.y);
+    vFillBox = floor(box * 256.0 + 0.5) / 256.0;
     float a = fill.a + backdrop.a * (1.0 - fill.a);
     vec3 rgb = fill.rgb * fill.a + backdrop.rgb * backdrop.a * (1.0 - fill.a);
     vFilled = a > 0.0 ? vec4(rgb / a, a) : vec4(0.0);
@@ -80,13 +83,13 @@ void main() {
 )";
 
 const char* kBarFragment = R"(#version 330 core
-noperspective in vec2 vLocal;
-flat in vec3 vLimits;
+flat in vec4 vFillBox;
 flat in vec4 vFilled;
 flat in vec4 vBackdrop;
 out vec4 fragColor;
 void main() {
-    bool filled = vLocal.x >= vLimits.x && vLocal.x < vLimits.y && vLocal.y >= vLimits.x && vLocal.y < vLimits.z;
+    vec2 c = gl_FragCoord.xy;
+    bool filled = c.x >= vFillBox.x && c.y >= vFillBox.y && c.x < vFillBox.z && c.y < vFillBox.w;
     fragColor = filled ? vFilled : vBackdrop;
 }
 )";
@@ -255,12 +258,12 @@ void Painter2D::bar(float x, float y, float w, float h, float fraction, Color fi
     if (backdrop.a <= 0 && (fill.a <= 0 || filled <= 0)) return;
     const Bounds bounds{x - border, y - border, x + w + border, y + h + border};
     use(Fill::Bar, 0, bounds, (bounds.x1 - bounds.x0) * (bounds.y1 - bounds.y0));
+    // The fill's edges worked out as a rectangle's corners are, so they fall where its edges would.
     barInstances_.push_back({bounds.x0,
                              bounds.y0,
                              bounds.x1 - bounds.x0,
                              bounds.y1 - bounds.y0,
-                             border,
-                             filled,
+                             {x, y, x + filled, y + h},
                              {fill.r, fill.g, fill.b, fill.a},
                              {backdrop.r, backdrop.g, backdrop.b, backdrop.a}});
     ++items_.back().count;
@@ -354,8 +357,8 @@ void Painter2D::end() {
             glBindBuffer(GL_ARRAY_BUFFER, barBuffer_);
             const size_t at = b.first * sizeof(BarInstance);
             glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(BarInstance), reinterpret_cast<void*>(at));
-            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(BarInstance),
-                                  reinterpret_cast<void*>(at + offsetof(BarInstance, border)));
+            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(BarInstance),
+                                  reinterpret_cast<void*>(at + offsetof(BarInstance, fillBox)));
             glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(BarInstance),
                                   reinterpret_cast<void*>(at + offsetof(BarInstance, fill)));
             glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(BarInstance),

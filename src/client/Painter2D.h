@@ -59,10 +59,11 @@ private:
     struct Vertex {
         float x, y, u, v, r, g, b, a;
     };
-    // One bar: its outer rectangle, its backdrop's border and filled width, its two colours.
+    // One bar: its outer rectangle (the backdrop's), its filled part (left, top, right, bottom),
+    // its two colours.
     struct BarInstance {
         float x, y, w, h;
-        float border, filled;
+        float fillBox[4];
         float fill[4], backdrop[4];
     };
     enum class Fill : uint8_t { Opaque, Blended, Textured, Bar };

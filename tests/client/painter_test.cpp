@@ -108,8 +108,10 @@ TEST_F(PainterBars, AQuadGivesTheBackdropAndTheFillOfTwoRectangles) {
         {"more than full", 10, 10, 64, 8, 1.7f, {0.8f, 0.2f, 0.2f, 1}, 1, 1},
         {"below empty", 10, 10, 64, 8, -0.3f, {0.8f, 0.2f, 0.2f, 1}, 1, 0},
         {"not a number", 10, 10, 64, 8, nan, {0.8f, 0.2f, 0.2f, 1}, 1, 0},
-        // (Pixel centres just on an edge are left out: which side takes them is the rasteriser's own.)
         {"between pixels", 10.3f, 9.25f, 40.3f, 6.6f, 0.37f, {0.25f, 0.8f, 0.3f, 1}, 1, 0.37f},
+        // Pixel centres just on the edges of the fill and of the backdrop.
+        {"on pixel centres", 10.5f, 9.5f, 40, 6, 0.5f, {0.25f, 0.8f, 0.3f, 1}, 1, 0.5f},
+        {"on centres, no border", 10.5f, 9.5f, 40, 6, 0.25f, {0.25f, 0.8f, 0.3f, 1}, 0, 0.25f},
         {"translucent fill", 10, 10, 64, 8, 0.6f, {0.9f, 0.9f, 0.2f, 0.5f}, 1, 0.6f},
         {"wide border", 20, 12, 30, 10, 0.8f, {0.2f, 0.4f, 0.9f, 1}, 3, 0.8f},
         {"no border", 20, 12, 30, 10, 0.8f, {0.2f, 0.4f, 0.9f, 1}, 0, 0.8f},
