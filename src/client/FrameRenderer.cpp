@@ -20,8 +20,7 @@ void FrameRenderer::drawMarks(const SceneView& view, float uiScale) {
         if (m.kind == WorldMark::Kind::Bar) {
             const float w = 64 * s, h = 8 * s;
             const float x = m.screen.x - w * 0.5f, y = m.screen.y - h * 0.5f;
-            painter_.rect(x - 1, y - 1, w + 2, h + 2, {0, 0, 0, 0.8f});
-            painter_.rect(x, y, w * std::clamp(m.fraction, 0.0f, 1.0f), h, m.color);
+            painter_.bar(x, y, w, h, m.fraction, m.color, {0, 0, 0, 0.8f});
         } else if (m.kind == WorldMark::Kind::Heal) {
             // A cross that rises and fades as the heal's moment passes.
             const float a = std::clamp(m.fraction * 1.5f, 0.0f, 1.0f);

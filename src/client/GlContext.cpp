@@ -3,13 +3,36 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace hv::client {
 
 namespace {
 
 int videoStarts = 0;
+bool libraryHeld = false;
+
+// Keeps every library loaded so far until the process ends. Ending the OpenGL display unloads the
+// driver, and what the driver keeps for the life of the process would then be traced, at exit, to
+// no library at all: neither named in a leak report nor matched by a suppression.
+void pinLoadedLibraries() {
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    // Opened again after the walk (not inside it, which holds the loader's lock); never closed.
+    for (const std::string& name : names)
+        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 }  // namespace
 
@@ -46,14 +69,27 @@ bool startVideo(bool offscreen, std::string& error) {
         error = std::string("no OpenGL library: ") + SDL_GetError();
         return false;
     }
+    libraryHeld = true;
     ++videoStarts;
     return true;
 }
 
 void stopVideo() {
-    // The video subsystem stays up until the process ends once it has started: stopping it unloads
-    // the OpenGL driver, which would leave the driver's own allocations unaccounted for.
+    // The video subsystem stays up until endVideo(), not only until the last context goes: a
+    // program that draws again soon (the next test, the next shot) would start the driver afresh.
     if (videoStarts > 0) --videoStarts;
+}
+
+bool endVideo() {
+    if (videoStarts > 0) return false;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    pinLoadedLibraries();
+    if (libraryHeld) SDL_GL_UnloadLibrary();
+    libraryHeld = false;
+    // Video alone: SDL itself stays, with the libraries it opened for everything else (the message
+    // bus), which keep their memory for the life of the process.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
 }
 
 GlContext::~GlContext() {

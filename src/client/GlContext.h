@@ -48,5 +48,9 @@ private:
 // there is no display. Counted, so every start has its stop.
 bool startVideo(bool offscreen, std::string& error);
 void stopVideo();
+// Ends SDL's video and lets go of the OpenGL driver once every context is gone, so the driver
+// stops and joins its threads (the software rasteriser's) before the program exits; false, changing
+// nothing, while a context is still open. Video can be started again afterwards.
+bool endVideo();
 
 }  // namespace hv::client

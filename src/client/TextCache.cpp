@@ -35,6 +35,16 @@ TextCache::~TextCache() {
         glDeleteTextures(1, &p.texture);
 }
 
+const TextTexture* TextCache::hit() {
+    auto it = entries_.find(key_);
+    if (it == entries_.end()) {
+        ++misses_;
+        return nullptr;
+    }
+    it->second.lastUsed = frame_;
+    return &it->second.tex;
+}
+
 const TextTexture& TextCache::get(const std::string& text, int pixelSize, int maxWidth, bool richText) {
     // The key is rebuilt in one kept string, so a hit allocates nothing.
     key_.clear();
@@ -42,12 +52,7 @@ const TextTexture& TextCache::get(const std::string& text, int pixelSize, int ma
     key_.append(reinterpret_cast<const char*>(&pixelSize), sizeof pixelSize);
     key_.append(reinterpret_cast<const char*>(&maxWidth), sizeof maxWidth);
     key_.append(text);
-    auto it = entries_.find(key_);
-    if (it != entries_.end()) {
-        it->second.lastUsed = frame_;
-        return it->second.tex;
-    }
-    ++misses_;
+    if (const TextTexture* kept = hit()) return *kept;
     return store(shaper_.render(text, pixelSize, maxWidth, richText));
 }
 
@@ -61,12 +66,7 @@ const TextTexture& TextCache::fitted(const std::string& text, int pixelSize, int
     for (int v : {pixelSize, minPixelSize, maxWidth, maxHeight})
         key_.append(reinterpret_cast<const char*>(&v), sizeof v);
     key_.append(text);
-    auto it = entries_.find(key_);
-    if (it != entries_.end()) {
-        it->second.lastUsed = frame_;
-        return it->second.tex;
-    }
-    ++misses_;
+    if (const TextTexture* kept = hit()) return *kept;
     int size = std::max(1, pixelSize);
     TextBitmap bmp = shaper_.render(text, size, wrap ? maxWidth : 0, richText);
     while (size > minPixelSize && (bmp.width > maxWidth || bmp.height > maxHeight)) {

@@ -65,6 +65,9 @@ private:
         std::vector<Shelf> shelves;
         int top = 0;  // below the last shelf
     };
+    // The entry kept under `key_`, marked as drawn this frame; null (a miss, counted) when there is none.
+    const TextTexture* hit();
+    // Keeps the bitmap under `key_`.
     const TextTexture& store(TextBitmap bmp);
     // Finds room for the entry in a page, opening a new page when none has it.
     void place(Entry& e);
