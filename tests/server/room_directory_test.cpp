@@ -1,9 +1,11 @@
 // The rooms shared between server processes: the directory's rows and their lease, and two servers on
-// one PostgreSQL where random joins from a client of each meet in one room, and a player sent on to
-// the other server comes back there after a drop.
+// one PostgreSQL where random joins from a client of each meet in one room, a player sent on to the
+// other server comes back there after a drop, and two game processes play a battle.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -222,6 +224,28 @@ TEST(SharedRooms, APlayerMovedToAnotherServerComesBackThereAfterADropAndIsStillS
     alice.close();
     bob.close();
     carol.close();
+}
+
+// The driver of two game processes (tests/server/two_processes_test.sh) with two servers on one
+// store: each process is given its own server, the guest's random join is sent on to the master's
+// room, and the battle starts there. The driver bounds every wait and stops what it started.
+TEST(SharedRooms, TwoGameProcessesGivenDifferentServersMeetAndBattle) {
+    test::PgCluster cluster;
+    HV_REQUIRE_PG_CLUSTER(cluster);
+    test::TempFolder folder;
+    const std::string uri = cluster.freshDatabase();
+    const std::string output = (folder.path() / "driver.out").string();
+    const std::string source = HALVICOR_SOURCE_DIR;
+    auto quoted = [](const std::string& s) { return "'" + s + "'"; };
+    const std::string command = quoted(source + "/tests/server/two_processes_test.sh") + " " +
+                                quoted(HALVICOR_SERVER_BINARY) + " " + quoted(HALVICOR_GAME_BINARY) + " " +
+                                quoted(source + "/assets") + " " + quoted(source + "/tests/server/scripts") +
+                                " two_servers '\"two servers\"' " + quoted(uri) + " >" + quoted(output) +
+                                " 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(output);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << said;
 }
 
 }  // namespace
