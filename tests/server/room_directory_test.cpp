@@ -226,6 +226,43 @@ TEST(SharedRooms, APlayerMovedToAnotherServerComesBackThereAfterADropAndIsStillS
     carol.close();
 }
 
+TEST(SharedRooms, ANewConnectionAfterARedirectGoesToTheServerTheGameWasGiven) {
+    test::PgCluster cluster;
+    HV_REQUIRE_PG_CLUSTER(cluster);
+    test::TempFolder folder;
+    const std::string uri = cluster.freshDatabase();
+    test::ServerProcess first(folder.path() / "a", folder.path() / "a.log", uri);
+    test::ServerProcess second(folder.path() / "b", folder.path() / "b.log", uri);
+    ASSERT_NE(first.relayPort(), 0u) << first.logText();
+    ASSERT_NE(second.relayPort(), 0u) << second.logText();
+    const ConnectionSettings settings{"halvicor", "eu"};
+    NetworkMultiplayerClient alice({"127.0.0.1", first.relayPort()});
+    NetworkMultiplayerClient bob({"127.0.0.1", second.relayPort()});
+    mptest::Recorder aliceHeard, bobHeard;
+    ASSERT_TRUE(alice.connect(settings, "1"));
+    ASSERT_TRUE(bob.connect(settings, "1"));
+    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"connected"}), "connected"));
+    ASSERT_TRUE(has(pumpUntil(bob, bobHeard, {"connected"}), "connected"));
+    RoomOptions two;
+    two.maxPlayers = 2;
+    alice.createRoom("alices", two);
+    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"joined"}), "joined"));
+    ASSERT_TRUE(randomJoin(bob, bobHeard, nullptr)) << second.logText();
+
+    // The server he was sent to stops; the lobby connects again, to the server it was given.
+    std::thread stopping([&first] { first.stop(); });
+    const auto stopped = pumpUntil(bob, bobHeard, {"disconnected ServerShutdown"}, 10);
+    stopping.join();
+    ASSERT_TRUE(has(stopped, "disconnected ServerShutdown")) << testing::PrintToString(stopped);
+    ASSERT_TRUE(bob.connect(settings, "1"));
+    const auto again = pumpUntil(bob, bobHeard, {"connected", "disconnected ConnectionLost"}, 15);
+    EXPECT_TRUE(has(again, "connected")) << testing::PrintToString(again);
+    bob.createRoom("bobs", two);
+    EXPECT_TRUE(has(pumpUntil(bob, bobHeard, {"joined"}), "joined"));
+    bob.close();
+    alice.close();
+}
+
 // The driver of two game processes (tests/server/two_processes_test.sh) with two servers on one
 // store: each process is given its own server, the guest's random join is sent on to the master's
 // room, and the battle starts there. The driver bounds every wait and stops what it started.

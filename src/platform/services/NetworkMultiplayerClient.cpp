@@ -51,7 +51,8 @@ bool parseServerAddress(std::string_view text, ServerAddress& out) {
     return true;
 }
 
-NetworkMultiplayerClient::NetworkMultiplayerClient(ServerAddress server) : server_(std::move(server)) {}
+NetworkMultiplayerClient::NetworkMultiplayerClient(ServerAddress server)
+    : home_(server), server_(std::move(server)) {}
 
 NetworkMultiplayerClient::~NetworkMultiplayerClient() {
     close();
@@ -101,6 +102,9 @@ bool NetworkMultiplayerClient::connect(const ConnectionSettings& settings, std::
         return true;
     }
     wantConnected_ = true;
+    // A new connection goes to the server the game was given: a room elsewhere was reached by a
+    // redirect for that room only, and that server may have gone since.
+    server_ = home_;
     hello_ = {settings.appId, settings.region, std::move(gameVersion), userId_, nickName_};
     refusal_.clear();
     if (!net::transportReady()) return endLink(DisconnectCause::ConnectionLost, false), true;
