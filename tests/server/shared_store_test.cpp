@@ -203,7 +203,7 @@ int64_t waitForStatus(RawChat& chat, const std::string& user, int64_t want, doub
     return statusHeard(chat, user);
 }
 
-TEST(SharedServerStore, AFriendOnTheOtherServerIsOnlineUntilTheyLeaveOrTheirServerDies) {
+TEST(SharedServerStore, AFriendOnTheOtherServerIsOnlineUntilTheyLeaveOrTheirServerStopsOrDies) {
     test::PgCluster cluster;
     HV_REQUIRE_PG_CLUSTER(cluster);
     test::TempFolder folder;
@@ -237,6 +237,16 @@ TEST(SharedServerStore, AFriendOnTheOtherServerIsOnlineUntilTheyLeaveOrTheirServ
     // B is killed: no goodbye reaches anyone, and his row lapses with its 2 s lease.
     b->kill();
     EXPECT_EQ(waitForStatus(*aliceOnA, bobId, chat_status::Offline, 15), chat_status::Offline) << a.logText();
+
+    // A clean stop withdraws its players at once, long before their lease (10 s here) would lapse.
+    ServerProcess c(folder.path() / "c", folder.path() / "c.log", uri);
+    ASSERT_NE(c.port(), 0u) << c.logText();
+    auto bobOnC = chatAs(c, bob, bobId);
+    EXPECT_EQ(waitForStatus(*aliceOnA, bobId, chat_status::Online, 10), chat_status::Online);
+    const auto stopping = std::chrono::steady_clock::now();
+    c.stop();
+    EXPECT_EQ(waitForStatus(*aliceOnA, bobId, chat_status::Offline, 8), chat_status::Offline);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(8));
     a.stop();
 }
 
