@@ -184,6 +184,9 @@ public:
     void Show_Other_Info();
     void Show_Real_Other_Info();
     void Gold_Check();
+    // The opponent's commander's state stream has filled the opponent's fields: a panel whose fill
+    // came before them is filled now.
+    void OtherInfoReceived();
 
     // ---- help view ----
     void Show_TutorialView(bool isactive);
@@ -217,6 +220,9 @@ private:
     hv::RoutineHandle pilsalRoutine_;
     // Reused by the per-second presence check so that it allocates nothing once warmed up.
     std::vector<hv::GameObject*> commanders_;
+    // The opponent's values have come with its commander's stream; the panel's fill waits for them.
+    bool otherInfoReceived_ = false;
+    bool otherInfoWaiting_ = false;
     // Practice: switches on the practice boss that waits inactive on the field, once the battle is
     // a practice battle, so that its enable step raises the bounty as it appears.
     void enablePracticeBoss();

@@ -153,7 +153,21 @@ void GameManager::remoteChangeIsOrderToBack_from_Local() {
     ChangeIsOrderToBack_from_Local();
 }
 
+// The panel is filled once. On a slow machine or link the opponent's first stream can come after the
+// 2 s: the fill then waits for it rather than showing the fields' zeros for the whole battle.
 void GameManager::Show_Other_Info() {
+    auto* net = hv::Network::of(world());
+    if (otherInfoReceived_ || !net || !net->inRoom()) {
+        Show_Real_Other_Info();
+        return;
+    }
+    otherInfoWaiting_ = true;
+}
+
+void GameManager::OtherInfoReceived() {
+    otherInfoReceived_ = true;
+    if (!otherInfoWaiting_) return;
+    otherInfoWaiting_ = false;
     Show_Real_Other_Info();
 }
 

@@ -168,6 +168,7 @@ std::string randomToken() {
 struct HeldSeat {
     std::unique_ptr<InProcessMultiplayerClient> seat;
     std::string token;
+    std::string gameVersion;
     std::string who;
     double deadline = 0;
     std::size_t queued = 0;  // events waiting for the player's return
@@ -179,8 +180,9 @@ struct PeerState {
     ENetPeer* peer;
     bool welcomed = false;
     bool closing = false;
-    bool dirty = false;  // the seat has events to send
-    std::string token;   // what a Resume must show to take this seat back
+    bool dirty = false;       // the seat has events to send
+    std::string token;        // what a Resume must show to take this seat back
+    std::string gameVersion;  // the seat's, for the rooms of other servers a random join may go to
     std::unique_ptr<InProcessMultiplayerClient> seat;
     std::unique_ptr<SeatRelay> relay;
 };
@@ -259,9 +261,11 @@ struct RelayServer::Impl {
         scratch.forget();
     }
 
-    // Sends the seat's events to this peer from now on.
+    // Sends the seat's events to this peer from now on; a random join it cannot place here may go to
+    // another server's room, whether the seat is new or taken back after a drop.
     void seatFor(PeerState& state) {
         state.relay = std::make_unique<SeatRelay>(state.peer, *state.seat, scratch);
+        state.relay->setElsewhere(settings, state.gameVersion);
         PeerState* self = &state;
         state.seat->setWakeup([this, self] {
             if (self->dirty) return;
@@ -275,6 +279,7 @@ struct RelayServer::Impl {
         auto h = std::make_unique<HeldSeat>();
         h->seat = std::move(state.seat);
         h->token = state.token;
+        h->gameVersion = state.gameVersion;
         h->who = addressOf(state.peer) + " (\"" + h->seat->userId() + "\")";
         h->deadline = secondsNow() + settings.reconnectGraceSeconds;
         HeldSeat* self = h.get();
@@ -320,6 +325,7 @@ struct RelayServer::Impl {
         std::unique_ptr<InProcessMultiplayerClient> fresh = std::move(state.seat);
         state.seat = std::move(h->seat);
         state.token = h->token;
+        state.gameVersion = h->gameVersion;
         seatFor(state);
         fresh.reset();
         std::fprintf(stderr, "halvicor-server: %s came back to \"%s\" as actor %d\n", h->who.c_str(),
@@ -334,8 +340,8 @@ struct RelayServer::Impl {
         ++welcomed;
         state.seat = std::make_unique<InProcessMultiplayerClient>(hub);
         state.token = randomToken();
+        state.gameVersion = hello.gameVersion;
         seatFor(state);
-        state.relay->setElsewhere(settings, hello.gameVersion);
         state.seat->setUserId(hello.userId);
         state.seat->setNickName(hello.nickName);
         state.seat->connect({hello.appId, hello.region}, hello.gameVersion);

@@ -184,6 +184,7 @@ void PlayerHealth::onStreamRead(hv::StreamReader& in) {
         (readerIsMaster ? gm->other_Win_Count_Client : gm->other_Win_Count_Master) = winCount;
         (readerIsMaster ? gm->other_Health_Client : gm->other_Health_Master) = shownHealth;
         (readerIsMaster ? gm->other_Level_Client : gm->other_Level_Master) = level;
+        gm->OtherInfoReceived();
     }
     setSlider(startingHealth, health());
 }

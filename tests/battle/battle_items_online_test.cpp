@@ -18,7 +18,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "rules/GameNames.h"
-#include "support/Devices.h"
+#include "support/OnlineBattleDevices.h"
 #include "units/EnemyMulti.h"
 #include "units/EnemySpawner.h"
 #include "units/LivingEntity.h"
@@ -26,25 +26,12 @@
 namespace game {
 namespace {
 
-struct ItemsOnline : hv::test::Devices {
-    hv::World* master = nullptr;
-    hv::World* guest = nullptr;
-
+struct ItemsOnline : test::OnlineBattleDevices {
     void SetUp() override {
-        master = &addDevice(gameRegistry(), "M", HALVICOR_SOURCE_DIR "/assets");
-        guest = &addDevice(gameRegistry(), "G", HALVICOR_SOURCE_DIR "/assets");
-        for (hv::World* w : {master, guest})
-            pref::IsSinglePlay.write(w->prefs(), false);
-        joinRoom(*master, *guest);
-        for (hv::World* w : {master, guest})
-            ASSERT_TRUE(w->loadSceneNow("battlefield_original_2"));
-        frames(5);
+        OnlineBattleDevices::SetUp();
         // No waves: the soldiers on the field are the ones a test makes.
         spawner(*master).cancelInvoke();
     }
-    static GameManager& gm(hv::World& w) { return *GameManager::instance(w); }
-    static UIManager& ui(hv::World& w) { return *UIManager::instance(w); }
-    static hv::NetworkView& view(hv::World& w) { return *gm(w).getComponent<hv::NetworkView>(); }
     static EnemySpawner& spawner(hv::World& w) { return *w.findObjectOfType<EnemySpawner>(); }
     static std::string information(hv::World& w) { return ui(w).infromationText->text(); }
     // The commander on the layer: on each device its own is on "Player", the other one on "Enemy".

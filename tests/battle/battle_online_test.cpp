@@ -15,28 +15,14 @@
 #include "platform/ui/Text.h"
 #include "rules/GameNames.h"
 #include "support/Devices.h"
+#include "support/HeldStreams.h"
+#include "support/OnlineBattleDevices.h"
 #include "units/LivingEntity.h"
 
 namespace game {
 namespace {
 
-struct OnlineBattle : hv::test::Devices {
-    hv::World* master = nullptr;
-    hv::World* guest = nullptr;
-
-    void SetUp() override {
-        master = &addDevice(gameRegistry(), "M", HALVICOR_SOURCE_DIR "/assets");
-        guest = &addDevice(gameRegistry(), "G", HALVICOR_SOURCE_DIR "/assets");
-        for (hv::World* w : {master, guest})
-            pref::IsSinglePlay.write(w->prefs(), false);
-        joinRoom(*master, *guest);
-        for (hv::World* w : {master, guest})
-            ASSERT_TRUE(w->loadSceneNow("battlefield_original_2"));
-        frames(5);
-    }
-    static GameManager& gm(hv::World& w) { return *GameManager::instance(w); }
-    static hv::NetworkView& view(hv::World& w) { return *gm(w).getComponent<hv::NetworkView>(); }
-};
+using OnlineBattle = test::OnlineBattleDevices;
 
 TEST_F(OnlineBattle, OnlyTheMasterDeclaresTheOutcome) {
     // A guest announcing its own victory to the master is refused there.
@@ -256,6 +242,59 @@ TEST_F(OnlineBattle, GoldChargesComeFromTheMasterOnly) {
     view(*master).rpc(rpc::Add_Gold, hv::RpcTarget::Others, {hv::Value(-300)});
     frames(2);
     EXPECT_EQ(gm(*guest).gold, guestBefore - 300);
+}
+
+// The guest's link loses the master's state streams for a while: its opponent panel opens with the
+// master's commander and waits for the values its stream carries.
+struct SlowOpponentStream : test::OnlineBattleDevices {
+    hv::test::HeldStreams* link = nullptr;
+
+    void SetUp() override {
+        addBoth([this](std::unique_ptr<hv::MultiplayerService> rooms) {
+            auto held = std::make_unique<hv::test::HeldStreams>(std::move(rooms));
+            link = held.get();
+            return held;
+        });
+        pref::nowLevel.write(master->prefs(), 3);
+        pref::nowLevel.write(guest->prefs(), 2);
+    }
+    // Both battles start; the guest hears the master's streams only after `lateSeconds`.
+    void startWithLateStream(float lateSeconds) {
+        link->hold = lateSeconds > 0;
+        enterBattle();
+        frames(static_cast<int>(lateSeconds * 60));
+        link->hold = false;
+    }
+};
+
+TEST_F(SlowOpponentStream, ThePanelWaitsForTheOpponentsFirstStream) {
+    startWithLateStream(4);
+    ASSERT_TRUE(gm(*guest).isAllPlayerHere);
+    EXPECT_GT(link->streamsLost, 0u);
+    EXPECT_FALSE(gm(*guest).isDisplayOtherInfo) << "filled before any value came";
+    // The next stream comes within a send interval.
+    for (int i = 0; i < 60 && !gm(*guest).isDisplayOtherInfo; ++i)
+        frames();
+    EXPECT_TRUE(gm(*guest).isDisplayOtherInfo);
+    EXPECT_EQ(ui(*guest).other_Level_Text->text(), "Lv. 3");
+    EXPECT_EQ(ui(*guest).other_Player_ChrName_Text->text(), "Player: RyuBi");
+    // Filled once: later values do not change it.
+    gm(*master).level_Count = 4;
+    frames(30);
+    EXPECT_EQ(ui(*guest).other_Level_Text->text(), "Lv. 3");
+}
+
+TEST_F(SlowOpponentStream, APromptStreamFillsThePanelTwoSecondsAfterItOpens) {
+    startWithLateStream(0);
+    for (int i = 0; i < 300 && !gm(*guest).isAllPlayerHere; ++i)
+        frames();
+    ASSERT_TRUE(gm(*guest).isAllPlayerHere);
+    frames(110);
+    EXPECT_FALSE(gm(*guest).isDisplayOtherInfo) << "before the 2 s";
+    frames(20);
+    EXPECT_TRUE(gm(*guest).isDisplayOtherInfo);
+    EXPECT_EQ(ui(*guest).other_Level_Text->text(), "Lv. 3");
+    EXPECT_EQ(ui(*master).other_Level_Text->text(), "Lv. 2");
 }
 
 }  // namespace

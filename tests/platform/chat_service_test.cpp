@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/TestSupport.h"
@@ -243,6 +246,70 @@ TEST_P(ChatServiceTest, AFriendsStatusFollowsItsConnections) {
     second.reset();
     a->client->service();
     EXPECT_EQ(a->listener.take(), std::vector<std::string>{"status b 0"});
+}
+
+// The other hubs of a deployment as one hub sees them: who is online there, and what it told them.
+struct OtherHubs : ChatPresence {
+    mutable std::mutex mutex;
+    std::set<std::string> online;
+    std::vector<std::string> told;
+
+    void changed(const std::string&, const std::string& user, bool isOnline) override {
+        std::lock_guard lock(mutex);
+        told.push_back(user + (isOnline ? " online" : " offline"));
+    }
+    bool onlineElsewhere(const std::string&, const std::string& user) const override {
+        std::lock_guard lock(mutex);
+        return online.count(user) > 0;
+    }
+    void set(const std::string& user, bool isOnline) {
+        std::lock_guard lock(mutex);
+        if (isOnline)
+            online.insert(user);
+        else
+            online.erase(user);
+    }
+    std::vector<std::string> heard() {
+        std::lock_guard lock(mutex);
+        return std::exchange(told, {});
+    }
+};
+
+TEST_P(ChatServiceTest, AFriendOnlineOnAnotherServerCountsAsOnline) {
+    auto others = std::make_shared<OtherHubs>();
+    others->set("b", true);
+    hub->setPresence(others);
+    auto a = online("a");
+    EXPECT_EQ(others->heard(), std::vector<std::string>{"a online"});
+    ASSERT_TRUE(a->client->addFriends({"b"}));
+    a->client->service();
+    EXPECT_EQ(a->listener.take(), std::vector<std::string>{"status b 2"});
+
+    // Here as well: nothing changes for his friends; gone from the other server meanwhile, he is
+    // still online here.
+    auto b = online("b");
+    others->set("b", false);
+    hub->presenceFromElsewhere("app\n1.0", "b", false);
+    a->client->service();
+    EXPECT_TRUE(a->listener.take().empty());
+    b.reset();
+    a->client->service();
+    EXPECT_EQ(a->listener.take(), std::vector<std::string>{"status b 0"});
+    EXPECT_EQ(others->heard(), (std::vector<std::string>{"b online", "b offline"}));
+
+    // Back on the other server; leaving here while he is there keeps him online.
+    others->set("b", true);
+    hub->presenceFromElsewhere("app\n1.0", "b", true);
+    a->client->service();
+    EXPECT_EQ(a->listener.take(), std::vector<std::string>{"status b 2"});
+    b = online("b");
+    b.reset();
+    a->client->service();
+    EXPECT_TRUE(a->listener.take().empty());
+    // Another game version's chat is another chat.
+    hub->presenceFromElsewhere("app\n2.0", "b", false);
+    a->client->service();
+    EXPECT_TRUE(a->listener.take().empty());
 }
 
 TEST_P(ChatServiceTest, LongLinesAndFloodsAreRefusedWithAReason) {

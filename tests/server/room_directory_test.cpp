@@ -1,8 +1,12 @@
 // The rooms shared between server processes: the directory's rows and their lease, and two servers on
-// one PostgreSQL where random joins from a client of each meet in one room.
+// one PostgreSQL where random joins from a client of each meet in one room, a player sent on to the
+// other server comes back there after a drop, and two game processes play a battle.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/TestSupport.h"
@@ -130,6 +134,155 @@ TEST(SharedRooms, RandomJoinsThroughTwoServersMeetInOneRoom) {
     EXPECT_EQ(alice.playerCount(), 2);
     alice.close();
     bob.close();
+}
+
+// Random joins until one is placed, bounded: the directory lists a new room within a renewal (2 s).
+bool randomJoin(NetworkMultiplayerClient& client, mptest::Recorder& heard, std::vector<std::string>* lines) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        client.joinRandomRoom();
+        auto got = pumpUntil(client, heard, {"joined", "random-failed NoMatchingRoom"});
+        if (lines) lines->insert(lines->end(), got.begin(), got.end());
+        if (has(got, "joined")) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return false;
+}
+
+// Pumps until the client is back from a dropped connection (or gave up), for at most 10 s.
+std::vector<std::string> pumpWhileResuming(NetworkMultiplayerClient& client, mptest::Recorder& heard) {
+    std::vector<std::string> all;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client.resuming() && std::chrono::steady_clock::now() < end) {
+        auto got = pumpUntil(client, heard, {}, 0.05);
+        all.insert(all.end(), got.begin(), got.end());
+    }
+    auto rest = pumpUntil(client, heard, {}, 0.2);
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+}
+
+TEST(SharedRooms, APlayerMovedToAnotherServerComesBackThereAfterADropAndIsStillSentOn) {
+    test::PgCluster cluster;
+    HV_REQUIRE_PG_CLUSTER(cluster);
+    test::TempFolder folder;
+    const std::string uri = cluster.freshDatabase();
+    test::ServerProcess first(folder.path() / "a", folder.path() / "a.log", uri);
+    test::ServerProcess second(folder.path() / "b", folder.path() / "b.log", uri);
+    ASSERT_NE(first.relayPort(), 0u) << first.logText();
+    ASSERT_NE(second.relayPort(), 0u) << second.logText();
+
+    const ConnectionSettings settings{"halvicor", "eu"};
+    NetworkMultiplayerClient alice({"127.0.0.1", first.relayPort()});
+    NetworkMultiplayerClient bob({"127.0.0.1", second.relayPort()});
+    NetworkMultiplayerClient carol({"127.0.0.1", second.relayPort()});
+    mptest::Recorder aliceHeard, bobHeard, carolHeard;
+    for (auto* c : {&alice, &bob, &carol}) {
+        ASSERT_TRUE(c->connect(settings, "1"));
+    }
+    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"connected"}), "connected"));
+    ASSERT_TRUE(has(pumpUntil(bob, bobHeard, {"connected"}), "connected"));
+    ASSERT_TRUE(has(pumpUntil(carol, carolHeard, {"connected"}), "connected"));
+    RoomOptions two;
+    two.maxPlayers = 2;
+    alice.createRoom("alices", two);
+    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"joined"}), "joined"));
+    ASSERT_TRUE(randomJoin(bob, bobHeard, nullptr)) << second.logText();
+    ASSERT_EQ(bob.roomName(), "alices");
+    const ActorNumber actor = bob.actorNumber();
+    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"entered " + std::to_string(actor)}),
+                    "entered " + std::to_string(actor)));
+
+    // His connection to the first server drops: he resumes there, in his room, as the same actor,
+    // and the room never sees him leave.
+    bob.interruptConnection();
+    ASSERT_TRUE(bob.resuming());
+    const auto back = pumpWhileResuming(bob, bobHeard);
+    EXPECT_FALSE(bob.resuming());
+    EXPECT_TRUE(bob.inRoom()) << testing::PrintToString(back) << first.logText();
+    EXPECT_EQ(bob.roomName(), "alices");
+    EXPECT_EQ(bob.actorNumber(), actor);
+    EXPECT_EQ(bob.playerCount(), 2);
+    for (const auto& l : back)
+        EXPECT_TRUE(l != "left" && l.rfind("disconnected", 0) != 0) << l;
+    EXPECT_NE(first.logText().find("came back to \"alices\" as actor " + std::to_string(actor)),
+              std::string::npos)
+        << first.logText();
+    for (const auto& l : pumpUntil(alice, aliceHeard, {}, 0.5))
+        EXPECT_NE(l, "player-left " + std::to_string(actor));
+
+    // The seat he took back is still sent to other servers' rooms: with the first server's room
+    // gone, his next random join goes to Carol's on the second.
+    alice.leaveRoom();
+    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"left"}), "left"));
+    bob.leaveRoom();
+    ASSERT_TRUE(has(pumpUntil(bob, bobHeard, {"left"}), "left"));
+    carol.createRoom("carols", two);
+    ASSERT_TRUE(has(pumpUntil(carol, carolHeard, {"joined"}), "joined"));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(randomJoin(bob, bobHeard, &lines)) << testing::PrintToString(lines) << first.logText();
+    EXPECT_EQ(bob.roomName(), "carols");
+    alice.close();
+    bob.close();
+    carol.close();
+}
+
+TEST(SharedRooms, ANewConnectionAfterARedirectGoesToTheServerTheGameWasGiven) {
+    test::PgCluster cluster;
+    HV_REQUIRE_PG_CLUSTER(cluster);
+    test::TempFolder folder;
+    const std::string uri = cluster.freshDatabase();
+    test::ServerProcess first(folder.path() / "a", folder.path() / "a.log", uri);
+    test::ServerProcess second(folder.path() / "b", folder.path() / "b.log", uri);
+    ASSERT_NE(first.relayPort(), 0u) << first.logText();
+    ASSERT_NE(second.relayPort(), 0u) << second.logText();
+    const ConnectionSettings settings{"halvicor", "eu"};
+    NetworkMultiplayerClient alice({"127.0.0.1", first.relayPort()});
+    NetworkMultiplayerClient bob({"127.0.0.1", second.relayPort()});
+    mptest::Recorder aliceHeard, bobHeard;
+    ASSERT_TRUE(alice.connect(settings, "1"));
+    ASSERT_TRUE(bob.connect(settings, "1"));
+    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"connected"}), "connected"));
+    ASSERT_TRUE(has(pumpUntil(bob, bobHeard, {"connected"}), "connected"));
+    RoomOptions two;
+    two.maxPlayers = 2;
+    alice.createRoom("alices", two);
+    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"joined"}), "joined"));
+    ASSERT_TRUE(randomJoin(bob, bobHeard, nullptr)) << second.logText();
+
+    // The server he was sent to stops; the lobby connects again, to the server it was given.
+    std::thread stopping([&first] { first.stop(); });
+    const auto stopped = pumpUntil(bob, bobHeard, {"disconnected ServerShutdown"}, 10);
+    stopping.join();
+    ASSERT_TRUE(has(stopped, "disconnected ServerShutdown")) << testing::PrintToString(stopped);
+    ASSERT_TRUE(bob.connect(settings, "1"));
+    const auto again = pumpUntil(bob, bobHeard, {"connected", "disconnected ConnectionLost"}, 15);
+    EXPECT_TRUE(has(again, "connected")) << testing::PrintToString(again);
+    bob.createRoom("bobs", two);
+    EXPECT_TRUE(has(pumpUntil(bob, bobHeard, {"joined"}), "joined"));
+    bob.close();
+    alice.close();
+}
+
+// The driver of two game processes (tests/server/two_processes_test.sh) with two servers on one
+// store: each process is given its own server, the guest's random join is sent on to the master's
+// room, and the battle starts there. The driver bounds every wait and stops what it started.
+TEST(SharedRooms, TwoGameProcessesGivenDifferentServersMeetAndBattle) {
+    test::PgCluster cluster;
+    HV_REQUIRE_PG_CLUSTER(cluster);
+    test::TempFolder folder;
+    const std::string uri = cluster.freshDatabase();
+    const std::string output = (folder.path() / "driver.out").string();
+    const std::string source = HALVICOR_SOURCE_DIR;
+    auto quoted = [](const std::string& s) { return "'" + s + "'"; };
+    const std::string command = quoted(source + "/tests/server/two_processes_test.sh") + " " +
+                                quoted(HALVICOR_SERVER_BINARY) + " " + quoted(HALVICOR_GAME_BINARY) + " " +
+                                quoted(source + "/assets") + " " + quoted(source + "/tests/server/scripts") +
+                                " two_servers '\"two servers\"' " + quoted(uri) + " >" + quoted(output) +
+                                " 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(output);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << said;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/TestSupport.h"
 #include "platform/multiplayer_recorder.h"
+#include "platform/services/ChatService.h"
 #include "platform/services/NetworkMultiplayerClient.h"
 #include "platform/services/net/ChatWire.h"
 #include "platform/services/net/ServiceConnection.h"
@@ -181,6 +182,72 @@ TEST(SharedServerStore, TwoServersOnOnePostgresShareAccountsAndChat) {
     for (const ServerProcess* s : {&a, &b})
         EXPECT_EQ(s->logText().find(secret), std::string::npos) << s->logText();
     EXPECT_NE(a.logText().find("\"store\":\"postgresql://hv@/"), std::string::npos) << a.logText();
+}
+
+// The last status of `user` that the connection has heard (net::ChatEventType::Status), or -1.
+int64_t statusHeard(const RawChat& chat, const std::string& user) {
+    int64_t status = -1;
+    for (const auto& e : chat.events)
+        if (e.number(0) == static_cast<int64_t>(net::ChatEventType::Status) && e.text(3) == user)
+            status = e.number(1);
+    return status;
+}
+
+// Pings until the connection has heard `want` as the user's status, for at most `seconds`.
+int64_t waitForStatus(RawChat& chat, const std::string& user, int64_t want, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (statusHeard(chat, user) != want && std::chrono::steady_clock::now() < end) {
+        if (chat.send(message(ServiceKind::ChatPing, {})) != 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return statusHeard(chat, user);
+}
+
+TEST(SharedServerStore, AFriendOnTheOtherServerIsOnlineUntilTheyLeaveOrTheirServerStopsOrDies) {
+    test::PgCluster cluster;
+    HV_REQUIRE_PG_CLUSTER(cluster);
+    test::TempFolder folder;
+    const std::string uri = cluster.freshDatabase();
+    const std::vector<std::string> shortLease = {"--presence-lease", "2"};
+    ServerProcess a(folder.path() / "a", folder.path() / "a.log", uri, shortLease);
+    auto b = std::make_unique<ServerProcess>(folder.path() / "b", folder.path() / "b.log", uri, shortLease);
+    ASSERT_NE(a.port(), 0u) << a.logText();
+    ASSERT_NE(b->port(), 0u) << b->logText();
+    const std::string bobId = "bob@example.com";
+    const std::string alice = signUp(a, "alice@example.com");
+    const std::string bob = signUp(*b, bobId);
+    auto aliceOnA = chatAs(a, alice, "alice@example.com");
+    ASSERT_EQ(aliceOnA->send(message(ServiceKind::ChatAddFriends, {bobId})), 1);
+    EXPECT_EQ(statusHeard(*aliceOnA, bobId), chat_status::Offline) << "not signed in anywhere yet";
+
+    // Signed in on B: online for a friend on A, and offline again once he leaves the chat.
+    auto bobOnB = chatAs(*b, bob, bobId);
+    EXPECT_EQ(waitForStatus(*aliceOnA, bobId, chat_status::Online, 10), chat_status::Online);
+    ASSERT_EQ(bobOnB->send(message(ServiceKind::ChatBye, {})), 1);
+    bobOnB.reset();
+    EXPECT_EQ(waitForStatus(*aliceOnA, bobId, chat_status::Offline, 10), chat_status::Offline);
+
+    // A friend added while he is online on B is told so at once.
+    bobOnB = chatAs(*b, bob, bobId);
+    auto aliceAgain = chatAs(a, alice, "alice@example.com");
+    EXPECT_EQ(waitForStatus(*aliceOnA, bobId, chat_status::Online, 10), chat_status::Online);
+    ASSERT_EQ(aliceAgain->send(message(ServiceKind::ChatAddFriends, {bobId})), 1);
+    EXPECT_EQ(statusHeard(*aliceAgain, bobId), chat_status::Online);
+
+    // B is killed: no goodbye reaches anyone, and his row lapses with its 2 s lease.
+    b->kill();
+    EXPECT_EQ(waitForStatus(*aliceOnA, bobId, chat_status::Offline, 15), chat_status::Offline) << a.logText();
+
+    // A clean stop withdraws its players at once, long before their lease (10 s here) would lapse.
+    ServerProcess c(folder.path() / "c", folder.path() / "c.log", uri);
+    ASSERT_NE(c.port(), 0u) << c.logText();
+    auto bobOnC = chatAs(c, bob, bobId);
+    EXPECT_EQ(waitForStatus(*aliceOnA, bobId, chat_status::Online, 10), chat_status::Online);
+    const auto stopping = std::chrono::steady_clock::now();
+    c.stop();
+    EXPECT_EQ(waitForStatus(*aliceOnA, bobId, chat_status::Offline, 8), chat_status::Offline);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(8));
+    a.stop();
 }
 
 TEST(SharedServerStore, RanksCountTheRecordsOfEveryServer) {

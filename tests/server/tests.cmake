@@ -22,3 +22,7 @@ add_test(NAME server.online_battle
           $<TARGET_FILE:halvicor> ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/tests/server/scripts
           online_battle "\"battlefield_original_2\"")
 set_tests_properties(server.online_battle PROPERTIES TIMEOUT 240)
+# Two game processes, each given its own server of two on one throwaway PostgreSQL (started by the
+# test, which skips when PostgreSQL is missing), meet by random join through the room directory.
+add_dependencies(server_tests halvicor)
+target_compile_definitions(server_tests PRIVATE HALVICOR_GAME_BINARY="$<TARGET_FILE:halvicor>")

@@ -25,7 +25,8 @@ protected:
     // A new device with its own data folder under the test's folder.
     // `product` is what the app would tell the engine about the game (languages, names).
     World& addDevice(const Registry& registry, const std::string& name, const std::filesystem::path& assets,
-                     const ProductInfo& product = {}, const std::string& systemLanguage = "English") {
+                     const ProductInfo& product = {}, const std::string& systemLanguage = "English",
+                     const ServiceHub::RoomsWrapper& wrapRooms = {}) {
         WorldConfig c = quietConfig(name);
         c.product = product;
         c.systemLanguage = systemLanguage;
@@ -35,7 +36,7 @@ protected:
         worlds.push_back(std::make_unique<World>(registry, c));
         World& w = *worlds.back();
         attachPlatformSystems(w);
-        hub->attach(w);
+        hub->attach(w, wrapRooms);
         return w;
     }
     void frames(int n = 1, float dt = 1.0f / 60) {

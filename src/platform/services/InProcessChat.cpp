@@ -201,14 +201,26 @@ struct InProcessChatHub::State {
             lines.pop_front();
         return lines;
     }
+    std::shared_ptr<ChatPresence> presence;  // the deployment's other hubs, when there are any
+
     bool userOnline(const std::string& realm, const std::string& user) const {
         return std::any_of(online.begin(), online.end(),
                            [&](const auto& p) { return p->realm == realm && p->userId == user; });
     }
-    // Tells everyone who follows `who` that its status changed.
-    void announce(const Peer& who, int32_t status) {
+    // Online here or on another hub of the deployment: what a friend's status says.
+    bool userOnlineAnywhere(const std::string& realm, const std::string& user) const {
+        return userOnline(realm, user) || (presence && presence->onlineElsewhere(realm, user));
+    }
+    // Tells everyone who follows the user that its status changed.
+    void announce(const std::string& realm, const std::string& user, int32_t status) {
         for (auto& p : online)
-            if (p->realm == who.realm && p->friends.count(who.userId)) p->status(who.userId, status);
+            if (p->realm == realm && p->friends.count(user)) p->status(user, status);
+    }
+    // The user's last connection here went: the other hubs hear of it, and the friends here unless
+    // the user is still online elsewhere.
+    void wentOffline(const std::string& realm, const std::string& user) {
+        if (presence) presence->changed(realm, user, false);
+        if (!userOnlineAnywhere(realm, user)) announce(realm, user, chat_status::Offline);
     }
     void leave(const std::shared_ptr<Peer>& peer) {
         online.erase(std::remove(online.begin(), online.end(), peer), online.end());
@@ -223,7 +235,7 @@ struct InProcessChatHub::State {
                     p->push(std::move(e));
                 }
         peer->channels.clear();
-        if (!userOnline(peer->realm, peer->userId)) announce(*peer, chat_status::Offline);
+        if (!userOnline(peer->realm, peer->userId)) wentOffline(peer->realm, peer->userId);
     }
 };
 
@@ -240,7 +252,27 @@ void InProcessChatHub::shutDown() {
         p->channels.clear();
         p->disconnected(ChatDisconnectCause::ServerShutdown);
     }
+    // The other hubs hear that every user of this one went offline.
+    if (state_->presence) {
+        std::set<std::pair<std::string, std::string>> users;
+        for (auto& p : state_->online)
+            users.emplace(p->realm, p->userId);
+        for (const auto& [realm, user] : users)
+            state_->presence->changed(realm, user, false);
+    }
     state_->online.clear();
+}
+
+void InProcessChatHub::setPresence(std::shared_ptr<ChatPresence> presence) {
+    std::lock_guard lock(mutex_);
+    state_->presence = std::move(presence);
+}
+
+void InProcessChatHub::presenceFromElsewhere(const std::string& realm, const std::string& user, bool online) {
+    if (!validName(user, kMaxChatUserIdBytes)) return;
+    std::lock_guard lock(mutex_);
+    if (state_->userOnline(realm, user)) return;
+    state_->announce(realm, user, online ? chat_status::Online : chat_status::Offline);
 }
 
 void InProcessChatHub::setBackplane(std::shared_ptr<ChatBackplane> backplane) {
@@ -326,7 +358,11 @@ bool InProcessChatClient::connect(std::string_view appId, std::string_view appVe
     ChatEvent connected;
     connected.kind = ChatEvent::Kind::Connected;
     peer_->push(std::move(connected));
-    if (!wasOnline) s.announce(*peer_, chat_status::Online);
+    if (!wasOnline) {
+        const bool elsewhere = s.presence && s.presence->onlineElsewhere(peer_->realm, userId_);
+        if (s.presence) s.presence->changed(peer_->realm, userId_, true);
+        if (!elsewhere) s.announce(peer_->realm, userId_, chat_status::Online);
+    }
     return true;
 }
 
@@ -543,7 +579,8 @@ bool InProcessChatClient::addFriends(const std::vector<std::string>& userIds) {
     State& s = *hub_->state_;
     for (const auto& id : userIds)
         if (peer_->friends.insert(id).second)
-            peer_->status(id, s.userOnline(peer_->realm, id) ? chat_status::Online : chat_status::Offline);
+            peer_->status(
+                id, s.userOnlineAnywhere(peer_->realm, id) ? chat_status::Online : chat_status::Offline);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/services/ChatBackplane.h"
+#include "platform/services/ChatPresence.h"
 #include "platform/services/ChatService.h"
 
 namespace hv {
@@ -36,6 +37,11 @@ public:
     // A private line sent on another hub to a user who may be connected to this one.
     void deliverPrivateFromElsewhere(const std::string& realm, const std::string& target,
                                      const ChatLine& line);
+    // Friends online on other hubs count as online here. Set before the first client connects.
+    void setPresence(std::shared_ptr<ChatPresence> presence);
+    // A user went online or offline on another hub: the friends here who follow them are told, unless
+    // they are connected here too (then nothing changed for them).
+    void presenceFromElsewhere(const std::string& realm, const std::string& user, bool online);
 
 private:
     friend class InProcessChatClient;

@@ -51,7 +51,8 @@ bool parseServerAddress(std::string_view text, ServerAddress& out) {
     return true;
 }
 
-NetworkMultiplayerClient::NetworkMultiplayerClient(ServerAddress server) : server_(std::move(server)) {}
+NetworkMultiplayerClient::NetworkMultiplayerClient(ServerAddress server)
+    : home_(server), server_(std::move(server)) {}
 
 NetworkMultiplayerClient::~NetworkMultiplayerClient() {
     close();
@@ -101,9 +102,19 @@ bool NetworkMultiplayerClient::connect(const ConnectionSettings& settings, std::
         return true;
     }
     wantConnected_ = true;
+    // A new connection goes to the server the game was given: a room elsewhere was reached by a
+    // redirect for that room only, and that server may have gone since.
+    server_ = home_;
     hello_ = {settings.appId, settings.region, std::move(gameVersion), userId_, nickName_};
     refusal_.clear();
     if (!net::transportReady()) return endLink(DisconnectCause::ConnectionLost, false), true;
+    if (host_ && link_ == Link::Offline) {
+        // A new connection on a new local port. The last one may have ended before the server let go
+        // (a goodbye past its wait, a drop): what the server still sends it, its own goodbye above
+        // all, would otherwise reach the new connection's peer and could be taken for its own.
+        enet_host_destroy(host_);
+        host_ = nullptr;
+    }
     if (!host_) {
         host_ = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
         if (!host_) return endLink(DisconnectCause::ConnectionLost, false), true;

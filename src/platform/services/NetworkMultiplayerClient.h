@@ -135,7 +135,8 @@ private:
     bool mastersRoom() const { return serverInRoom_ && serverActor_ == serverMaster_ && !leaveAsked_; }
     void clearRoomView();
 
-    ServerAddress server_;
+    ServerAddress home_;    // the server the game was given
+    ServerAddress server_;  // the one the rooms' connection goes to (another after a redirect)
     _ENetHost* host_ = nullptr;
     _ENetPeer* peer_ = nullptr;
     Link link_ = Link::Offline;

@@ -51,12 +51,13 @@ std::shared_ptr<LocalBackendService> ServiceHub::backend(World& askingWorld) {
     return backend_;
 }
 
-void ServiceHub::attach(World& world) {
+void ServiceHub::attach(World& world, const RoomsWrapper& wrapRooms) {
     std::unique_ptr<MultiplayerService> rooms;
     if (multiplayerServer_)
         rooms = std::make_unique<NetworkMultiplayerClient>(*multiplayerServer_);
     else
         rooms = std::make_unique<InProcessMultiplayerClient>(multiplayer_);
+    if (wrapRooms) rooms = wrapRooms(std::move(rooms));
     world.addSystem(std::make_unique<Network>(world, std::move(rooms)));
     World* device = &world;
     std::filesystem::path folder = databaseFolder_.empty() ? world.dataDir() : databaseFolder_;

@@ -47,8 +47,11 @@ public:
     // of the in-process hub.
     void useMultiplayerServer(ServerAddress server) { multiplayerServer_ = std::move(server); }
 
-    // Adds the per-device clients (Network and Services) to a world.
-    void attach(World& world);
+    // Adds the per-device clients (Network and Services) to a world. `wrapRooms`, when given, is
+    // handed the device's room client and returns the one the world uses (a test's slow link).
+    using RoomsWrapper =
+        std::function<std::unique_ptr<MultiplayerService>(std::unique_ptr<MultiplayerService>)>;
+    void attach(World& world, const RoomsWrapper& wrapRooms = {});
 
 private:
     std::filesystem::path databaseFolder_;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -11,6 +12,7 @@
 #include "platform/services/net/TlsStream.h"
 #include "server/store/ChatStore.h"
 #include "server/store/PgDatabase.h"
+#include "server/store/PresenceDirectory.h"
 #include "server/store/RoomDirectory.h"
 #include "server/store/ServerStore.h"
 
@@ -45,13 +47,15 @@ std::filesystem::path defaultDataDir() {
 
 std::string servicesUsage() {
     return "[--services ADDR:PORT] [--data-dir DIR] [--cert FILE --key FILE] [--config FILE] [--health "
-           "ADDR:PORT]\n                       [--store postgresql://...] [--public-address HOST:PORT]";
+           "ADDR:PORT]\n                       [--store postgresql://...] [--public-address HOST:PORT] "
+           "[--presence-lease SECONDS]";
 }
 
 bool readServicesOption(int argc, char** argv, int& i, ServicesOptions& options, std::string& fault) {
     const std::string_view arg = argv[i];
     if (arg != "--services" && arg != "--data-dir" && arg != "--cert" && arg != "--key" &&
-        arg != "--config" && arg != "--health" && arg != "--store" && arg != "--public-address")
+        arg != "--config" && arg != "--health" && arg != "--store" && arg != "--public-address" &&
+        arg != "--presence-lease")
         return false;
     if (i + 1 >= argc) {
         fault = std::string(arg) + " needs a value";
@@ -91,6 +95,15 @@ bool readServicesOption(int argc, char** argv, int& i, ServicesOptions& options,
             fault = "--public-address takes HOST:PORT with a port from 1 to 65535, not \"" + value + "\"";
         else
             options.publicAddress = value;
+    } else if (arg == "--presence-lease") {
+        int64_t seconds = 0;
+        const bool digits = value.size() <= 3 && std::all_of(value.begin(), value.end(),
+                                                             [](char c) { return c >= '0' && c <= '9'; });
+        if (digits) seconds = std::stoll(value);
+        if (!digits || seconds < 1 || seconds > PresenceDirectory::kMaxLeaseSeconds)
+            fault = "--presence-lease takes whole seconds from 1 to 600, not \"" + value + "\"";
+        else
+            options.presenceLeaseSeconds = seconds;
     } else if (arg == "--data-dir") {
         options.dataDir = value;
     } else if (arg == "--cert") {
@@ -114,6 +127,8 @@ void ServicesHost::stop() {
     health_.reset();
     if (server_) server_->stop();
     server_.reset();
+    // After the connections, before the store: the other servers hear that this one's players went.
+    if (presence_) presence_->stop();
     // After the connections: the lines they published are written before it stops.
     if (chatStore_) chatStore_->stop();
 }
@@ -227,6 +242,21 @@ bool ServicesHost::start(const ServicesOptions& options, StructuredLog& log, std
             error = std::string("the room directory: ") + e.what();
             return false;
         }
+    }
+    if (store.shared()) {
+        try {
+            std::random_device random;
+            const std::string id = std::to_string(random()) + "-" + std::to_string(random());
+            presence_ =
+                std::make_shared<PresenceDirectory>(store.connect({}), id, options.presenceLeaseSeconds);
+        } catch (const std::exception& e) {
+            error = std::string("the chat presence: ") + e.what();
+            return false;
+        }
+        chat_->hub()->setPresence(presence_);
+        presence_->start(options.store, chat_->hub(), [&log](const std::string& why) {
+            log.warning("chat_presence", {{"why", why}});
+        });
     }
     if (store.shared()) chatStore_->listen(options.store, chat_->hub());
     server_ = std::make_unique<ServiceServer>(settings, identity, *requests_, log, chat_.get());

@@ -13,6 +13,8 @@
 //                          room directory (default: the relay's listening address)
 //   --config FILE          the remote configuration, a JSON object of strings (default
 //                          remote_config.json in the data folder; absent: no values)
+//   --presence-lease SECONDS  how long a player shown online to the other servers' friends stays so
+//                          after this server stops renewing it (killed); 1 to 600, default 10
 #pragma once
 
 #include <filesystem>
@@ -26,6 +28,7 @@
 namespace hv::server {
 
 class ChatStore;
+class PresenceDirectory;
 class RoomDirectory;
 
 struct ServicesOptions {
@@ -40,6 +43,8 @@ struct ServicesOptions {
     // Where players reach this server's rooms, for the other servers' redirects (HOST:PORT); the
     // relay's listening address when empty.
     std::string publicAddress;
+    // On a shared store: the lease of the chat presence rows (PresenceDirectory).
+    int64_t presenceLeaseSeconds = 10;
     std::string healthHost;
     uint16_t healthPort = 0;
     bool health = false;
@@ -71,6 +76,7 @@ private:
     std::unique_ptr<ServiceRequests> requests_;
     std::unique_ptr<ChatSessions> chat_;
     std::shared_ptr<ChatStore> chatStore_;
+    std::shared_ptr<PresenceDirectory> presence_;
     std::unique_ptr<RoomDirectory> directory_;
     std::unique_ptr<ServiceServer> server_;
     std::unique_ptr<HealthEndpoint> health_;
