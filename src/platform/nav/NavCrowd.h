@@ -54,10 +54,10 @@ struct NavCrowdSettings {
     float stepSeconds = 1.0f / 30.0f;
     // How far around itself, in its own radii (and at least 2 m), a walking agent looks for others to
     // steer around and keep apart from; the crowd keeps the nearest six of them. The look-up is the
-    // largest share of a step in a battle, growing with the square of the range; four radii is a
-    // little more than a second's walk through a crowd at soldiers' speeds. An agent holding still
-    // looks no farther than itself: it is put back where it holds after every step anyway, and the
-    // others still find it and keep off it.
+    // largest share of a step in a battle and grows with the square of the range, while in a crowd
+    // the nearest six stand within two metres anyway. An agent holding still looks no farther than
+    // itself: it is put back where it holds after every step, and the others still find it and keep
+    // off it.
     float neighbourRadii = 4.0f;
 };
 
