@@ -32,6 +32,7 @@
 #include "game/GameTypes.h"
 #include "platform/PlatformTypes.h"
 #include "platform/core/World.h"
+#include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
 #include "support/ScriptedBattle.h"
 #include "units/ArrowCtrl.h"
@@ -89,14 +90,14 @@ struct Battle {
     int frame = 0;
     int placed = 0;
 
-    explicit Battle(int soldiers) {
+    explicit Battle(int soldiers, uint64_t seed = kSeed) {
         std::filesystem::create_directories(data);
         hv::WorldConfig c;
         c.deviceName = "bench";
         c.echoLog = false;
         c.assetsDir = HALVICOR_SOURCE_DIR "/assets";
         c.dataDir = data;
-        c.seed = kSeed;
+        c.seed = seed;
         world = std::make_unique<hv::World>(game::gameRegistry(), c);
         hv::attachPlatformSystems(*world);
         auto& prefs = world->prefs();
@@ -159,6 +160,8 @@ void BM_Battle(benchmark::State& state) {
     w.resetTimings();
     physics.resetTimings();
     trace().on = traceTop != nullptr;
+    const hv::NavCrowd* crowd = hv::Navigation::of(w) ? hv::Navigation::of(w)->crowd() : nullptr;
+    const uint64_t plansBefore = crowd ? crowd->pathPlans() : 0;
     const uint64_t allocationsBefore = bench::allocationCount();
     uint64_t seconds = 0;
     uint64_t lookAllocations = 0;
@@ -192,6 +195,9 @@ void BM_Battle(benchmark::State& state) {
     state.counters["queries_ms"] = q.querySeconds * perSecond;
     state.counters["navigation_ms"] = navigation * perSecond;
     state.counters["arrows_ms"] = arrows * perSecond;
+    // Paths planned per simulated second.
+    state.counters["nav_plans"] =
+        crowd ? static_cast<double>(crowd->pathPlans() - plansBefore) / static_cast<double>(seconds) : 0;
     state.counters["rest_ms"] = rest * perSecond;
     state.counters["allocs_per_frame"] =
         static_cast<double>(allocations) / static_cast<double>(seconds * kFramesPerSecond);
@@ -204,10 +210,11 @@ void BM_Battle(benchmark::State& state) {
 }
 BENCHMARK(BM_Battle)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The whole battle, to its end or 10 simulated minutes, looked at every frame.
+// The whole battle, to its end or 10 simulated minutes, looked at every frame; the second argument is
+// the world's seed, so that a change can be judged on more than one battle.
 void BM_BattleToTheEnd(benchmark::State& state) {
     for (auto _ : state) {
-        Battle battle(static_cast<int>(state.range(0)));
+        Battle battle(static_cast<int>(state.range(0)), static_cast<uint64_t>(state.range(1)));
         int frames = 0;
         while (!battle.over() && frames < 600 * kFramesPerSecond) {
             battle.frames(1, true);
@@ -228,7 +235,11 @@ void BM_BattleToTheEnd(benchmark::State& state) {
         state.counters["kills"] = gm ? gm->kill_Count : 0;
     }
 }
-BENCHMARK(BM_BattleToTheEnd)->Arg(500)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_BattleToTheEnd)
+    ->Args({500, static_cast<int64_t>(kSeed)})
+    ->Args({500, 7})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 

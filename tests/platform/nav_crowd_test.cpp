@@ -311,6 +311,38 @@ TEST_F(NavCrowdTest, TwoAgentsWalkingHeadOnPassEachOther) {
     EXPECT_LT(flatDistance(crowd.position(b), {-10, 0, -5}), 0.1f);
 }
 
+// A holding agent looks for no neighbours of its own; once it walks again it must see the others as
+// before. The other one here does not steer, so only the agent that held still can keep them apart.
+TEST_F(NavCrowdTest, AgentThatHeldStillSteersAroundOthersOnceItWalksAgain) {
+    enum class Hold { Stopped, Arrived };
+    for (Hold hold : {Hold::Stopped, Hold::Arrived}) {
+        SCOPED_TRACE(hold == Hold::Stopped ? "stopped" : "arrived");
+        NavCrowd crowd(field_);
+        NavAgentId a = crowd.add({-10, 0, -5}).id;
+        if (hold == Hold::Stopped) {
+            crowd.setStopped(a, true);
+            ASSERT_TRUE(crowd.setDestination(a, {10, 0, -5}));
+        } else {
+            ASSERT_TRUE(crowd.setDestination(a, {-9, 0, -5}));
+        }
+        run(crowd, 1.5f);
+        ASSERT_EQ(crowd.velocity(a), Vec3::zero());
+        NavAgentParams barging;
+        barging.avoidance = false;
+        NavAgentId b = crowd.add({10, 0, -5}, barging).id;
+        ASSERT_TRUE(crowd.setDestination(b, {-12, 0, -5}));
+        crowd.setStopped(a, false);
+        ASSERT_TRUE(crowd.setDestination(a, {10, 0, -5}));
+        float closest = 1e9f;
+        for (int i = 0; i < 60 * 15 && crowd.position(b).x > -11; ++i) {
+            crowd.update(kDt);
+            closest = std::min(closest, flatDistance(crowd.position(a), crowd.position(b)));
+        }
+        EXPECT_LT(crowd.position(b).x, -11) << "the other one should get past";
+        EXPECT_GE(closest, 0.95f) << "radii 0.5 each: they should not have touched";
+    }
+}
+
 TEST_F(NavCrowdTest, WalksAtItsSpeedAndNoFaster) {
     for (float speed : {0.0f, 1.0f, 2.5f, 5.0f}) {
         SCOPED_TRACE("speed " + std::to_string(speed));

@@ -172,6 +172,30 @@ TEST_F(NavWorld, AgentWalksToItsStoppingDistanceAndHoldsStill) {
     EXPECT_NEAR(a->gameObject().eulerAngles().y, 90, 15);
 }
 
+// The agent keeps its object's pose: whatever else moves or turns the object, the next frame puts it
+// back where the agent stands and faces, also while it holds still.
+TEST_F(NavWorld, AgentPutsItsObjectBackWhereItStandsAndFaces) {
+    ground({60, 1, 60});
+    NavMeshAgent* a = agent("soldier", {-10, 0, 0});
+    ASSERT_TRUE(Navigation::of(world)->build());
+    a->setSpeed(5);
+    ASSERT_TRUE(a->setDestination({10, 0, 0}));
+    for (int i = 0; i < 60; ++i)
+        world.tick(1.0f / 60);
+    a->setIsStopped(true);
+    for (int i = 0; i < 10; ++i)
+        world.tick(1.0f / 60);
+    GameObject& o = a->gameObject();
+    const Vec3 standing = o.position();
+    const float facing = o.eulerAngles().y;
+    EXPECT_NEAR(facing, 90, 15);
+    o.setPosition(standing + Vec3{0, 0, 3});
+    o.setEulerAngles({0, facing + 120, 0});
+    world.tick(1.0f / 60);
+    EXPECT_EQ(o.position(), standing);
+    EXPECT_NEAR(o.eulerAngles().y, facing, 1e-3f);
+}
+
 TEST_F(NavWorld, DisabledAgentLetsGoAndReattachesWhereItStands) {
     ground({60, 1, 60});
     NavMeshAgent* a = agent("soldier", {0, 0, 0});

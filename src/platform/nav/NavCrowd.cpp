@@ -64,6 +64,7 @@ NavCrowd::NavCrowd(std::shared_ptr<const NavMesh> mesh, NavCrowdSettings setting
     settings_.maxCapacity = std::max(settings_.initialCapacity, settings_.maxCapacity);
     settings_.maxAgentRadius = std::max(0.01f, settings_.maxAgentRadius);
     if (!(settings_.stepSeconds > 0)) settings_.stepSeconds = 1.0f / 30.0f;
+    if (!(settings_.neighbourRadii >= 0)) settings_.neighbourRadii = 0;
     if (mesh_) crowd_ = makeCrowd(settings_.initialCapacity);
     capacity_ = crowd_ ? settings_.initialCapacity : 0;
 }
@@ -101,7 +102,10 @@ void NavCrowd::toDetour(const Agent& a, dtCrowdAgentParams& out) const {
     out.height = std::max(0.01f, a.params.height);
     out.maxAcceleration = std::max(0.0f, a.params.acceleration);
     out.maxSpeed = std::max(0.0f, a.params.speed);
-    out.collisionQueryRange = std::max(out.radius * 8.0f, 2.0f);
+    out.collisionQueryRange = std::max(out.radius * settings_.neighbourRadii, 2.0f);
+    // A holding agent is put back where it holds after every step, so it needs no neighbours of its
+    // own; the others still find it in the crowd's grid and keep off it.
+    if (a.holding) out.collisionQueryRange = out.radius;
     out.pathOptimizationRange = std::max(out.radius * 30.0f, 5.0f);
     out.separationWeight = 1.0f;
     out.updateFlags = kSteerFlags;
@@ -467,6 +471,8 @@ void NavCrowd::prepare(Agent& a, float dt) {
         a.holding = false;
         a.requestPending = true;
         pushParams(a);
+        // Its walls were gathered for the short range of a holding agent.
+        crowd_->getEditableAgent(a.crowdIndex)->boundary.reset();
     }
     const bool requested = a.requestPending;
     if (a.requestPending) {
@@ -474,6 +480,7 @@ void NavCrowd::prepare(Agent& a, float dt) {
         fromVec(a.destination, target);
         crowd_->requestMoveTarget(a.crowdIndex, a.destinationRef, target);
         a.requestPending = false;
+        ++plans_;
     }
 
     dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex);

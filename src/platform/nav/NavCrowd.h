@@ -52,6 +52,13 @@ struct NavCrowdSettings {
     // second halve the cost of stepping every 1/60 s frame (300 soldiers in a melee: about 0.5 ms a
     // frame instead of 0.9) and look the same once interpolated.
     float stepSeconds = 1.0f / 30.0f;
+    // How far around itself, in its own radii (and at least 2 m), a walking agent looks for others to
+    // steer around and keep apart from; the crowd keeps the nearest six of them. The look-up is the
+    // largest share of a step in a battle and grows with the square of the range, while in a crowd
+    // the nearest six stand within two metres anyway. An agent holding still looks no farther than
+    // itself: it is put back where it holds after every step, and the others still find it and keep
+    // off it.
+    float neighbourRadii = 4.0f;
 };
 
 struct NavResult {
@@ -135,6 +142,7 @@ public:
     const NavCrowdSettings& settings() const { return settings_; }
     int growCount() const { return grows_; }       // how often the crowd was rebuilt larger
     uint64_t stepCount() const { return steps_; }  // crowd steps run so far
+    uint64_t pathPlans() const { return plans_; }  // paths planned from scratch so far
 
 private:
     struct Agent {
@@ -187,6 +195,7 @@ private:
     int inCrowd_ = 0;
     int grows_ = 0;
     uint64_t steps_ = 0;
+    uint64_t plans_ = 0;
     int liveAgents_ = 0;
     double sinceStep_ = 0;  // game time since the last crowd step
     std::vector<Agent> agents_;

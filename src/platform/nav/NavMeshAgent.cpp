@@ -5,13 +5,13 @@
 
 namespace hv {
 
-namespace {
-NavCrowd* crowdOf(const NavMeshAgent& a, NavAgentId id) {
-    Navigation* n = Navigation::of(a.world());
-    NavCrowd* c = n ? n->crowd() : nullptr;
-    return c && !id.isNull() && c->contains(id) ? c : nullptr;
+NavCrowd* NavMeshAgent::crowd() const {
+    if (agent_.isNull()) return nullptr;
+    // The world's systems outlive its objects; the crowd is remade with every scene.
+    if (!navigation_) navigation_ = Navigation::of(world());
+    NavCrowd* c = navigation_ ? navigation_->crowd() : nullptr;
+    return c && c->contains(agent_) ? c : nullptr;
 }
-}  // namespace
 
 NavAgentParams NavMeshAgent::params() const {
     NavAgentParams p;
@@ -25,33 +25,33 @@ NavAgentParams NavMeshAgent::params() const {
 
 void NavMeshAgent::setSpeed(float s) {
     speed_ = s < 0 ? 0 : s;
-    if (NavCrowd* c = crowdOf(*this, agent_)) c->setSpeed(agent_, speed_);
+    if (NavCrowd* c = crowd()) c->setSpeed(agent_, speed_);
 }
 void NavMeshAgent::setAcceleration(float a) {
     acceleration_ = a < 0 ? 0 : a;
-    if (NavCrowd* c = crowdOf(*this, agent_)) c->setAcceleration(agent_, acceleration_);
+    if (NavCrowd* c = crowd()) c->setAcceleration(agent_, acceleration_);
 }
 void NavMeshAgent::setAngularSpeed(float a) {
     angularSpeed_ = a;
-    if (NavCrowd* c = crowdOf(*this, agent_)) c->setAngularSpeed(agent_, a);
+    if (NavCrowd* c = crowd()) c->setAngularSpeed(agent_, a);
 }
 void NavMeshAgent::setStoppingDistance(float d) {
     stoppingDistance_ = d < 0 ? 0 : d;
-    if (NavCrowd* c = crowdOf(*this, agent_)) c->setStoppingDistance(agent_, stoppingDistance_);
+    if (NavCrowd* c = crowd()) c->setStoppingDistance(agent_, stoppingDistance_);
 }
 void NavMeshAgent::setIsStopped(bool on) {
     isStopped_ = on;
-    if (NavCrowd* c = crowdOf(*this, agent_)) c->setStopped(agent_, on);
+    if (NavCrowd* c = crowd()) c->setStopped(agent_, on);
 }
 
 Vec3 NavMeshAgent::destination() const {
-    NavCrowd* c = crowdOf(*this, agent_);
+    NavCrowd* c = crowd();
     return c && c->hasDestination(agent_) ? c->destination(agent_) : destination_;
 }
 
 bool NavMeshAgent::setDestination(Vec3 target) {
     destination_ = target;
-    NavCrowd* c = crowdOf(*this, agent_);
+    NavCrowd* c = crowd();
     if (!c || !isActiveAndEnabled()) {
         world().log().warning(
             "\"SetDestination\" can only be called on an active agent that has been placed on a "
@@ -64,31 +64,31 @@ bool NavMeshAgent::setDestination(Vec3 target) {
 
 void NavMeshAgent::setDestinationValue(Vec3 target) {
     destination_ = target;
-    if (NavCrowd* c = crowdOf(*this, agent_); c && isActiveAndEnabled()) c->setDestination(agent_, target);
+    if (NavCrowd* c = crowd(); c && isActiveAndEnabled()) c->setDestination(agent_, target);
 }
 
 void NavMeshAgent::resetPath() {
-    if (NavCrowd* c = crowdOf(*this, agent_)) c->resetPath(agent_);
+    if (NavCrowd* c = crowd()) c->resetPath(agent_);
 }
 
 Vec3 NavMeshAgent::velocity() const {
-    NavCrowd* c = crowdOf(*this, agent_);
+    NavCrowd* c = crowd();
     return c && isActiveAndEnabled() ? c->velocity(agent_) : Vec3{};
 }
 
 float NavMeshAgent::remainingDistance() const {
-    NavCrowd* c = crowdOf(*this, agent_);
+    NavCrowd* c = crowd();
     return c ? c->remainingDistance(agent_) : 0.0f;
 }
 
 bool NavMeshAgent::isOnNavMesh() const {
-    NavCrowd* c = crowdOf(*this, agent_);
+    NavCrowd* c = crowd();
     return c && isActiveAndEnabled() && c->isOnMesh(agent_);
 }
 
 bool NavMeshAgent::warp(Vec3 position) {
     gameObject().setPosition(position);
-    NavCrowd* c = crowdOf(*this, agent_);
+    NavCrowd* c = crowd();
     return c && c->warp(agent_, position).ok();
 }
 
@@ -101,7 +101,7 @@ void NavMeshAgent::onDisable() {
 }
 
 void NavMeshAgent::onDestroy() {
-    if (NavCrowd* c = crowdOf(*this, agent_)) c->remove(agent_);
+    if (NavCrowd* c = crowd()) c->remove(agent_);
     agent_ = {};
 }
 

@@ -45,6 +45,7 @@ public:
 private:
     friend class Navigation;
     NavAgentParams params() const;
+    NavCrowd* crowd() const;
 
     float speed_ = 3.5f;
     float acceleration_ = 8.0f;
@@ -54,6 +55,10 @@ private:
     bool isStopped_ = false;
     Vec3 destination_;
     NavAgentId agent_;
+    // The facing the navigation last gave the object, and the rotation that left it with.
+    float appliedYaw_ = -1;
+    Quat appliedRotation_;
+    mutable Navigation* navigation_ = nullptr;  // the world's, found at first use
 };
 
 }  // namespace hv

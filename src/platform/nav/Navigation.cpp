@@ -114,9 +114,17 @@ void Navigation::afterUpdate() {
         NavMeshAgent* a = ref.get();
         if (!a || a->agent_.isNull() || !a->isActiveAndEnabled() || !crowd_->isOnMesh(a->agent_)) continue;
         GameObject& o = a->gameObject();
-        o.setPosition(crowd_->position(a->agent_));
-        Vec3 e = o.eulerAngles();
-        o.setEulerAngles({e.x, crowd_->yaw(a->agent_), e.z});
+        const Vec3 p = crowd_->position(a->agent_);
+        if (o.position() != p) o.setPosition(p);
+        // Most units hold still between steps: turn the object only when the crowd's facing moved or
+        // something else turned it since.
+        const float yaw = crowd_->yaw(a->agent_);
+        if (yaw != a->appliedYaw_ || o.rotation() != a->appliedRotation_) {
+            Vec3 e = o.eulerAngles();
+            o.setEulerAngles({e.x, yaw, e.z});
+            a->appliedYaw_ = yaw;
+            a->appliedRotation_ = o.rotation();
+        }
     }
 }
 
