@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "battle/GameManager.h"
+#include "battle/UIManager.h"
 #include "platform/core/World.h"
 #include "platform/input/Joystick.h"
 #include "rules/GameNames.h"
@@ -55,11 +56,26 @@ inline int placeArmies(hv::World& w, int soldiers) {
     return placed;
 }
 
-// The commander's timetable, one call per frame at 60 frames a second: it walks after a point that
-// leaves its own spawn point, crosses the field in two minutes towards the enemy's headquarters and
-// sways from side to side, so that its army follows it into the enemy's; it strikes every half
-// second, uses its power attack every 5 s and its special attack every 12 s.
+// The player's taps on the panels that hold the battle: the stage's mission panel is closed and each
+// story message is tapped away within a quarter of a second of showing. While either is up every soldier
+// stands still and the spawner waits, so a battle that leaves them up barely moves.
+inline void tapAwayPanels(hv::World& w, int frame) {
+    if (frame % 15 != 0) return;
+    auto ui = UIManager::instance(w);
+    if (!ui) return;
+    if (ui->missionUI && ui->missionUI->activeInHierarchy())
+        ui->CloseMissionUI();
+    else if (ui->messageTextUI && ui->messageTextUI->activeInHierarchy())
+        ui->BtnClicked();
+}
+
+// The commander's timetable, one call per frame at 60 frames a second: the player taps the panels
+// away, and the commander walks after a point that leaves its own spawn point, crosses the field in
+// two minutes towards the enemy's headquarters and sways from side to side, so that its army follows
+// it into the enemy's; it strikes every half second, uses its power attack every 5 s and its special
+// attack every 12 s.
 inline void commanderFrame(hv::World& w, int frame) {
+    tapAwayPanels(w, frame);
     auto gm = GameManager::instance(w);
     if (!gm) return;
     const float t = static_cast<float>(frame) / 60.0f;
