@@ -9,9 +9,12 @@
 
 namespace hv::server {
 
+// The defaults leave room for the master of a large online battle: it streams every soldier it owns
+// at the send rate and reports the nurses' heals as calls, about 300 messages and 18 KB a second with
+// 20 soldiers on the field and 900 messages and 50 KB with 60.
 struct RateLimits {
-    double messagesPerSecond = 200;
-    double bytesPerSecond = 64 * 1024;
+    double messagesPerSecond = 4000;
+    double bytesPerSecond = 512 * 1024;
 };
 
 class PeerRateLimit {
