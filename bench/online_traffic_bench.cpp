@@ -5,9 +5,9 @@
 // are per simulated second of the engaged battle: remote calls and stream packets each device sends,
 // and bytes each way (a device's uplink is what it sends to the room server, its downlink what the
 // server relays to it); and how the messages a device sends fall into its frames: frames that send,
-// messages and bytes per such frame, and the datagrams that takes as the network client sends today
-// (one flush, so one datagram, per message) and if a frame's messages left in one flush (packed into
-// datagrams of ENet's default MTU, each message with its command header).
+// messages and bytes per such frame, and the datagrams that takes with one flush per message and with
+// one flush per frame as the network client sends (a frame's messages packed into datagrams of ENet's
+// default MTU, each message with its command header).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -153,6 +153,7 @@ public:
         listener_ = &listener;
         return inner_->pump(*this);
     }
+    void holdSends(bool hold) override { inner_->holdSends(hold); }
 
 private:
     void onConnectedToMaster() override { listener_->onConnectedToMaster(); }
@@ -310,7 +311,7 @@ void BM_OnlineBattleTraffic(benchmark::State& state) {
         state.counters[name + "_bytes_per_sending_frame"] =
             frames > 0 ? static_cast<double>(now->upBytes - was->upBytes) / frames : 0;
         state.counters[name + "_most_messages_in_a_frame"] = static_cast<double>(now->mostMessagesInAFrame);
-        state.counters[name + "_datagrams_per_s_today"] = messages / s;
+        state.counters[name + "_datagrams_per_s_one_per_message"] = messages / s;
         state.counters[name + "_datagrams_per_s_one_flush_per_frame"] =
             static_cast<double>(now->packedDatagrams - was->packedDatagrams) / s;
     }

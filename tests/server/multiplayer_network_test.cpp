@@ -112,6 +112,7 @@ public:
     void setSendRate(int32_t r) override { inner.setSendRate(r); }
     MultiplayerCounters counters() const override { return inner.counters(); }
     std::size_t pump(MultiplayerListener& l) override { return inner.pump(l); }
+    void holdSends(bool hold) override { inner.holdSends(hold); }
     void setMessageQueueRunning(bool running) override { inner.setMessageQueueRunning(running); }
     bool isMessageQueueRunning() const override { return inner.isMessageQueueRunning(); }
 

@@ -75,6 +75,7 @@ public:
         Filter filter(*this, listener);
         return inner_->pump(filter);
     }
+    void holdSends(bool hold) override { inner_->holdSends(hold); }
 
 private:
     // Passes every event on but the streams held back.

@@ -249,6 +249,10 @@ public:
     // Delivers the events that were waiting when it was called, in order, and returns how many. Events
     // caused by the listener's own calls wait for the next pump.
     virtual std::size_t pump(MultiplayerListener& listener) = 0;
+    // While held, what is sent waits in the client and leaves together when released (or at the next
+    // pump), instead of one datagram each; otherwise it leaves at once. The world holds the sends of
+    // each frame and releases them at its end, so a frame's calls and streams travel together.
+    virtual void holdSends(bool /*hold*/) {}
 
     // The message queue, paused around scene loads. While it is paused pump() delivers nothing and
     // every event of the connection and the room (spawns, destroys, calls, streams, room changes) waits

@@ -264,6 +264,7 @@ void Network::onStream(const StreamPacket& packet) {
 
 void Network::beginFrame() {
     client_->pump(*this);
+    client_->holdSends(true);
 }
 
 void Network::endFrame() {
@@ -273,6 +274,7 @@ void Network::endFrame() {
         client_->setMessageQueueRunning(true);
     }
     if (client_->inRoom()) sendStreams();
+    client_->holdSends(false);
 }
 
 // ---- room callbacks ----

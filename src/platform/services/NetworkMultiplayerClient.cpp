@@ -91,7 +91,16 @@ void NetworkMultiplayerClient::send(const net::Message& message, uint8_t channel
     const uint32_t flags = channel == net::kStreamChannel ? 0 : ENET_PACKET_FLAG_RELIABLE;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
     if (enet_peer_send(peer_, channel, packet) != 0) enet_packet_destroy(packet);
-    enet_host_flush(host_);
+    if (!holding_) enet_host_flush(host_);
+}
+
+void NetworkMultiplayerClient::holdSends(bool hold) {
+    holding_ = hold;
+    if (!hold) flush();
+}
+
+void NetworkMultiplayerClient::flush() {
+    if (host_ && (link_ == Link::Open || link_ == Link::Closing)) enet_host_flush(host_);
 }
 
 bool NetworkMultiplayerClient::connect(const ConnectionSettings& settings, std::string gameVersion) {
@@ -167,6 +176,8 @@ void NetworkMultiplayerClient::follow(const net::Redirect& redirect) {
                                           "The server offered a room elsewhere that cannot be reached."}});
         return;
     }
+    // What was sent to the old server goes out first: a disconnect drops what is still queued.
+    flush();
     if (peer_) enet_peer_disconnect_now(peer_, 0);
     peer_ = nullptr;
     outbox_.clear();
@@ -211,10 +222,12 @@ void NetworkMultiplayerClient::dropConnection(DisconnectCause cause) {
 // say it left, then disconnected.
 void NetworkMultiplayerClient::endLink(DisconnectCause cause, bool notifyServer) {
     if (peer_) {
-        if (notifyServer && link_ != Link::Connecting)
+        if (notifyServer && link_ != Link::Connecting) {
+            flush();  // a disconnect drops what is still queued
             enet_peer_disconnect_now(peer_, 0);
-        else
+        } else {
             enet_peer_reset(peer_);
+        }
     }
     peer_ = nullptr;
     link_ = Link::Offline;

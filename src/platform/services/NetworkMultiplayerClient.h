@@ -106,6 +106,7 @@ public:
 
     MultiplayerCounters counters() const override { return counters_; }
     std::size_t pump(MultiplayerListener& listener) override;
+    void holdSends(bool hold) override;
     void setMessageQueueRunning(bool running) override { queueRunning_ = running; }
     bool isMessageQueueRunning() const override { return queueRunning_; }
 
@@ -120,6 +121,7 @@ private:
     };
 
     void send(const net::Message& message, uint8_t channel = net::kReliableChannel);
+    void flush();
     void requestJoin(net::JoinRequest request, net::Message message);
     void arrive(net::Message message);
     void endLink(DisconnectCause cause, bool notifyServer);
@@ -163,6 +165,7 @@ private:
     // A random join answered with another server's room: the rooms' connection moved there and
     // joins it; the game hears only the join's outcome, as the random join's.
     bool moving_ = false;
+    bool holding_ = false;  // sends wait for holdSends(false) or the next pump
 
     std::vector<Event> inbox_;
     std::vector<Event> delivering_;
