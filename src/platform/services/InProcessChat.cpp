@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -119,6 +120,8 @@ struct InProcessChatHub::Peer {
     std::set<std::string> channels;
     std::set<std::string> friends;
     std::function<void()> wake;
+    int32_t unsettled = 0;  // lines published and not yet kept or refused by the backplane
+    int32_t refused = 0;    // lines the backplane refused since the client last waited
 
     void push(ChatEvent e) {
         inbox.push_back(std::move(e));
@@ -173,6 +176,7 @@ struct InProcessChatHub::State {
     struct Line {
         std::string sender;
         std::string text;
+        int64_t id = 0;
     };
     std::vector<std::shared_ptr<Peer>> online;
     std::map<std::string, std::deque<Line>> history;  // by realm + channel
@@ -196,10 +200,31 @@ struct InProcessChatHub::State {
         auto& lines = history[k];
         if (backplane)
             for (auto& l : backplane->history(realm, channel, kMaxChatHistory))
-                lines.push_back({std::move(l.sender), std::move(l.text)});
+                lines.push_back({std::move(l.sender), std::move(l.text), l.id});
         while (lines.size() > static_cast<size_t>(kMaxChatHistory))
             lines.pop_front();
         return lines;
+    }
+    // Adds a line to a channel's history and hands it to the channel's subscribers; false, doing
+    // nothing, for a numbered line heard before. Numbered lines keep the history in their order.
+    bool add(const std::string& realm, const std::string& channel, const ChatLine& line,
+             ChatBackplane* backplane) {
+        auto& lines = linesOf(realm, channel, backplane);
+        auto at = lines.end();
+        if (line.id != 0) {
+            for (const Line& l : lines)
+                if (l.id == line.id) return false;
+            if (lines.size() >= static_cast<size_t>(kMaxChatHistory) && line.id < lines.front().id)
+                return false;
+            while (at != lines.begin() && std::prev(at)->id > line.id)
+                --at;
+        }
+        lines.insert(at, {line.sender, line.text, line.id});
+        while (lines.size() > static_cast<size_t>(kMaxChatHistory))
+            lines.pop_front();
+        for (auto& p : online)
+            if (p->realm == realm && p->channels.count(channel)) p->message(channel, line.sender, line.text);
+        return true;
     }
     bool userOnline(const std::string& realm, const std::string& user) const {
         return std::any_of(online.begin(), online.end(),
@@ -254,13 +279,24 @@ void InProcessChatHub::deliverFromElsewhere(const std::string& realm, const std:
         line.text.size() > kMaxChatMessageCharacters * 4)
         return;
     std::lock_guard lock(mutex_);
-    State& s = *state_;
-    auto& lines = s.linesOf(realm, channel, backplane_.get());
-    lines.push_back({line.sender, line.text});
-    while (lines.size() > static_cast<size_t>(kMaxChatHistory))
-        lines.pop_front();
-    for (auto& p : s.online)
-        if (p->realm == realm && p->channels.count(channel)) p->message(channel, line.sender, line.text);
+    state_->add(realm, channel, line, backplane_.get());
+}
+
+void InProcessChatHub::settle(const std::shared_ptr<Peer>& sender, const std::string& realm,
+                              const std::string& channel, const ChatLine& line, bool kept) {
+    {
+        std::lock_guard lock(mutex_);
+        if (kept) state_->add(realm, channel, line, backplane_.get());
+        if (sender) {
+            --sender->unsettled;
+            if (!kept) {
+                ++sender->refused;
+                sender->debug(chat_level::Warning,
+                              "chat: message not sent: the server could not keep it; try again");
+            }
+        }
+    }
+    settled_.notify_all();
 }
 
 void InProcessChatHub::deliverPrivateFromElsewhere(const std::string& realm, const std::string& target,
@@ -483,16 +519,38 @@ bool InProcessChatClient::publishMessage(std::string_view channel, std::string_v
     }
     if (!mayPost(message)) return false;
     State& s = *hub_->state_;
-    auto& lines = s.linesOf(peer_->realm, name, hub_->backplane_.get());
-    lines.push_back({peer_->userId, std::string(message)});
-    while (lines.size() > static_cast<size_t>(kMaxChatHistory))
-        lines.pop_front();
-    if (hub_->backplane_)
-        hub_->backplane_->published(peer_->realm, name, {lines.back().sender, lines.back().text});
-    for (auto& p : s.online)
-        if (p->realm == peer_->realm && p->channels.count(name))
-            p->message(name, peer_->userId, lines.back().text);
+    ChatBackplane* backplane = hub_->backplane_.get();
+    // Loaded before the line is kept, so that the history read from the store does not hold it yet.
+    s.linesOf(peer_->realm, name, backplane);
+    ChatLine line{peer_->userId, std::string(message)};
+    if (!backplane) {
+        s.add(peer_->realm, name, line, nullptr);
+        return true;
+    }
+    // Heard by the channel (its history, its subscribers and the sender too) once it is kept.
+    std::weak_ptr<InProcessChatHub> hub = hub_;
+    std::weak_ptr<Peer> sender = peer_;
+    ++peer_->unsettled;
+    const bool taken = backplane->published(
+        peer_->realm, name, line, [hub, sender, realm = peer_->realm, name, line](bool kept, int64_t id) {
+            auto h = hub.lock();
+            if (!h) return;
+            ChatLine numbered = line;
+            numbered.id = id;
+            h->settle(sender.lock(), realm, name, numbered, kept);
+        });
+    if (!taken) {
+        --peer_->unsettled;
+        warn("chat: message not sent: the server is stopping");
+        return false;
+    }
     return true;
+}
+
+bool InProcessChatClient::waitUntilKept(std::chrono::milliseconds limit) {
+    std::unique_lock lock(hub_->mutex_);
+    if (!hub_->settled_.wait_for(lock, limit, [this] { return peer_->unsettled == 0; })) return false;
+    return std::exchange(peer_->refused, 0) == 0;
 }
 
 bool InProcessChatClient::sendPrivateMessage(std::string_view target, std::string_view message) {

@@ -4,6 +4,8 @@
 // several threads; each client from the thread that calls its service().
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,11 +29,14 @@ public:
     void shutDown();
     int32_t connectedClients() const;
 
-    // Keeps the channels' history in `backplane` and passes each accepted line to it. Set before
+    // Keeps the channels' history in `backplane` and passes each accepted line to it; a line then
+    // reaches the channel's history and subscribers only once the backplane has kept it. Set before
     // the first client connects.
     void setBackplane(std::shared_ptr<ChatBackplane> backplane);
     // A line published on another hub of the same deployment: kept in the channel's history and
-    // delivered to this hub's subscribers of the channel. Lines outside the chat's bounds are dropped.
+    // delivered to this hub's subscribers of the channel. Lines outside the chat's bounds are dropped,
+    // and so is a numbered line heard before (its id is in the channel's history, or older than all of
+    // a full history).
     void deliverFromElsewhere(const std::string& realm, const std::string& channel, const ChatLine& line);
     // A private line sent on another hub to a user who may be connected to this one.
     void deliverPrivateFromElsewhere(const std::string& realm, const std::string& target,
@@ -42,7 +47,12 @@ private:
     struct Peer;
     struct State;
 
+    // The backplane's verdict on a line published by `sender` (gone: null).
+    void settle(const std::shared_ptr<Peer>& sender, const std::string& realm, const std::string& channel,
+                const ChatLine& line, bool kept);
+
     mutable std::mutex mutex_;
+    std::condition_variable settled_;  // a published line was kept or refused
     std::unique_ptr<State> state_;
     std::function<double()> clock_;
     std::shared_ptr<ChatBackplane> backplane_;
@@ -77,6 +87,10 @@ public:
     bool unsubscribe(const std::vector<std::string>& channels) override;
     bool publishMessage(std::string_view channel, std::string_view message) override;
     bool sendPrivateMessage(std::string_view target, std::string_view message) override;
+    // Waits, at most `limit`, until the hub's backplane has settled every line this client published;
+    // true when all of them were kept (at once without a backplane). A refused line also leaves a
+    // warning for service().
+    bool waitUntilKept(std::chrono::milliseconds limit);
     bool addFriends(const std::vector<std::string>& userIds) override;
     bool removeFriends(const std::vector<std::string>& userIds) override;
     ChatState state() const override { return state_; }
