@@ -2,9 +2,10 @@
 // publish to one channel as fast as the server acknowledges (each waits for its verdict), while every
 // client (senders and `--listeners`) receives every line. The flood limit is kept out of the way by a
 // chat clock that moves ten seconds on every reading. Bounded by `--seconds`. The channel's lines are
-// kept as the server keeps them: in SQLite in a temporary folder (WAL, every commit synced) unless
-// `--store` names a PostgreSQL database, or nowhere with `--store none`.
-//   chat_bench [--senders N] [--listeners N] [--seconds S] [--store none|postgresql://...]
+// kept as the server keeps them: in SQLite in a temporary folder (WAL, every commit synced), or with
+// `--store postgresql` in a throwaway PostgreSQL cluster started here (every commit synced), or in the
+// database of `--store postgresql://...`, or nowhere with `--store none`.
+//   chat_bench [--senders N] [--listeners N] [--seconds S] [--store none|postgresql|postgresql://...]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "server/store/ChatStore.h"
 #include "server/store/PgDatabase.h"
 #include "server/store/ServerStore.h"
+#include "support/PgCluster.h"
 
 using namespace hv;
 namespace fs = std::filesystem;
@@ -66,6 +68,17 @@ int main(int argc, char** argv) {
         server::ChatSessions chat(
             [](const std::string& token) -> std::optional<std::string> { return token; }, log,
             [&ticks] { return 10.0 * static_cast<double>(++ticks); });
+        std::unique_ptr<test::PgCluster> cluster;
+        if (storeUri == "postgresql") {
+            cluster = std::make_unique<test::PgCluster>(/*durable=*/true);
+            if (!cluster->running()) {
+                std::fprintf(stderr, "no PostgreSQL cluster: %s\n",
+                             cluster->skipReason().empty() ? cluster->failure().c_str()
+                                                           : cluster->skipReason().c_str());
+                return 1;
+            }
+            storeUri = cluster->freshDatabase();
+        }
         std::shared_ptr<server::ChatStore> chatStore;
         if (storeUri != "none") {
             try {
@@ -76,6 +89,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             chat.hub()->setBackplane(chatStore);
+            if (!storeUri.empty()) chatStore->listen(storeUri, chat.hub());
         }
         server::ServiceServer services({}, identity, requests, log, &chat);
         net::ServiceEndpoint endpoint;

@@ -123,9 +123,11 @@ struct InProcessChatHub::Peer {
     int32_t unsettled = 0;  // lines published and not yet kept or refused by the backplane
     int32_t refused = 0;    // lines the backplane refused since the client last waited
 
+    // The connection is woken when its inbox stops being empty: what joins an inbox that waits is
+    // taken by the same service() call.
     void push(ChatEvent e) {
         inbox.push_back(std::move(e));
-        if (wake) wake();
+        if (wake && inbox.size() == 1) wake();
     }
     void debug(int32_t level, std::string text) {
         ChatEvent e;
@@ -153,7 +155,6 @@ struct InProcessChatHub::Peer {
             inbox.back().channel == channel) {
             inbox.back().names.push_back(sender);
             inbox.back().messages.push_back(text);
-            if (wake) wake();
             return;
         }
         ChatEvent e;

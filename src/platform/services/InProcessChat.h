@@ -76,8 +76,9 @@ public:
 
     // Loses the connection as a network failure would.
     void dropConnection();
-    // Called (with the hub locked, from whichever thread caused it) each time something waits for
-    // service(); a network server uses it to wake the connection's thread. Set before connect().
+    // Called (with the hub locked, from whichever thread caused it) when something comes to wait for
+    // service() and nothing waited before; a network server uses it to wake the connection's thread.
+    // Set before connect().
     void setWake(std::function<void()> wake);
 
     bool connect(std::string_view appId, std::string_view appVersion, std::string_view userId) override;

@@ -14,8 +14,9 @@ namespace hv::server {
 
 namespace {
 
-// How long a line may wait for the store before its sender is told it was not sent.
-constexpr std::chrono::milliseconds kKeepWait{15'000};
+// How long a line may wait for the store before its sender is told it was not sent: less than the
+// game's client waits for an answer (NetworkChatClient::kCallTimeoutMs, 5 s).
+constexpr std::chrono::milliseconds kKeepWait{4'000};
 
 // Turns what the connection's chat client delivers into ChatEvent frames.
 struct Forwarder final : ChatListener {

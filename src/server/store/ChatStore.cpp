@@ -82,10 +82,8 @@ std::vector<ChatLine> ChatStore::history(const std::string& realm, const std::st
     try {
         std::lock_guard lock(dbMutex_);
         auto rows = db_->run(
-            "SELECT sender, text, id FROM (SELECT id, sender, text FROM chat_lines WHERE realm = ? AND "
-            "channel = "
-            "?"
-            " ORDER BY id DESC LIMIT ?) AS recent ORDER BY id",
+            "SELECT sender, text, id FROM (SELECT id, sender, text FROM chat_lines"
+            " WHERE realm = ? AND channel = ? ORDER BY id DESC LIMIT ?) AS recent ORDER BY id",
             {realm, channel, int64_t{limit}});
         for (const auto& r : rows.rows)
             out.push_back({r.text(0), r.text(1), r.integer(2)});
