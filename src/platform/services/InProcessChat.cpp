@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <iterator>
@@ -122,6 +123,9 @@ struct InProcessChatHub::Peer {
     std::function<void()> wake;
     int32_t unsettled = 0;  // lines published and not yet kept or refused by the backplane
     int32_t refused = 0;    // lines the backplane refused since the client last waited
+    // Told (with the hub locked) when `unsettled` comes to 0: one for each peer, so that a group of
+    // lines settled at once wakes only their senders.
+    std::condition_variable settled;
 
     // The connection is woken when its inbox stops being empty: what joins an inbox that waits is
     // taken by the same service() call.
@@ -289,15 +293,14 @@ void InProcessChatHub::settle(const std::shared_ptr<Peer>& sender, const std::st
         std::lock_guard lock(mutex_);
         if (kept) state_->add(realm, channel, line, backplane_.get());
         if (sender) {
-            --sender->unsettled;
             if (!kept) {
                 ++sender->refused;
                 sender->debug(chat_level::Warning,
                               "chat: message not sent: the server could not keep it; try again");
             }
+            if (--sender->unsettled == 0) sender->settled.notify_all();
         }
     }
-    settled_.notify_all();
 }
 
 void InProcessChatHub::deliverPrivateFromElsewhere(const std::string& realm, const std::string& target,
@@ -550,7 +553,7 @@ bool InProcessChatClient::publishMessage(std::string_view channel, std::string_v
 
 bool InProcessChatClient::waitUntilKept(std::chrono::milliseconds limit) {
     std::unique_lock lock(hub_->mutex_);
-    if (!hub_->settled_.wait_for(lock, limit, [this] { return peer_->unsettled == 0; })) return false;
+    if (!peer_->settled.wait_for(lock, limit, [this] { return peer_->unsettled == 0; })) return false;
     return std::exchange(peer_->refused, 0) == 0;
 }
 

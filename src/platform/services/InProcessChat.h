@@ -5,7 +5,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,7 +51,6 @@ private:
                 const ChatLine& line, bool kept);
 
     mutable std::mutex mutex_;
-    std::condition_variable settled_;  // a published line was kept or refused
     std::unique_ptr<State> state_;
     std::function<double()> clock_;
     std::shared_ptr<ChatBackplane> backplane_;
