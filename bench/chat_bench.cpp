@@ -1,8 +1,11 @@
 // Chat lines per second through one halvicor-server chat hub over TLS on loopback: `--senders` clients
 // publish to one channel as fast as the server acknowledges (each waits for its verdict), while every
 // client (senders and `--listeners`) receives every line. The flood limit is kept out of the way by a
-// chat clock that moves ten seconds on every reading. Bounded by `--seconds`.
-//   chat_bench [--senders N] [--listeners N] [--seconds S]
+// chat clock that moves ten seconds on every reading. Bounded by `--seconds`. The channel's lines are
+// kept as the server keeps them: in SQLite in a temporary folder (WAL, every commit synced), or with
+// `--store postgresql` in a throwaway PostgreSQL cluster started here (every commit synced), or in the
+// database of `--store postgresql://...`, or nowhere with `--store none`.
+//   chat_bench [--senders N] [--listeners N] [--seconds S] [--store none|postgresql|postgresql://...]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,6 +21,10 @@
 #include "platform/services/LeaderboardStore.h"
 #include "platform/services/NetworkChat.h"
 #include "server/services/ServiceServer.h"
+#include "server/store/ChatStore.h"
+#include "server/store/PgDatabase.h"
+#include "server/store/ServerStore.h"
+#include "support/PgCluster.h"
 
 using namespace hv;
 namespace fs = std::filesystem;
@@ -37,11 +44,13 @@ struct Counting : ChatListener {
 int main(int argc, char** argv) {
     int senders = 4, listeners = 4;
     double seconds = 3.0;
+    std::string storeUri;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--senders") senders = std::clamp(std::atoi(argv[i + 1]), 1, 64);
         if (a == "--listeners") listeners = std::clamp(std::atoi(argv[i + 1]), 0, 256);
         if (a == "--seconds") seconds = std::clamp(std::atof(argv[i + 1]), 0.5, 60.0);
+        if (a == "--store") storeUri = argv[i + 1];
     }
     char tmpl[] = "/tmp/halvicor-chat-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
@@ -59,6 +68,29 @@ int main(int argc, char** argv) {
         server::ChatSessions chat(
             [](const std::string& token) -> std::optional<std::string> { return token; }, log,
             [&ticks] { return 10.0 * static_cast<double>(++ticks); });
+        std::unique_ptr<test::PgCluster> cluster;
+        if (storeUri == "postgresql") {
+            cluster = std::make_unique<test::PgCluster>(/*durable=*/true);
+            if (!cluster->running()) {
+                std::fprintf(stderr, "no PostgreSQL cluster: %s\n",
+                             cluster->skipReason().empty() ? cluster->failure().c_str()
+                                                           : cluster->skipReason().c_str());
+                return 1;
+            }
+            storeUri = cluster->freshDatabase();
+        }
+        std::shared_ptr<server::ChatStore> chatStore;
+        if (storeUri != "none") {
+            try {
+                chatStore = std::make_shared<server::ChatStore>(
+                    server::ServerStore(dir, storeUri).connect("chat.sqlite"), log);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "the chat store: %s\n", e.what());
+                return 1;
+            }
+            chat.hub()->setBackplane(chatStore);
+            if (!storeUri.empty()) chatStore->listen(storeUri, chat.hub());
+        }
         server::ServiceServer services({}, identity, requests, log, &chat);
         net::ServiceEndpoint endpoint;
         endpoint.host = "127.0.0.1";
@@ -110,8 +142,11 @@ int main(int argc, char** argv) {
             clients[i]->service();
             received += counts[i]->lines;
         }
-        std::printf("chat bench: %d senders, %d listeners, %u hardware threads\n", senders, listeners,
-                    std::thread::hardware_concurrency());
+        std::printf("chat bench: %d senders, %d listeners, %u hardware threads, store: %s\n", senders,
+                    listeners, std::thread::hardware_concurrency(),
+                    storeUri == "none" ? "none"
+                    : storeUri.empty() ? "SQLite (synced)"
+                                       : server::PgDatabase::redacted(storeUri).c_str());
         std::printf("published %lld lines in %.2f s: %.0f lines/s acknowledged (%lld refused)\n",
                     static_cast<long long>(sent.load()), sendSeconds, static_cast<double>(sent) / sendSeconds,
                     static_cast<long long>(refused.load()));
@@ -121,6 +156,13 @@ int main(int argc, char** argv) {
         if (received != sent.load() * total) rc = 2;
         clients.clear();
         services.stop();
+        if (chatStore) {
+            chatStore->stop();
+            const int64_t commits = std::max<int64_t>(1, chatStore->commits());
+            std::printf("lines kept in the store: %lld in %lld synced commits (%.1f lines a commit)\n",
+                        static_cast<long long>(chatStore->linesStored()), static_cast<long long>(commits),
+                        static_cast<double>(chatStore->linesStored()) / static_cast<double>(commits));
+        }
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

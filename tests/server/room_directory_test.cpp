@@ -13,11 +13,20 @@
 #include "platform/multiplayer_recorder.h"
 #include "platform/services/NetworkMultiplayerClient.h"
 #include "platform/services/sql/SqliteDatabase.h"
+#include "server/store/PgDatabase.h"
 #include "server/store/RoomDirectory.h"
 #include "support/PgCluster.h"
 #include "support/ServerProcess.h"
 
 namespace hv {
+namespace server {
+
+void PrintTo(const DirectoryPlace& p, std::ostream* os) {
+    *os << "room \"" << p.room << "\" at " << p.address;
+}
+
+}  // namespace server
+
 namespace {
 
 using server::DirectoryPlace;
@@ -27,15 +36,17 @@ using server::RoomDirectory;
 TEST(RoomDirectory, OtherServersRoomsWithAPlaceAreFoundUntilTheirLeaseLapses) {
     test::TempFolder folder;
     const std::string file = (folder.path() / "directory.sqlite").string();
-    RoomDirectory here(sql::SqliteDatabase::open(file), "here", "10.0.0.1:27015");
-    RoomDirectory there(sql::SqliteDatabase::open(file), "there", "10.0.0.2:27015");
+    // One machine's processes share the file, and its clock.
     const int64_t t = 1'000'000;
+    int64_t clock = t;
+    RoomDirectory here(sql::SqliteDatabase::open(file), "here", "10.0.0.1:27015", [&clock] { return clock; });
+    RoomDirectory there(sql::SqliteDatabase::open(file), "there", "10.0.0.2:27015",
+                        [&clock] { return clock; });
     there.publish({{"app\n1", "waiting", 1, 2},
                    {"app\n1", "full", 2, 2},
                    {"app\n2", "other-version", 1, 2},
-                   {"app\n1", "busier", 3, 4}},
-                  t);
-    here.publish({{"app\n1", "mine", 1, 2}}, t);
+                   {"app\n1", "busier", 3, 4}});
+    here.publish({{"app\n1", "mine", 1, 2}});
 
     // The fullest room with a place first; never a full one, one of another version or one's own.
     EXPECT_EQ(here.find("app\n1"), (DirectoryPlace{"10.0.0.2:27015", "busier"}));
@@ -43,25 +54,64 @@ TEST(RoomDirectory, OtherServersRoomsWithAPlaceAreFoundUntilTheirLeaseLapses) {
     EXPECT_EQ(here.find("app\n3"), std::nullopt);
     EXPECT_TRUE(here.lists("10.0.0.2:27015"));
     EXPECT_FALSE(here.lists("10.0.0.1:27015"));
-    there.publish({}, t);
+    there.publish({});
     EXPECT_EQ(there.find("app\n1"), (DirectoryPlace{"10.0.0.1:27015", "mine"}));
 
     // A new round replaces the server's rows: a room that went is gone from the others' next look.
-    there.publish({{"app\n1", "waiting", 1, 2}}, t + 1);
-    here.publish({{"app\n1", "mine", 1, 2}}, t + 1);
+    clock = t + 1;
+    there.publish({{"app\n1", "waiting", 1, 2}});
+    here.publish({{"app\n1", "mine", 1, 2}});
     EXPECT_EQ(here.find("app\n1"), (DirectoryPlace{"10.0.0.2:27015", "waiting"}));
 
     // A server that stops renewing (killed) drops out when its lease ends.
-    here.publish({}, t + RoomDirectory::kLeaseSeconds);
+    clock = t + RoomDirectory::kLeaseSeconds;
+    here.publish({});
     EXPECT_TRUE(here.find("app\n1"));
-    here.publish({}, t + 1 + RoomDirectory::kLeaseSeconds);
+    clock = t + 1 + RoomDirectory::kLeaseSeconds;
+    here.publish({});
     EXPECT_EQ(here.find("app\n1"), std::nullopt);
 
     // A clean stop withdraws at once.
-    here.publish({{"app\n1", "mine", 1, 2}}, t + 20);
+    clock = t + 20;
+    here.publish({{"app\n1", "mine", 1, 2}});
     here.withdraw();
-    there.publish({}, t + 20);
+    there.publish({});
     EXPECT_EQ(there.find("app\n1"), std::nullopt);
+}
+
+int64_t wallSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Two servers of one PostgreSQL, one an hour behind the real time and one an hour ahead: on their own
+// clocks each would take the other's fresh rows for long lapsed, and the one behind would keep the
+// rows of a server killed a while ago; on the database's clock they agree.
+TEST(RoomDirectory, LeasesRunOnTheDatabasesClockWhateverTheServersClocksSay) {
+    test::PgCluster cluster;
+    HV_REQUIRE_PG_CLUSTER(cluster);
+    const std::string uri = cluster.freshDatabase();
+    constexpr int64_t kHour = 3600;
+    RoomDirectory behind(server::PgDatabase::connect(uri), "behind", "10.0.0.1:27015",
+                         [] { return wallSeconds() - kHour; });
+    RoomDirectory ahead(server::PgDatabase::connect(uri), "ahead", "10.0.0.2:27015",
+                        [] { return wallSeconds() + kHour; });
+    behind.publish({{"app\n1", "slow", 1, 2}});
+    ahead.publish({{"app\n1", "fast", 1, 2}});
+    behind.publish({{"app\n1", "slow", 1, 2}});
+    EXPECT_EQ(ahead.find("app\n1"), (DirectoryPlace{"10.0.0.1:27015", "slow"}));
+    EXPECT_EQ(behind.find("app\n1"), (DirectoryPlace{"10.0.0.2:27015", "fast"}));
+
+    // A server that stopped renewing a second ago, by the database's clock.
+    auto db = server::PgDatabase::connect(uri);
+    db->run(
+        "INSERT INTO room_directory(server, address, realm, room, players, capacity, expires)"
+        " VALUES(?, ?, ?, ?, ?, ?, CAST(FLOOR(EXTRACT(EPOCH FROM now())) AS BIGINT) - 1)",
+        {"gone", "10.0.0.3:27015", "app\n1", "lapsed", int64_t{3}, int64_t{4}});
+    behind.publish({{"app\n1", "slow", 1, 2}});
+    EXPECT_FALSE(behind.lists("10.0.0.3:27015"));
+    EXPECT_EQ(behind.find("app\n1"), (DirectoryPlace{"10.0.0.2:27015", "fast"}));
 }
 
 // Delivers what waits until `want` is heard, for at most `seconds`; the lines heard.

@@ -18,6 +18,7 @@
 #include "support/PgCluster.h"
 #include "support/RawChat.h"
 #include "support/ServerProcess.h"
+#include "support/StoreBackends.h"
 
 namespace hv {
 namespace {
@@ -57,43 +58,19 @@ std::unique_ptr<RawChat> chatAs(const ServerProcess& server, const std::string& 
 
 // The lines (sender: text) the connection has heard on the channel, in order.
 std::vector<std::string> linesHeard(const RawChat& chat) {
-    std::vector<std::string> out;
-    for (const auto& e : chat.events) {
-        if (e.number(0) != static_cast<int64_t>(net::ChatEventType::Messages) || e.text(2) != kChannel)
-            continue;
-        for (std::size_t i = e.fixedCount(); i + 1 < e.fields.size(); i += 2)
-            out.push_back(e.text(i) + ": " + e.text(i + 1));
-    }
-    return out;
+    return chat.linesHeard(kChannel);
 }
 
-enum class Backend { Sqlite, Postgres };
+class ServerStore : public test::StoreBackendTest {};
 
-class ServerStore : public ::testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override {
-        if (GetParam() == Backend::Postgres) {
-            cluster_ = std::make_unique<test::PgCluster>();
-            HV_REQUIRE_PG_CLUSTER(*cluster_);
-            store_ = cluster_->freshDatabase();
-        }
-    }
-    test::TempFolder folder_;
-    std::unique_ptr<test::PgCluster> cluster_;
-    std::string store_;
-};
-
-INSTANTIATE_TEST_SUITE_P(Backends, ServerStore, ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const auto& info) {
-                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
-                         });
+HV_ON_BOTH_STORE_BACKENDS(ServerStore);
 
 TEST_P(ServerStore, TheChannelsLastLinesOutliveARestart) {
     const auto data = folder_.path() / "data";
     std::string token;
     std::vector<std::string> sent;
     {
-        ServerProcess server(data, folder_.path() / "first.log", store_);
+        ServerProcess server(data, folder_.path() / "first.log", store());
         ASSERT_NE(server.port(), 0u) << server.logText();
         token = signUp(server, "keep@example.com");
         const std::string other = signUp(server, "also@example.com");
@@ -108,7 +85,7 @@ TEST_P(ServerStore, TheChannelsLastLinesOutliveARestart) {
         }
         server.stop();
     }
-    ServerProcess again(data, folder_.path() / "second.log", store_);
+    ServerProcess again(data, folder_.path() / "second.log", store());
     ASSERT_NE(again.port(), 0u) << again.logText();
     auto chat = chatAs(again, token, "keep@example.com");
     EXPECT_EQ(linesHeard(*chat), std::vector<std::string>(sent.end() - 10, sent.end()));

@@ -7,6 +7,7 @@
 #include "server/store/PgDatabase.h"
 #include "server/store/ReconnectingDatabase.h"
 #include "support/PgCluster.h"
+#include "support/StoreBackends.h"
 
 namespace hv {
 namespace {
@@ -17,32 +18,9 @@ using sql::SqlError;
 using sql::SqlErrorKind;
 using sql::SqlTransaction;
 
-enum class Backend { Sqlite, Postgres };
+class SqlLayer : public test::StoreBackendTest {};
 
-class SqlLayer : public ::testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override {
-        if (GetParam() == Backend::Postgres) {
-            cluster_ = std::make_unique<test::PgCluster>();
-            HV_REQUIRE_PG_CLUSTER(*cluster_);
-            uri_ = cluster_->freshDatabase();
-        }
-    }
-    std::unique_ptr<SqlDatabase> connect() {
-        if (GetParam() == Backend::Sqlite)
-            return sql::SqliteDatabase::open((folder_.path() / "t.sqlite").string());
-        return server::PgDatabase::connect(uri_);
-    }
-
-    test::TempFolder folder_;
-    std::unique_ptr<test::PgCluster> cluster_;
-    std::string uri_;
-};
-
-INSTANTIATE_TEST_SUITE_P(Backends, SqlLayer, ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const auto& info) {
-                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
-                         });
+HV_ON_BOTH_STORE_BACKENDS(SqlLayer);
 
 constexpr Migration kSteps[] = {
     {1, "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT NOT NULL UNIQUE, n INTEGER)",

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/net/ChatWire.h"
 #include "platform/services/net/ServiceConnection.h"
 #include "platform/services/net/ServiceProtocol.h"
 #include "platform/services/net/TlsStream.h"
@@ -43,6 +44,17 @@ public:
     bool writeRaw(const std::string& bytes) {
         std::string error;
         return stream_ && stream_->writeAll(bytes, error);
+    }
+    // The lines (sender: text) heard on `channel` so far, in order.
+    std::vector<std::string> linesHeard(const std::string& channel) const {
+        std::vector<std::string> out;
+        for (const auto& e : events) {
+            if (e.number(0) != static_cast<int64_t>(net::ChatEventType::Messages) || e.text(2) != channel)
+                continue;
+            for (std::size_t i = e.fixedCount(); i + 1 < e.fields.size(); i += 2)
+                out.push_back(e.text(i) + ": " + e.text(i + 1));
+        }
+        return out;
     }
     std::vector<ServiceMessage> events;
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -119,10 +121,17 @@ struct InProcessChatHub::Peer {
     std::set<std::string> channels;
     std::set<std::string> friends;
     std::function<void()> wake;
+    int32_t unsettled = 0;  // lines published and not yet kept or refused by the backplane
+    int32_t refused = 0;    // lines the backplane refused since the client last waited
+    // Told (with the hub locked) when `unsettled` comes to 0: one for each peer, so that a group of
+    // lines settled at once wakes only their senders.
+    std::condition_variable settled;
 
+    // The connection is woken when its inbox stops being empty: what joins an inbox that waits is
+    // taken by the same service() call.
     void push(ChatEvent e) {
         inbox.push_back(std::move(e));
-        if (wake) wake();
+        if (wake && inbox.size() == 1) wake();
     }
     void debug(int32_t level, std::string text) {
         ChatEvent e;
@@ -150,7 +159,6 @@ struct InProcessChatHub::Peer {
             inbox.back().channel == channel) {
             inbox.back().names.push_back(sender);
             inbox.back().messages.push_back(text);
-            if (wake) wake();
             return;
         }
         ChatEvent e;
@@ -173,6 +181,7 @@ struct InProcessChatHub::State {
     struct Line {
         std::string sender;
         std::string text;
+        int64_t id = 0;
     };
     std::vector<std::shared_ptr<Peer>> online;
     std::map<std::string, std::deque<Line>> history;  // by realm + channel
@@ -196,13 +205,34 @@ struct InProcessChatHub::State {
         auto& lines = history[k];
         if (backplane)
             for (auto& l : backplane->history(realm, channel, kMaxChatHistory))
-                lines.push_back({std::move(l.sender), std::move(l.text)});
+                lines.push_back({std::move(l.sender), std::move(l.text), l.id});
         while (lines.size() > static_cast<size_t>(kMaxChatHistory))
             lines.pop_front();
         return lines;
     }
     std::shared_ptr<ChatPresence> presence;  // the deployment's other hubs, when there are any
 
+    // Adds a line to a channel's history and hands it to the channel's subscribers; false, doing
+    // nothing, for a numbered line heard before. Numbered lines keep the history in their order.
+    bool add(const std::string& realm, const std::string& channel, const ChatLine& line,
+             ChatBackplane* backplane) {
+        auto& lines = linesOf(realm, channel, backplane);
+        auto at = lines.end();
+        if (line.id != 0) {
+            for (const Line& l : lines)
+                if (l.id == line.id) return false;
+            if (lines.size() >= static_cast<size_t>(kMaxChatHistory) && line.id < lines.front().id)
+                return false;
+            while (at != lines.begin() && std::prev(at)->id > line.id)
+                --at;
+        }
+        lines.insert(at, {line.sender, line.text, line.id});
+        while (lines.size() > static_cast<size_t>(kMaxChatHistory))
+            lines.pop_front();
+        for (auto& p : online)
+            if (p->realm == realm && p->channels.count(channel)) p->message(channel, line.sender, line.text);
+        return true;
+    }
     bool userOnline(const std::string& realm, const std::string& user) const {
         return std::any_of(online.begin(), online.end(),
                            [&](const auto& p) { return p->realm == realm && p->userId == user; });
@@ -286,13 +316,23 @@ void InProcessChatHub::deliverFromElsewhere(const std::string& realm, const std:
         line.text.size() > kMaxChatMessageCharacters * 4)
         return;
     std::lock_guard lock(mutex_);
-    State& s = *state_;
-    auto& lines = s.linesOf(realm, channel, backplane_.get());
-    lines.push_back({line.sender, line.text});
-    while (lines.size() > static_cast<size_t>(kMaxChatHistory))
-        lines.pop_front();
-    for (auto& p : s.online)
-        if (p->realm == realm && p->channels.count(channel)) p->message(channel, line.sender, line.text);
+    state_->add(realm, channel, line, backplane_.get());
+}
+
+void InProcessChatHub::settle(const std::shared_ptr<Peer>& sender, const std::string& realm,
+                              const std::string& channel, const ChatLine& line, bool kept) {
+    {
+        std::lock_guard lock(mutex_);
+        if (kept) state_->add(realm, channel, line, backplane_.get());
+        if (sender) {
+            if (!kept) {
+                ++sender->refused;
+                sender->debug(chat_level::Warning,
+                              "chat: message not sent: the server could not keep it; try again");
+            }
+            if (--sender->unsettled == 0) sender->settled.notify_all();
+        }
+    }
 }
 
 void InProcessChatHub::deliverPrivateFromElsewhere(const std::string& realm, const std::string& target,
@@ -519,16 +559,38 @@ bool InProcessChatClient::publishMessage(std::string_view channel, std::string_v
     }
     if (!mayPost(message)) return false;
     State& s = *hub_->state_;
-    auto& lines = s.linesOf(peer_->realm, name, hub_->backplane_.get());
-    lines.push_back({peer_->userId, std::string(message)});
-    while (lines.size() > static_cast<size_t>(kMaxChatHistory))
-        lines.pop_front();
-    if (hub_->backplane_)
-        hub_->backplane_->published(peer_->realm, name, {lines.back().sender, lines.back().text});
-    for (auto& p : s.online)
-        if (p->realm == peer_->realm && p->channels.count(name))
-            p->message(name, peer_->userId, lines.back().text);
+    ChatBackplane* backplane = hub_->backplane_.get();
+    // Loaded before the line is kept, so that the history read from the store does not hold it yet.
+    s.linesOf(peer_->realm, name, backplane);
+    ChatLine line{peer_->userId, std::string(message)};
+    if (!backplane) {
+        s.add(peer_->realm, name, line, nullptr);
+        return true;
+    }
+    // Heard by the channel (its history, its subscribers and the sender too) once it is kept.
+    std::weak_ptr<InProcessChatHub> hub = hub_;
+    std::weak_ptr<Peer> sender = peer_;
+    ++peer_->unsettled;
+    const bool taken = backplane->published(
+        peer_->realm, name, line, [hub, sender, realm = peer_->realm, name, line](bool kept, int64_t id) {
+            auto h = hub.lock();
+            if (!h) return;
+            ChatLine numbered = line;
+            numbered.id = id;
+            h->settle(sender.lock(), realm, name, numbered, kept);
+        });
+    if (!taken) {
+        --peer_->unsettled;
+        warn("chat: message not sent: the server is stopping");
+        return false;
+    }
     return true;
+}
+
+bool InProcessChatClient::waitUntilKept(std::chrono::milliseconds limit) {
+    std::unique_lock lock(hub_->mutex_);
+    if (!peer_->settled.wait_for(lock, limit, [this] { return peer_->unsettled == 0; })) return false;
+    return std::exchange(peer_->refused, 0) == 0;
 }
 
 bool InProcessChatClient::sendPrivateMessage(std::string_view target, std::string_view message) {

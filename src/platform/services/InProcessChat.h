@@ -4,6 +4,7 @@
 // several threads; each client from the thread that calls its service().
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,11 +29,14 @@ public:
     void shutDown();
     int32_t connectedClients() const;
 
-    // Keeps the channels' history in `backplane` and passes each accepted line to it. Set before
+    // Keeps the channels' history in `backplane` and passes each accepted line to it; a line then
+    // reaches the channel's history and subscribers only once the backplane has kept it. Set before
     // the first client connects.
     void setBackplane(std::shared_ptr<ChatBackplane> backplane);
     // A line published on another hub of the same deployment: kept in the channel's history and
-    // delivered to this hub's subscribers of the channel. Lines outside the chat's bounds are dropped.
+    // delivered to this hub's subscribers of the channel. Lines outside the chat's bounds are dropped,
+    // and so is a numbered line heard before (its id is in the channel's history, or older than all of
+    // a full history).
     void deliverFromElsewhere(const std::string& realm, const std::string& channel, const ChatLine& line);
     // A private line sent on another hub to a user who may be connected to this one.
     void deliverPrivateFromElsewhere(const std::string& realm, const std::string& target,
@@ -47,6 +51,10 @@ private:
     friend class InProcessChatClient;
     struct Peer;
     struct State;
+
+    // The backplane's verdict on a line published by `sender` (gone: null).
+    void settle(const std::shared_ptr<Peer>& sender, const std::string& realm, const std::string& channel,
+                const ChatLine& line, bool kept);
 
     mutable std::mutex mutex_;
     std::unique_ptr<State> state_;
@@ -72,8 +80,9 @@ public:
 
     // Loses the connection as a network failure would.
     void dropConnection();
-    // Called (with the hub locked, from whichever thread caused it) each time something waits for
-    // service(); a network server uses it to wake the connection's thread. Set before connect().
+    // Called (with the hub locked, from whichever thread caused it) when something comes to wait for
+    // service() and nothing waited before; a network server uses it to wake the connection's thread.
+    // Set before connect().
     void setWake(std::function<void()> wake);
 
     bool connect(std::string_view appId, std::string_view appVersion, std::string_view userId) override;
@@ -83,6 +92,10 @@ public:
     bool unsubscribe(const std::vector<std::string>& channels) override;
     bool publishMessage(std::string_view channel, std::string_view message) override;
     bool sendPrivateMessage(std::string_view target, std::string_view message) override;
+    // Waits, at most `limit`, until the hub's backplane has settled every line this client published;
+    // true when all of them were kept (at once without a backplane). A refused line also leaves a
+    // warning for service().
+    bool waitUntilKept(std::chrono::milliseconds limit);
     bool addFriends(const std::vector<std::string>& userIds) override;
     bool removeFriends(const std::vector<std::string>& userIds) override;
     ChatState state() const override { return state_; }

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -190,7 +191,6 @@ struct LeaderboardStore::Db {
         sql().run(kInsBlock, {id, kFirstBlock, int64_t{0}});
         return id;
     }
-    int64_t playerId(std::string_view uuid) { return sql().run(kSelPlayer, {uuid}).single(); }
     int64_t upsertPlayer(std::string_view uuid, std::string_view nickname) {
         auto found = sql().run(kSelPlayer, {uuid});
         if (!found.empty()) {
@@ -229,6 +229,28 @@ struct LeaderboardStore::Db {
             sql().run(kDelBlock, {board, b.lo});
         else
             sql().run(kAddToBlock, {int64_t{-1}, board, b.lo});
+    }
+
+    struct Found {
+        int64_t board = 0;
+        int32_t score = 0;
+        int64_t ord = 0;
+        std::string nickname, data;
+    };
+    // The player's entry on the board; nothing when the board, the player or the entry is missing.
+    std::optional<Found> findEntry(std::string_view code, std::string_view uuid) {
+        Found f;
+        f.board = boardId(code);
+        if (f.board == 0) return std::nullopt;
+        auto who = sql().run(kSelPlayer, {uuid});
+        if (who.empty()) return std::nullopt;
+        auto entry = sql().run(kSelEntry, {f.board, who.rows.front().integer(0)});
+        if (entry.empty()) return std::nullopt;
+        f.nickname = who.rows.front().text(1);
+        f.score = static_cast<int32_t>(entry.rows.front().integer(0));
+        f.ord = entry.rows.front().integer(1);
+        f.data = entry.rows.front().text(2);
+        return f;
     }
 
     int64_t rankAt(int64_t board, int64_t ord) {
@@ -466,6 +488,18 @@ auto LeaderboardStore::guarded(std::string_view what, F&& f) -> decltype(f()) {
     return result;
 }
 
+// A read of several statements sees one snapshot of the database: a record committed meanwhile through
+// another connection (another server of a shared database) is seen whole or not at all.
+template <class F>
+auto LeaderboardStore::snapshot(std::string_view what, F&& f) -> decltype(f()) {
+    return guarded(what, [&]() -> decltype(f()) {
+        SqlTransaction tx(db_->sql(), SqlTransaction::Kind::Read);
+        auto result = f();
+        tx.commit();
+        return result;
+    });
+}
+
 StoreStatus LeaderboardStore::record(std::string_view board, std::string_view uuid, std::string_view nickname,
                                      int32_t score, std::string_view data) {
     return guarded("recording a score", [&]() -> StoreStatus {
@@ -501,22 +535,16 @@ StoreStatus LeaderboardStore::record(std::string_view board, std::string_view uu
 
 StoreResult<LeaderboardEntry> LeaderboardStore::entryOf(std::string_view board, std::string_view uuid,
                                                         bool withRanking) {
-    return guarded("reading an entry", [&]() -> StoreResult<LeaderboardEntry> {
-        Db& d = *db_;
+    return snapshot("reading an entry", [&]() -> StoreResult<LeaderboardEntry> {
         LeaderboardEntry e;
-        int64_t b = d.boardId(board);
-        int64_t player = b ? d.playerId(uuid) : 0;
-        if (player == 0) return e;
-        auto entry = d.sql().run(kSelEntry, {b, player});
-        if (entry.empty()) return e;
-        e.score = static_cast<int32_t>(entry.rows.front().integer(0));
-        const int64_t ord = entry.rows.front().integer(1);
-        e.data = entry.rows.front().text(2);
-        auto who = d.sql().run(kSelPlayer, {uuid});
-        if (!who.empty()) e.nickname = who.rows.front().text(1);
+        auto found = db_->findEntry(board, uuid);
+        if (!found) return e;
         e.uuid = std::string(uuid);
-        e.orderKey = ord;
-        if (withRanking) e.ranking = d.rankAt(b, ord);
+        e.nickname = std::move(found->nickname);
+        e.score = found->score;
+        e.data = std::move(found->data);
+        e.orderKey = found->ord;
+        if (withRanking) e.ranking = db_->rankAt(found->board, found->ord);
         return e;
     });
 }
@@ -536,32 +564,24 @@ StoreResult<std::vector<int64_t>> LeaderboardStore::orderKeys(std::string_view b
 }
 
 StoreResult<int64_t> LeaderboardStore::rankOf(std::string_view board, std::string_view uuid) {
-    return guarded("finding a rank", [&]() -> StoreResult<int64_t> {
-        Db& d = *db_;
-        int64_t b = d.boardId(board);
-        int64_t player = b ? d.playerId(uuid) : 0;
-        if (player == 0) return int64_t{-1};
-        auto entry = d.sql().run(kSelEntry, {b, player});
-        if (entry.empty()) return int64_t{-1};
-        return d.rankAt(b, entry.rows.front().integer(1));
+    return snapshot("finding a rank", [&]() -> StoreResult<int64_t> {
+        auto found = db_->findEntry(board, uuid);
+        if (!found) return int64_t{-1};
+        return db_->rankAt(found->board, found->ord);
     });
 }
 
 StoreResult<int64_t> LeaderboardStore::rankByCounting(std::string_view board, std::string_view uuid) {
-    return guarded("counting a rank", [&]() -> StoreResult<int64_t> {
-        Db& d = *db_;
-        int64_t b = d.boardId(board);
-        int64_t player = b ? d.playerId(uuid) : 0;
-        if (player == 0) return int64_t{-1};
-        auto entry = d.sql().run(kSelEntry, {b, player});
-        if (entry.empty()) return int64_t{-1};
-        return d.sql().run(kCountBefore, {b, entry.rows.front().integer(1)}).single() + 1;
+    return snapshot("counting a rank", [&]() -> StoreResult<int64_t> {
+        auto found = db_->findEntry(board, uuid);
+        if (!found) return int64_t{-1};
+        return db_->sql().run(kCountBefore, {found->board, found->ord}).single() + 1;
     });
 }
 
 StoreResult<std::vector<LeaderboardEntry>> LeaderboardStore::range(std::string_view board, int64_t first,
                                                                    int64_t last) {
-    return guarded("reading places", [&]() -> StoreResult<std::vector<LeaderboardEntry>> {
+    return snapshot("reading places", [&]() -> StoreResult<std::vector<LeaderboardEntry>> {
         Db& d = *db_;
         std::vector<LeaderboardEntry> out;
         int64_t b = d.boardId(board);

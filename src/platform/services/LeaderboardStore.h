@@ -106,6 +106,8 @@ private:
 
     template <class F>
     auto guarded(std::string_view what, F&& f) -> decltype(f());
+    template <class F>
+    auto snapshot(std::string_view what, F&& f) -> decltype(f());
     StoreStatus openOnce(std::string& damage, bool& busy);
     StoreStatus openPatiently(std::string& damage);
     StoreStatus openConnected();

@@ -14,6 +14,10 @@ namespace hv::server {
 
 namespace {
 
+// How long a line may wait for the store before its sender is told it was not sent: less than the
+// game's client waits for an answer (NetworkChatClient::kCallTimeoutMs, 5 s).
+constexpr std::chrono::milliseconds kKeepWait{4'000};
+
 // Turns what the connection's chat client delivers into ChatEvent frames.
 struct Forwarder final : ChatListener {
     std::vector<net::ServiceMessage> out;
@@ -176,7 +180,8 @@ void ChatSessions::serve(net::TlsStream& stream, const net::ServiceMessage& hell
                     accepted = client.unsubscribe(groupTexts(m));
                     break;
                 case net::ServiceKind::ChatPublish:
-                    accepted = client.publishMessage(m.text(0), m.text(1));
+                    // Answered once the line is kept (the store's group commit), never before.
+                    accepted = client.publishMessage(m.text(0), m.text(1)) && client.waitUntilKept(kKeepWait);
                     linesAccepted_ += accepted ? 1 : 0;
                     break;
                 case net::ServiceKind::ChatPrivate:

@@ -52,11 +52,19 @@ ChatStore::~ChatStore() {
 
 void ChatStore::listen(const std::string& uri, std::weak_ptr<InProcessChatHub> hub) {
     hub_ = std::move(hub);
+    try {
+        std::lock_guard lock(dbMutex_);
+        heard_ = db_->run("SELECT COALESCE(MAX(id), 0) FROM chat_lines").single();
+    } catch (const sql::SqlError& e) {
+        // Every line kept is then read again at the first LISTEN (the hub drops those it has).
+        log_.warning("chat_store", {{"why", std::string("cannot read the last line's id: ") + e.what()}});
+    }
     notifications_ = std::make_unique<PgNotifications>(
         uri, kNotifyChannel, [this](const std::string& payload) { received(payload); },
         [this](const std::string& why) {
             log_.warning("chat_store", {{"why", why}});
-        });
+        },
+        [this] { catchUp(); });
 }
 
 void ChatStore::stop() {
@@ -74,25 +82,26 @@ std::vector<ChatLine> ChatStore::history(const std::string& realm, const std::st
     try {
         std::lock_guard lock(dbMutex_);
         auto rows = db_->run(
-            "SELECT sender, text FROM (SELECT id, sender, text FROM chat_lines WHERE realm = ? AND channel = "
-            "?"
-            " ORDER BY id DESC LIMIT ?) AS recent ORDER BY id",
+            "SELECT sender, text, id FROM (SELECT id, sender, text FROM chat_lines"
+            " WHERE realm = ? AND channel = ? ORDER BY id DESC LIMIT ?) AS recent ORDER BY id",
             {realm, channel, int64_t{limit}});
         for (const auto& r : rows.rows)
-            out.push_back({r.text(0), r.text(1)});
+            out.push_back({r.text(0), r.text(1), r.integer(2)});
     } catch (const sql::SqlError& e) {
         log_.warning("chat_store", {{"why", std::string("cannot read a channel's history: ") + e.what()}});
     }
     return out;
 }
 
-void ChatStore::published(const std::string& realm, const std::string& channel, const ChatLine& line) {
+bool ChatStore::published(const std::string& realm, const std::string& channel, const ChatLine& line,
+                          Settled settled) {
     {
         std::lock_guard lock(queueMutex_);
-        if (stopping_) return;
-        queue_.push_back({realm, channel, line});
+        if (stopping_) return false;
+        queue_.push_back({realm, channel, line, false, std::move(settled)});
     }
     wake_.notify_one();
+    return true;
 }
 
 bool ChatStore::sentPrivately(const std::string& realm, const std::string& target, const ChatLine& line) {
@@ -100,7 +109,7 @@ bool ChatStore::sentPrivately(const std::string& realm, const std::string& targe
     {
         std::lock_guard lock(queueMutex_);
         if (stopping_) return false;
-        queue_.push_back({realm, target, line, true});
+        queue_.push_back({realm, target, line, true, {}});
     }
     wake_.notify_one();
     return true;
@@ -115,44 +124,74 @@ void ChatStore::write() {
             if (queue_.empty()) return;  // stopping, and everything written
             batch.swap(queue_);
         }
-        try {
-            std::lock_guard lock(dbMutex_);
-            sql::SqlTransaction tx(*db_);
-            for (const Pending& p : batch) {
-                if (p.isPrivate) {
-                    const std::string payload =
-                        nlohmann::json{{"origin", origin_},       {"private", true},
-                                       {"realm", p.realm},        {"target", p.channel},
-                                       {"sender", p.line.sender}, {"text", p.line.text}}
-                            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-                    db_->run("SELECT pg_notify(?, ?)", {kNotifyChannel, payload});
-                    continue;
-                }
-                db_->run("INSERT INTO chat_lines(realm, channel, sender, text, at) VALUES(?, ?, ?, ?, ?)",
-                         {p.realm, p.channel, p.line.sender, p.line.text, nowSeconds()});
-                db_->run(
-                    "DELETE FROM chat_lines WHERE realm = ? AND channel = ? AND id < (SELECT MIN(id) FROM"
-                    " (SELECT id FROM chat_lines WHERE realm = ? AND channel = ? ORDER BY id DESC LIMIT ?)"
-                    " AS kept)",
-                    {p.realm, p.channel, p.realm, p.channel, int64_t{kMaxChatHistory}});
-                if (db_->dialect() == sql::Dialect::Postgres) {
-                    // Sent when the transaction commits, to every server listening (this one too).
-                    const std::string payload = nlohmann::json{
-                        {"origin", origin_},
+        std::vector<int64_t> ids(batch.size(), 0);
+        const bool kept = keep(batch, ids);
+        // After the commit and outside the store's lock (the hub reads histories through it), in the
+        // order the lines were published.
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            if (batch[i].settled) batch[i].settled(kept, ids[i]);
+    }
+}
+
+bool ChatStore::keep(const std::deque<Pending>& batch, std::vector<int64_t>& ids) {
+    const bool postgres = db_->dialect() == sql::Dialect::Postgres;
+    auto notify = [&](nlohmann::json payload) {
+        // Sent when the transaction commits, to every server listening (this one too).
+        db_->run("SELECT pg_notify(?, ?)",
+                 {kNotifyChannel, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+    };
+    try {
+        std::lock_guard lock(dbMutex_);
+        sql::SqlTransaction tx(*db_);
+        std::vector<std::pair<std::string, std::string>> channels;  // realm and channel, to trim
+        int64_t lines = 0;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const Pending& p = batch[i];
+            if (p.isPrivate) {
+                notify({{"origin", origin_},
+                        {"private", true},
+                        {"realm", p.realm},
+                        {"target", p.channel},
+                        {"sender", p.line.sender},
+                        {"text", p.line.text}});
+                continue;
+            }
+            ids[i] = db_->run(
+                            "INSERT INTO chat_lines(realm, channel, sender, text, at) VALUES(?, ?, ?, ?, ?) "
+                            "RETURNING id",
+                            {p.realm, p.channel, p.line.sender, p.line.text, nowSeconds()})
+                         .single();
+            ++lines;
+            if (std::find(channels.begin(), channels.end(), std::pair(p.realm, p.channel)) == channels.end())
+                channels.emplace_back(p.realm, p.channel);
+            if (postgres)
+                notify({{"origin", origin_},
+                        {"id", ids[i]},
                         {"realm", p.realm},
                         {"channel", p.channel},
                         {"sender", p.line.sender},
-                        {"text", p.line.text}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-                    db_->run("SELECT pg_notify(?, ?)", {kNotifyChannel, payload});
-                }
-            }
-            tx.commit();
-            stored_ += static_cast<int64_t>(
-                std::count_if(batch.begin(), batch.end(), [](const Pending& p) { return !p.isPrivate; }));
-        } catch (const sql::SqlError& e) {
-            log_.warning("chat_store", {{"why", std::string("chat lines not kept: ") + e.what()},
-                                        {"lines", std::to_string(batch.size())}});
+                        {"text", p.line.text}});
         }
+        for (const auto& [realm, channel] : channels)
+            db_->run(
+                "DELETE FROM chat_lines WHERE realm = ? AND channel = ? AND id < (SELECT MIN(id) FROM"
+                " (SELECT id FROM chat_lines WHERE realm = ? AND channel = ? ORDER BY id DESC LIMIT ?)"
+                " AS kept)",
+                {realm, channel, realm, channel, int64_t{kMaxChatHistory}});
+        tx.commit();
+        stored_ += lines;
+        if (lines > 0) ++commits_;
+        return true;
+    } catch (const sql::SqlError& e) {
+        log_.warning("chat_store", {{"why", std::string("chat lines not kept: ") + e.what()},
+                                    {"lines", std::to_string(batch.size())}});
+        return false;
+    }
+}
+
+void ChatStore::heard(int64_t id) {
+    int64_t last = heard_.load();
+    while (id > last && !heard_.compare_exchange_weak(last, id)) {
     }
 }
 
@@ -163,6 +202,11 @@ void ChatStore::received(const std::string& payload) {
         auto it = j.find(key);
         return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
+    // A line's id from another server: used only in comparisons, and only when it is a positive integer.
+    int64_t id = 0;
+    if (auto it = j.find("id"); it != j.end() && it->is_number_integer())
+        id = std::max<int64_t>(0, it->get<int64_t>());
+    heard(id);  // this server's own lines count too: they come in the same order
     if (text("origin") == origin_) return;
     auto hub = hub_.lock();
     if (!hub) return;
@@ -171,7 +215,36 @@ void ChatStore::received(const std::string& payload) {
     if (isPrivate != j.end() && isPrivate->is_boolean() && isPrivate->get<bool>())
         hub->deliverPrivateFromElsewhere(text("realm"), text("target"), {text("sender"), text("text")});
     else
-        hub->deliverFromElsewhere(text("realm"), text("channel"), {text("sender"), text("text")});
+        hub->deliverFromElsewhere(text("realm"), text("channel"), {text("sender"), text("text"), id});
+}
+
+void ChatStore::catchUp() {
+    // Bounded: the store keeps at most kMaxChatHistory lines a channel.
+    constexpr int64_t kPage = 1000;
+    constexpr int kMaxPages = 1000;
+    int64_t from = heard_.load();
+    int64_t missed = 0;
+    for (int page = 0; page < kMaxPages; ++page) {
+        sql::SqlResult rows;
+        try {
+            std::lock_guard lock(dbMutex_);
+            rows = db_->run(
+                "SELECT id, realm, channel, sender, text FROM chat_lines WHERE id > ? ORDER BY id LIMIT ?",
+                {from, kPage});
+        } catch (const sql::SqlError& e) {
+            log_.warning("chat_store", {{"why", std::string("cannot read the lines missed: ") + e.what()}});
+            return;
+        }
+        auto hub = hub_.lock();
+        for (const auto& r : rows.rows) {
+            from = r.integer(0);
+            if (hub) hub->deliverFromElsewhere(r.text(1), r.text(2), {r.text(3), r.text(4), from});
+        }
+        missed += static_cast<int64_t>(rows.rows.size());
+        heard(from);
+        if (static_cast<int64_t>(rows.rows.size()) < kPage) break;
+    }
+    if (missed > 0) log_.info("chat_caught_up", {{"lines_read", std::to_string(missed)}});
 }
 
 }  // namespace hv::server

@@ -204,7 +204,7 @@ void PgDatabase::script(std::string_view sql) {
 }
 
 void PgDatabase::beginOutermost(bool write) {
-    script("BEGIN");
+    script(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     if (write) {
         try {
             run("SELECT pg_advisory_xact_lock(?)", {kWriteLock});

@@ -8,11 +8,13 @@
 
 namespace hv::server {
 
-PgNotifications::PgNotifications(std::string uri, std::string channel, Handler handler, Problem problem)
+PgNotifications::PgNotifications(std::string uri, std::string channel, Handler handler, Problem problem,
+                                 Listening listening)
     : uri_(std::move(uri)),
       channel_(std::move(channel)),
       handler_(std::move(handler)),
-      problem_(std::move(problem)) {
+      problem_(std::move(problem)),
+      onListening_(std::move(listening)) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -52,6 +54,7 @@ void PgNotifications::run() {
         }
         listening_ = true;
         pause = std::chrono::milliseconds(250);
+        if (onListening_) onListening_();
         while (!stopping_) {
             pollfd fd{PQsocket(conn), POLLIN, 0};
             if (poll(&fd, 1, 100) < 0 && errno != EINTR) break;

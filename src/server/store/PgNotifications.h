@@ -1,6 +1,7 @@
 // Listens on one PostgreSQL notification channel on a connection of its own and hands every
 // notification's payload to a handler on its thread. A lost connection is opened again after a
-// pause that doubles up to 10 s; notifications sent meanwhile are missed.
+// pause that doubles up to 10 s; notifications sent meanwhile are missed, so the owner is told each
+// time a LISTEN is in place (before the notifications that follow it) to read what it missed.
 #pragma once
 
 #include <atomic>
@@ -14,9 +15,12 @@ class PgNotifications {
 public:
     using Handler = std::function<void(const std::string& payload)>;
     using Problem = std::function<void(const std::string& why)>;
+    using Listening = std::function<void()>;
 
     // `channel` is one of the server's own constant names (it is written into LISTEN as it is).
-    PgNotifications(std::string uri, std::string channel, Handler handler, Problem problem = {});
+    // `listening` is called on the listener's thread after every LISTEN, the first one included.
+    PgNotifications(std::string uri, std::string channel, Handler handler, Problem problem = {},
+                    Listening listening = {});
     ~PgNotifications();
     PgNotifications(const PgNotifications&) = delete;
     PgNotifications& operator=(const PgNotifications&) = delete;
@@ -31,6 +35,7 @@ private:
     std::string uri_, channel_;
     Handler handler_;
     Problem problem_;
+    Listening onListening_;
     std::atomic<bool> stopping_{false}, listening_{false};
     std::thread thread_;
 };

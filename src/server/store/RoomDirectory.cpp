@@ -21,16 +21,33 @@ constexpr sql::Migration kMigrations[] = {
      "CREATE INDEX IF NOT EXISTS room_directory_by_realm ON room_directory(realm, expires);"},
 };
 
+int64_t systemSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
-RoomDirectory::RoomDirectory(std::unique_ptr<sql::SqlDatabase> db, std::string server, std::string address)
-    : db_(std::move(db)), server_(std::move(server)), address_(std::move(address)) {
+RoomDirectory::RoomDirectory(std::unique_ptr<sql::SqlDatabase> db, std::string server, std::string address,
+                             Clock clock)
+    : db_(std::move(db)),
+      server_(std::move(server)),
+      address_(std::move(address)),
+      clock_(clock ? std::move(clock) : Clock(systemSeconds)) {
     sql::migrate(*db_, "room_directory", kMigrations);
 }
 
-void RoomDirectory::publish(const std::vector<DirectoryRoom>& rooms, int64_t now) {
+int64_t RoomDirectory::now() {
+    if (db_->dialect() != sql::Dialect::Postgres) return clock_();
+    return db_->run("SELECT CAST(FLOOR(EXTRACT(EPOCH FROM now())) AS BIGINT)").single();
+}
+
+void RoomDirectory::publish(const std::vector<DirectoryRoom>& rooms) {
+    int64_t now = 0;
     {
         sql::SqlTransaction tx(*db_);
+        now = this->now();
         db_->run("DELETE FROM room_directory WHERE server = ? OR expires <= ?", {server_, now});
         for (const DirectoryRoom& r : rooms) {
             if (r.capacity > 0 && r.players >= r.capacity) continue;
@@ -81,10 +98,7 @@ void RoomDirectory::start(std::function<std::vector<DirectoryRoom>()> rooms,
         while (!stopping_) {
             lock.unlock();
             try {
-                const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                                        std::chrono::system_clock::now().time_since_epoch())
-                                        .count();
-                publish(rooms(), now);
+                publish(rooms());
             } catch (const std::exception& e) {
                 if (problem) problem(e.what());
             }

@@ -36,14 +36,21 @@ class RoomDirectory {
 public:
     static constexpr int64_t kLeaseSeconds = 10;
 
+    // Seconds of the wall clock.
+    using Clock = std::function<int64_t()>;
+
     // `server` names this process (unique within the deployment), `address` is where players reach
-    // it. Makes or migrates the schema on `db` (throws sql::SqlError or std::runtime_error).
-    RoomDirectory(std::unique_ptr<sql::SqlDatabase> db, std::string server, std::string address);
+    // it. Makes or migrates the schema on `db` (throws sql::SqlError or std::runtime_error). Leases
+    // run on one clock for every server: on PostgreSQL the database's, so that servers whose clocks
+    // disagree neither drop each other's rooms early nor keep them late; on SQLite, whose file only
+    // the processes of one machine share, `clock` (the system's by default), the one clock they have.
+    RoomDirectory(std::unique_ptr<sql::SqlDatabase> db, std::string server, std::string address,
+                  Clock clock = {});
 
     // Replaces this server's rows with `rooms` (those full, closed or hidden are left out), their
-    // lease running from `now` (seconds of the wall clock); then reads the other servers' live
-    // rooms into the snapshot that `find` answers from. Throws sql::SqlError.
-    void publish(const std::vector<DirectoryRoom>& rooms, int64_t now);
+    // lease running from now; then reads the other servers' live rooms into the snapshot that `find`
+    // answers from. Throws sql::SqlError.
+    void publish(const std::vector<DirectoryRoom>& rooms);
     // Removes every row of this server.
     void withdraw();
 
@@ -70,8 +77,12 @@ private:
         int32_t players = 0;
     };
 
+    // The lease clock's time, read inside the publishing transaction.
+    int64_t now();
+
     std::unique_ptr<sql::SqlDatabase> db_;
     const std::string server_, address_;
+    Clock clock_;
     mutable std::mutex mutex_;  // the snapshot; the connection is used by publish's caller alone
     std::vector<Listed> others_;
     std::thread thread_;

@@ -85,7 +85,9 @@ public:
     // Begins the outermost transaction of the connection (SqlTransaction calls it; a wrapper passes it
     // on to the connection it wraps): a write transaction takes the database's write lock at once
     // (SQLite: BEGIN IMMEDIATE; PostgreSQL: a transaction-scoped advisory lock), so writers of several
-    // processes queue instead of failing half-way.
+    // processes queue instead of failing half-way; a read transaction reads one snapshot of the
+    // database, whatever other connections commit meanwhile (SQLite: BEGIN, whose first read fixes
+    // the snapshot of a WAL database; PostgreSQL: REPEATABLE READ, READ ONLY).
     virtual void beginOutermost(bool write) = 0;
 
 protected:
