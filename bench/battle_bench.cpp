@@ -4,9 +4,11 @@
 //
 // BM_Battle measures once the armies are engaged: simulated seconds per real second, the split of a
 // frame (behaviour, physics, navigation, arrows, the rest), heap allocations per frame, arrows in
-// flight and the peak resident memory of the process. BM_BattleToTheEnd plays the same battle until
-// it is decided and reports its figures (outcome, deaths, simulated time to the end), which show
-// whether a change to the simulation changed how the battle plays.
+// flight and the peak resident memory of the process. Its armies stand as the scripted battle's,
+// with the three files away from the middle all archers, so that many arrows fly. BM_BattleToTheEnd
+// plays the scripted battle itself (the determinism tests' mix of kinds) until it is decided and
+// reports its figures (outcome, deaths, simulated time to the end), which show whether a change to
+// the simulation changed how the battle plays.
 //
 // HALVICOR_TRACE_ALLOCATIONS=N prints, after BM_Battle, the N call sites that allocated most often in
 // the measured frames (raw addresses of the program; `addr2line -f -C -e battle_bench ADDR`).
@@ -19,18 +21,13 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "BenchBattle.h"
 #include "battle/GameManager.h"
 #include "battle/UIManager.h"
-#include "data/PrefKeys.h"
-#include "game/GameTypes.h"
-#include "platform/PlatformTypes.h"
 #include "platform/core/World.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
@@ -82,35 +79,22 @@ long peakResidentKiB() {
     return u.ru_maxrss;
 }
 
+// How the armies are put on the field.
+enum class Armies {
+    Scripted,       // the scripted battle's, as the determinism tests play it
+    ArchersBehind,  // the same ranks, the three files away from the middle all archers
+};
+
 struct Battle {
-    std::filesystem::path data =
-        std::filesystem::temp_directory_path() / ("halvicor-battle-bench-" + std::to_string(::getpid()));
-    std::unique_ptr<hv::World> world;
+    bench::BenchBattlefield field;
+    hv::World* world = field.world.get();
     game::scripted::Tally tally;
     int frame = 0;
     int placed = 0;
 
-    explicit Battle(int soldiers, uint64_t seed = kSeed) {
-        std::filesystem::create_directories(data);
-        hv::WorldConfig c;
-        c.deviceName = "bench";
-        c.echoLog = false;
-        c.assetsDir = HALVICOR_SOURCE_DIR "/assets";
-        c.dataDir = data;
-        c.seed = seed;
-        world = std::make_unique<hv::World>(game::gameRegistry(), c);
-        hv::attachPlatformSystems(*world);
-        auto& prefs = world->prefs();
-        game::pref::IsSinglePlay.write(prefs, true);
-        game::pref::PlayingStageNo.write(prefs, 1);
-        game::pref::Selected_PlayerCharacter_Name.write(prefs, std::string("GaunYu"));
-        world->loadSceneNow("battlefield_Stage1");
-        placed = game::scripted::placeArmies(*world, soldiers);
-    }
-    ~Battle() {
-        world.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(data, ec);
+    Battle(int soldiers, Armies armies, uint64_t seed = kSeed) : field("halvicor-battle-bench", seed) {
+        placed = armies == Armies::Scripted ? game::scripted::placeArmies(*world, soldiers)
+                                            : bench::placeArchersBehind(*world, soldiers);
     }
     void frames(int n, bool look) {
         for (int i = 0; i < n; ++i) {
@@ -149,10 +133,12 @@ void printAllocationSites(size_t top) {
 }
 
 void BM_Battle(benchmark::State& state) {
-    Battle battle(static_cast<int>(state.range(0)));
+    Battle battle(static_cast<int>(state.range(0)), Armies::ArchersBehind);
     hv::World& w = *battle.world;
     hv::Physics& physics = *hv::Physics::of(w);
-    battle.frames(8 * kFramesPerSecond, false);  // the armies meet and the first waves come out
+    // The armies clash, the spawner's first waves come out and the archers come to shoot over their
+    // front ranks.
+    battle.frames(30 * kFramesPerSecond, false);
 
     const char* traceTop = std::getenv("HALVICOR_TRACE_ALLOCATIONS");
     if (traceTop) trace().sites.resize(2'000'000);
@@ -214,7 +200,8 @@ BENCHMARK(BM_Battle)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(20);
 // the world's seed, so that a change can be judged on more than one battle.
 void BM_BattleToTheEnd(benchmark::State& state) {
     for (auto _ : state) {
-        Battle battle(static_cast<int>(state.range(0)), static_cast<uint64_t>(state.range(1)));
+        Battle battle(static_cast<int>(state.range(0)), Armies::Scripted,
+                      static_cast<uint64_t>(state.range(1)));
         int frames = 0;
         while (!battle.over() && frames < 600 * kFramesPerSecond) {
             battle.frames(1, true);

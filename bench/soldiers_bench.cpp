@@ -4,14 +4,11 @@
 // armies are engaged.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "data/PrefKeys.h"
-#include "game/GameTypes.h"
-#include "platform/PlatformTypes.h"
+#include "BenchBattle.h"
 #include "platform/core/World.h"
 #include "platform/physics/Physics.h"
 #include "rules/GameNames.h"
@@ -41,23 +38,11 @@ const std::vector<std::string>& mix() {
 }
 
 struct Battle {
-    std::filesystem::path data = std::filesystem::temp_directory_path() / "halvicor-soldiers-bench";
-    std::unique_ptr<hv::World> world;
+    // The world's default seed, as this benchmark always had.
+    bench::BenchBattlefield field{"halvicor-soldiers-bench", 1};
+    hv::World* world = field.world.get();
 
     explicit Battle(int soldiers) {
-        std::filesystem::create_directories(data);
-        hv::WorldConfig c;
-        c.deviceName = "bench";
-        c.echoLog = false;
-        c.assetsDir = HALVICOR_SOURCE_DIR "/assets";
-        c.dataDir = data;
-        world = std::make_unique<hv::World>(game::gameRegistry(), c);
-        hv::attachPlatformSystems(*world);
-        auto& prefs = world->prefs();
-        game::pref::IsSinglePlay.write(prefs, true);
-        game::pref::PlayingStageNo.write(prefs, 1);
-        game::pref::Selected_PlayerCharacter_Name.write(prefs, std::string("GaunYu"));
-        world->loadSceneNow("battlefield_Stage1");
         if (auto* spawner = world->findObjectOfType<game::EnemySpawner>()) spawner->spawnCount = 0;
         const auto& kinds = mix();
         const int perSide = soldiers / 2;
@@ -71,11 +56,6 @@ struct Battle {
             }
         for (int i = 0; i < 3 * kFramesPerSecond; ++i)  // the armies meet
             world->tick(kFrame);
-    }
-    ~Battle() {
-        world.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(data, ec);
     }
 };
 

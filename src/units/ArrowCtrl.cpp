@@ -22,7 +22,6 @@ void ArrowCtrl::awake() {
         if (side::spawnData(gameObject(), kDamageSlot).toFloat(given) && std::isfinite(given))
             damage = std::clamp(given, 0.0f, kMaxGivenDamage);
     }
-    hurt_.reserve(2);
 }
 
 void ArrowCtrl::start() {
@@ -51,8 +50,8 @@ void ArrowCtrl::onTriggerEnter(hv::Collider& other) {
     if (layer < 0 || layer > 31 || (static_cast<uint32_t>(whatIsTraget) & (1u << layer)) == 0) return;
     auto* entity = target.getComponent<LivingEntity>();
     if (!entity || entity->dead()) return;
-    if (std::find(hurt_.begin(), hurt_.end(), entity->id()) != hurt_.end()) return;
-    hurt_.push_back(entity->id());
+    if (hasHurt(entity->id())) return;
+    noteHurt(entity->id());
     const hv::Vec3 here = gameObject().position();
     if (target.compareTag(tag::ArrowMan)) {
         // An arrow flies on through an archer and can still hurt what stands behind it.
@@ -63,6 +62,20 @@ void ArrowCtrl::onTriggerEnter(hv::Collider& other) {
     spent_ = true;
     entity->OnDamage(damage, other.closestPoint(here), here - target.position());
     DestroyArrow();
+}
+
+bool ArrowCtrl::hasHurt(hv::ObjectId id) const {
+    const auto inPlace = hurt_.begin() + static_cast<std::ptrdiff_t>(std::min(hurtCount_, kHurtInPlace));
+    return std::find(hurt_.begin(), inPlace, id) != inPlace ||
+           std::find(moreHurt_.begin(), moreHurt_.end(), id) != moreHurt_.end();
+}
+
+void ArrowCtrl::noteHurt(hv::ObjectId id) {
+    if (hurtCount_ < kHurtInPlace)
+        hurt_[hurtCount_] = id;
+    else
+        moreHurt_.push_back(id);
+    ++hurtCount_;
 }
 
 void ArrowCtrl::DestroyArrow() {

@@ -3,6 +3,7 @@
 // strikes an archer; unspent, it removes itself after its time. Its side is its layer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -42,8 +43,14 @@ private:
     bool armed_ = false;
     // Set once the arrow has vanished on a hit, so later contacts of the same frame do nothing.
     bool spent_ = false;
-    // The living things this arrow has hurt: a unit with several volumes is hurt once.
-    std::vector<hv::ObjectId> hurt_;
+    // The living things this arrow has hurt: a unit with several volumes is hurt once. An arrow hurts
+    // one or a few, held in place; more than that go to the overflow list.
+    bool hasHurt(hv::ObjectId id) const;
+    void noteHurt(hv::ObjectId id);
+    static constexpr size_t kHurtInPlace = 4;
+    std::array<hv::ObjectId, kHurtInPlace> hurt_{};
+    size_t hurtCount_ = 0;
+    std::vector<hv::ObjectId> moreHurt_;
 };
 
 }  // namespace game

@@ -430,6 +430,9 @@ void EnemyMulti::ArrowMan_AttackCtrl(hv::Vec3) {
 }
 
 void EnemyMulti::reportToController(std::string_view method, hv::RpcTarget target, hv::Value arg) {
+    // Outside a room the call reaches nobody: its argument list is not even built.
+    hv::Network* net = hv::Network::of(world());
+    if (!net || !net->inRoom()) return;
     hv::Ref<GameManager> gm = GameManager::instance(world());
     if (!gm) return;
     if (auto* view = gm->getComponent<hv::NetworkView>()) view->rpc(method, target, {std::move(arg)});

@@ -101,6 +101,20 @@ TEST_F(Arrows, AnArrowVanishesOnItsFirstHitButFliesOnThroughAnArcher) {
     }
 }
 
+TEST_F(Arrows, AnArrowThroughARankOfArchersHurtsEachOfThemOnce) {
+    // Six archers with two volumes each, one behind the other, close enough that the arrow flies
+    // through them all before it goes.
+    std::vector<LivingEntity*> archers;
+    for (int i = 0; i < 6; ++i)
+        archers.push_back(&unit(*w, "Archer" + std::to_string(i), layer::Enemy,
+                                {0, 0, 2 + 0.5f * static_cast<float>(i)}, tag::ArrowMan, 100, true));
+    hv::Ref<hv::GameObject> a(&shoot(layer::Player).gameObject());
+    seconds(1.7f);
+    EXPECT_FALSE(a) << "gone";
+    for (size_t i = 0; i < archers.size(); ++i)
+        EXPECT_FLOAT_EQ(archers[i]->health(), 80) << "archer " << i;
+}
+
 TEST_F(Arrows, AnArcherHitRemovesTheArrowHalfASecondLater) {
     unit(*w, "Archer", layer::Enemy, {0, 0, 2}, tag::ArrowMan);
     hv::Ref<hv::GameObject> a(&shoot(layer::Player).gameObject());

@@ -1,5 +1,6 @@
 #include "platform/core/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace hv {
@@ -21,8 +22,22 @@ const char* levelTag(LogLevel l) {
 }  // namespace
 
 void Log::write(LogLevel level, std::string_view text) {
-    if (lines_.size() >= kCapacity) lines_.pop_front();
-    lines_.push_back({level, std::string(text)});
+    Lines& l = lines_;
+    if (l.count_ < capacity_) {
+        if (l.head_ + l.count_ == l.ring_.size() && l.ring_.size() < capacity_) {
+            l.ring_.push_back({level, std::string(text)});
+        } else {
+            LogLine& slot = l.ring_[(l.head_ + l.count_) % l.ring_.size()];
+            slot.level = level;
+            slot.text.assign(text);
+        }
+        ++l.count_;
+    } else {
+        LogLine& oldest = l.ring_[l.head_];
+        oldest.level = level;
+        oldest.text.assign(text);
+        l.head_ = (l.head_ + 1) % l.ring_.size();
+    }
     ++written_;
     if (level == LogLevel::Error) ++errors_;
     if (echo_ && level >= minEcho_) {
@@ -35,6 +50,17 @@ bool Log::contains(std::string_view needle) const {
     for (auto& l : lines_)
         if (l.text.find(needle) != std::string::npos) return true;
     return false;
+}
+
+void Log::setCapacity(size_t lines) {
+    capacity_ = std::max<size_t>(lines, 1);
+    lines_ = {};
+}
+
+void Log::clear() {
+    // The ring keeps its memory for the lines to come.
+    lines_.head_ = 0;
+    lines_.count_ = 0;
 }
 
 }  // namespace hv

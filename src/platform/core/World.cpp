@@ -24,6 +24,7 @@ World::World(const Registry& registry, WorldConfig config)
       prefs_(config_.dataDir.empty() ? std::filesystem::path() : config_.dataDir / "preferences.json"),
       assets_(std::make_unique<AssetLibrary>(*this)) {
     slots_.emplace_back();  // index 0 is the null id
+    log_.setCapacity(config_.logLinesKept);
     prefs_.setReporter([this](std::string_view m) { log_.error(m); });
     std::error_code ec;
     if (!config_.dataDir.empty() && std::filesystem::is_directory(config_.dataDir, ec)) {
@@ -172,7 +173,10 @@ void World::activateTrees(EngineOnly, std::span<GameObject* const> roots) {
 // reads its new state first, then its behaviours hear of it, parents before children. So a
 // behaviour that is switched on together with its children finds them active when it starts.
 void World::applyActivation(GameObject& o) {
-    std::vector<GameObject*> changed;
+    // The objects that changed go on one shared stack: behaviours told below may switch other
+    // objects on or off, which pushes their trees above this call's part and pops them again.
+    std::vector<GameObject*>& changed = activationStack_;
+    const size_t first = changed.size();
     auto mark = [&changed](auto& self, GameObject& g) -> void {
         const bool parentActive = g.parent_ ? g.parent_->activeInHierarchy_ : true;
         const bool now = g.inScene_ && !g.dead_ && g.activeSelf_ && parentActive;
@@ -184,7 +188,9 @@ void World::applyActivation(GameObject& o) {
             self(self, *g.children_[i]);
     };
     mark(mark, o);
-    for (GameObject* g : changed) {
+    const size_t last = changed.size();
+    for (size_t k = first; k < last; ++k) {
+        GameObject* g = changed[k];
         const bool now = g->activeInHierarchy_;
         for (size_t i = 0; i < g->components_.size(); ++i) {
             Behaviour* b = g->components_[i]->asBehaviour();
@@ -202,6 +208,7 @@ void World::applyActivation(GameObject& o) {
             if (i >= g->components_.size()) break;
         }
     }
+    changed.resize(first);
 }
 
 void World::enableBehaviour(Behaviour& b) {

@@ -66,7 +66,8 @@ struct WorldConfig {
     std::string systemLanguage = "English";
     uint64_t seed = 1;
     bool echoLog = true;
-    ProductInfo product;  // names, ids and languages of the product this world runs
+    size_t logLinesKept = Log::kCapacity;  // the log's memory of lines for tests and the console
+    ProductInfo product;                   // names, ids and languages of the product this world runs
 };
 
 // A subsystem plugged into a world (physics, navigation, a service client). Hooks run at fixed
@@ -374,6 +375,7 @@ private:
     std::vector<GameObject*> activateOrder_;
     std::vector<GameObject*> activateStack_;
     bool activateListsInUse_ = false;
+    std::vector<GameObject*> activationStack_;  // objects whose activity changed, per nested call
     std::vector<GameObject*> destroyOrder_;
     std::vector<GameObject*> destroyStack_;
     bool destroyListsInUse_ = false;

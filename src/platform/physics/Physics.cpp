@@ -147,7 +147,7 @@ void Physics::fixedStep(float dt) {
         b->lastRotation_ = b->gameObject().rotation();
     }
     // Contacts are handed out after the step; what they change shows at the next one.
-    events_.assign(engine_.triggerEvents().begin(), engine_.triggerEvents().end());
+    engine_.takeTriggerEvents(events_);
     const bool timing = world_.timingEnabled();
     const auto start = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     for (const TriggerEvent& e : events_)
@@ -171,46 +171,60 @@ void Physics::deliver(const TriggerEvent& e) {
     const uint8_t handler = e.phase == TriggerPhase::Enter  ? kOnTriggerEnter
                             : e.phase == TriggerPhase::Stay ? kOnTriggerStay
                                                             : kOnTriggerExit;
-    auto tell = [&](Collider& self, Collider& other) {
-        // The object of the body this volume moved with in the step (Collider::attachedRigidbody),
-        // as the scene's sync before the step found it.
-        Object* bodyOwner = world_.resolve(self.bodyOwner_);
-        std::array<GameObject*, 2> receivers{&self.gameObject(), nullptr};
-        if (bodyOwner && bodyOwner != &self.gameObject()) receivers[1] = static_cast<GameObject*>(bodyOwner);
-        for (GameObject* o : receivers) {
-            // Only the behaviours that override this phase's handler hear of it; the others would
-            // run Behaviour's empty one.
-            if (!o || !(o->contactHandlers() & handler)) continue;
-            // Kept between contacts so that delivering allocates nothing; contacts are not delivered
-            // from inside a contact, so the buffer is never in use twice. A behaviour or volume that is
-            // destroyed meanwhile no longer resolves to itself and is skipped.
-            auto& behaviours = contactReceivers_;
-            behaviours.clear();
-            for (Behaviour* bh : o->contactReceivers())
-                if (bh->handlers() & handler) behaviours.emplace_back(bh, bh->id());
-            const ObjectId otherId = other.id();
-            for (auto& [bh, id] : behaviours) {
-                if (world_.resolve(id) != static_cast<Object*>(bh) ||
-                    world_.resolve(otherId) != static_cast<Object*>(&other))
-                    continue;
-                switch (e.phase) {
-                    case TriggerPhase::Enter:
-                        bh->onTriggerEnter(other);
-                        break;
-                    case TriggerPhase::Stay:
-                        bh->onTriggerStay(other);
-                        break;
-                    case TriggerPhase::Exit:
-                        bh->onTriggerExit(other);
-                        break;
-                }
-            }
-        }
-    };
-    tell(*a, *b);
+    tell(*a, *b, e.phase, handler);
     // Either side may have gone while the first was told.
     if (world_.resolve(idA) == static_cast<Object*>(a) && world_.resolve(idB) == static_cast<Object*>(b))
-        tell(*b, *a);
+        tell(*b, *a, e.phase, handler);
+}
+
+void Physics::tell(Collider& self, Collider& other, TriggerPhase phase, uint8_t handler) {
+    tellObject(self.gameObject(), other, phase, handler);
+    // The object of the body this volume moved with in the step (Collider::attachedRigidbody), as
+    // the scene's sync before the step found it.
+    if (self.bodyOwner_.isNull()) return;
+    Object* bodyOwner = world_.resolve(self.bodyOwner_);
+    if (bodyOwner && bodyOwner != &self.gameObject())
+        tellObject(*static_cast<GameObject*>(bodyOwner), other, phase, handler);
+}
+
+void Physics::tellObject(GameObject& o, Collider& other, TriggerPhase phase, uint8_t handler) {
+    // Only the behaviours that override this phase's handler hear of it; the others would run
+    // Behaviour's empty one.
+    if (!(o.contactHandlers() & handler)) return;
+    const ObjectId otherId = other.id();
+    auto call = [&](Behaviour& bh, ObjectId id) {
+        // A behaviour or volume destroyed meanwhile no longer resolves to itself and is skipped.
+        if (world_.resolve(id) != static_cast<Object*>(&bh) ||
+            world_.resolve(otherId) != static_cast<Object*>(&other))
+            return;
+        switch (phase) {
+            case TriggerPhase::Enter:
+                bh.onTriggerEnter(other);
+                break;
+            case TriggerPhase::Stay:
+                bh.onTriggerStay(other);
+                break;
+            case TriggerPhase::Exit:
+                bh.onTriggerExit(other);
+                break;
+        }
+    };
+    const std::vector<Behaviour*>& receivers = o.contactReceivers();
+    if (receivers.size() == 1) {
+        // The common case: one listener, told once, so nothing it does to the list matters.
+        Behaviour& bh = *receivers[0];
+        if (bh.handlers() & handler) call(bh, bh.id());
+        return;
+    }
+    // Several: the list is copied first, since a handler may add or remove components. The copy is
+    // kept between contacts so that delivering allocates nothing; contacts are not delivered from
+    // inside a contact, so it is never in use twice.
+    auto& behaviours = contactReceivers_;
+    behaviours.clear();
+    for (Behaviour* bh : receivers)
+        if (bh->handlers() & handler) behaviours.emplace_back(bh, bh->id());
+    for (auto& [bh, id] : behaviours)
+        call(*bh, id);
 }
 
 // ---- queries ----

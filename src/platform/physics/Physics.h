@@ -74,6 +74,9 @@ private:
         return std::binary_search(sortedOwners.begin(), sortedOwners.end(), o);
     }
     void deliver(const TriggerEvent& e);
+    // Tells the behaviours of `self`'s object, then those of the object of its body, of `other`.
+    void tell(Collider& self, Collider& other, TriggerPhase phase, uint8_t handler);
+    void tellObject(GameObject& o, Collider& other, TriggerPhase phase, uint8_t handler);
     Collider* colliderOf(ObjectId owner) const;
 
     World& world_;

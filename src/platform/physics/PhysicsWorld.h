@@ -97,6 +97,12 @@ public:
     // of enter, stay or exit per step.
     void step(float dt);
     const std::vector<TriggerEvent>& triggerEvents() const { return events_; }
+    // Hands the last step's events over into `into` (its old contents are dropped), leaving
+    // triggerEvents() empty; the two lists swap their memory, so neither copies nor allocates.
+    void takeTriggerEvents(std::vector<TriggerEvent>& into) {
+        into.swap(events_);
+        events_.clear();
+    }
     uint64_t stepCount() const { return stepCount_; }
 
     // --- Queries ---
