@@ -136,9 +136,9 @@ void BM_Battle(benchmark::State& state) {
     Battle battle(static_cast<int>(state.range(0)), Armies::ArchersBehind);
     hv::World& w = *battle.world;
     hv::Physics& physics = *hv::Physics::of(w);
-    // The armies clash, the spawner's first waves come out and the archers come to shoot over their
-    // front ranks.
-    battle.frames(30 * kFramesPerSecond, false);
+    // The two armies stand a few units apart and meet within the first seconds: measured from 2 s,
+    // while most of the 500 still fight, the archers shooting over their front ranks.
+    battle.frames(2 * kFramesPerSecond, false);
 
     const char* traceTop = std::getenv("HALVICOR_TRACE_ALLOCATIONS");
     if (traceTop) trace().sites.resize(2'000'000);
