@@ -1,5 +1,6 @@
-// halvicor-server's chat connections: who may speak for a user id, the bounds the server keeps when a
-// client does not check them itself, and a client that loses its connection and comes back.
+// halvicor-server's chat connections: who may speak for a user id (and for how long: a signed-out
+// session's connection is closed), the bounds the server keeps when a client does not check them
+// itself, and a client that loses its connection and comes back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -92,6 +93,28 @@ TEST_F(ChatServer, OnlyTheSessionsOwnUserIdMayConnectAndNoLineNamesItsSender) {
         frame[static_cast<std::size_t>(i)] = static_cast<char>(body >> (8 * i));
     ASSERT_TRUE(listener.writeRaw(frame));
     EXPECT_NE(listener.send(message(ServiceKind::ChatPing, {})), 1) << "the connection is closed";
+}
+
+TEST_F(ChatServer, AConnectionWhoseSessionIsSignedOutIsClosed) {
+    const std::string alice = session("alice@example.org");
+    const std::string bob = session("bob@example.org");
+    RawChat signedOut(server.endpoint());
+    RawChat stays(server.endpoint());
+    ASSERT_EQ(signedOut.send(hello(alice, "alice@example.org")), 1);
+    ASSERT_EQ(stays.send(hello(bob, "bob@example.org")), 1);
+
+    const net::ServiceCall call = server.connection()->call(message(ServiceKind::SignOut, {alice}));
+    ASSERT_TRUE(call.ok) << call.error;
+    // The connection is told within a few seconds and closed; pings until then are answered.
+    int64_t answer = 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (answer == 1 && std::chrono::steady_clock::now() < deadline) {
+        answer = signedOut.send(message(ServiceKind::ChatPing, {}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(answer, 1) << "the signed-out session still speaks in the chat";
+    EXPECT_EQ(signedOut.send(message(ServiceKind::ChatPing, {})), -1) << "the connection is closed";
+    EXPECT_EQ(stays.send(message(ServiceKind::ChatPing, {})), 1) << "the other player's session holds";
 }
 
 TEST_F(ChatServer, TheServerKeepsTheBoundsAClientSkips) {

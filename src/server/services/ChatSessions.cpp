@@ -17,6 +17,8 @@ namespace {
 // How long a line may wait for the store before its sender is told it was not sent: less than the
 // game's client waits for an answer (NetworkChatClient::kCallTimeoutMs, 5 s).
 constexpr std::chrono::milliseconds kKeepWait{4'000};
+// How often a connection asks whether its session still holds.
+constexpr std::chrono::seconds kSessionCheckEvery{1};
 
 // Turns what the connection's chat client delivers into ChatEvent frames.
 struct Forwarder final : ChatListener {
@@ -127,7 +129,25 @@ void ChatSessions::serve(net::TlsStream& stream, const net::ServiceMessage& hell
             return !forwarder.ended;
         };
         auto idleSince = std::chrono::steady_clock::now();
-        while (open && !stopping) {
+        auto checkedAt = idleSince;
+        // The session is asked again every second: a connection whose session was signed out, revoked
+        // or has expired is told so and closed, instead of speaking for the player until it drops.
+        auto sessionHolds = [&] {
+            const auto t = std::chrono::steady_clock::now();
+            if (t - checkedAt < kSessionCheckEvery) return true;
+            checkedAt = t;
+            std::optional<std::string> still;
+            try {
+                still = identify_(hello.text(0));
+            } catch (const std::exception&) {
+                return true;  // the accounts could not be read this time: asked again in a second
+            }
+            if (still && *still == *user) return true;
+            log_.info("chat_session_ended", {{"address", address}});
+            stream.writeMessage(reply(0, false, "chat: the session has ended; sign in again"), error);
+            return false;
+        };
+        while (open && !stopping && sessionHolds()) {
             if (!stream.hasBufferedInput()) {
                 pollfd fds[2] = {{stream.fd(), POLLIN, 0}, {wake[0], POLLIN, 0}};
                 if (poll(fds, 2, 250) < 0 && errno != EINTR) break;

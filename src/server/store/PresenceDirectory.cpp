@@ -112,10 +112,10 @@ void PresenceDirectory::run() {
         lock.unlock();
         try {
             for (const Change& c : batch)
-                write(c, wallSeconds());
+                write(c, storeSeconds());
             if (!stopping && std::chrono::steady_clock::now() >= nextRound) {
                 nextRound = std::chrono::steady_clock::now() + period;
-                renew(wallSeconds());
+                renew(storeSeconds());
             }
         } catch (const std::exception& e) {
             if (problem_) problem_(std::string("presence round failed: ") + e.what());
@@ -123,6 +123,11 @@ void PresenceDirectory::run() {
         lock.lock();
         if (stopping && pending_.empty()) return;
     }
+}
+
+int64_t PresenceDirectory::storeSeconds() {
+    if (db_->dialect() != sql::Dialect::Postgres) return wallSeconds();
+    return db_->run("SELECT CAST(FLOOR(EXTRACT(EPOCH FROM now())) AS BIGINT)").single();
 }
 
 void PresenceDirectory::write(const Change& change, int64_t now) {

@@ -55,8 +55,8 @@ public:
     void changed(const std::string& realm, const std::string& user, bool online) override;
     bool onlineElsewhere(const std::string& realm, const std::string& user) const override;
 
-    // One round at `now` (seconds of the wall clock): this server's rows renewed, the other servers'
-    // live rows read, and the hub told what changed. Throws sql::SqlError.
+    // One round at `now` (seconds of the store's clock): this server's rows renewed, the other
+    // servers' live rows read, and the hub told what changed. Throws sql::SqlError.
     void renew(int64_t now);
 
 private:
@@ -67,6 +67,9 @@ private:
     };
 
     void run();
+    // Seconds on the clock the leases are kept by: the database's on PostgreSQL, so that servers
+    // whose clocks disagree still agree on whose rows lapsed; on SQLite the one machine's.
+    int64_t storeSeconds();
     void write(const Change& change, int64_t now);
     void received(const std::string& payload);
     // Replaces what is known of the other servers (under deliver_) and tells the hub what changed.
