@@ -7,6 +7,8 @@ The output is committed."""
 import json
 import pathlib
 
+import scene_captions
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SCENES = ROOT / "assets" / "scenes"
 TEMPLATES = ROOT / "assets" / "templates"
@@ -964,22 +966,7 @@ LOCALISED_CAPTIONS = {
 
 
 def localised_captions(objects):
-    """Gives every text that shows one of the listed captions, and every drop-down whose options are
-    all listed, the component that keeps it in the player's language."""
-    for o in objects:
-        comps = o.get("components", [])
-        if not any(c["type"] == "LocalizedText" for c in comps):
-            for c in comps:
-                fields = c.get("fields", {})
-                if c["type"] == "Text" and fields.get("text") in LOCALISED_CAPTIONS:
-                    comps.append({"type": "LocalizedText", "fields": {"term": fields["text"]}})
-                    break
-                options = fields.get("options", [])
-                if c["type"] == "Dropdown" and options and all(x in LOCALISED_CAPTIONS for x in options):
-                    comps.append({"type": "LocalizedText", "fields": {"options": list(options)}})
-                    break
-        localised_captions(o.get("children", []))
-    return objects
+    return scene_captions.localised_captions(objects, LOCALISED_CAPTIONS)
 
 
 def floating_text():
