@@ -1,5 +1,7 @@
 #include "server/store/PresenceDirectory.h"
 
+#include "server/store/LeaseClock.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -18,12 +20,6 @@ constexpr sql::Migration kMigrations[] = {
      "NULL, expires BIGINT NOT NULL, PRIMARY KEY(server, realm, user_id));"
      "CREATE INDEX IF NOT EXISTS chat_presence_by_expiry ON chat_presence(expires);"},
 };
-
-int64_t wallSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string dump(const nlohmann::json& j) {
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -112,10 +108,10 @@ void PresenceDirectory::run() {
         lock.unlock();
         try {
             for (const Change& c : batch)
-                write(c, storeSeconds());
+                write(c, leaseSeconds(*db_));
             if (!stopping && std::chrono::steady_clock::now() >= nextRound) {
                 nextRound = std::chrono::steady_clock::now() + period;
-                renew(storeSeconds());
+                renew(leaseSeconds(*db_));
             }
         } catch (const std::exception& e) {
             if (problem_) problem_(std::string("presence round failed: ") + e.what());
@@ -123,11 +119,6 @@ void PresenceDirectory::run() {
         lock.lock();
         if (stopping && pending_.empty()) return;
     }
-}
-
-int64_t PresenceDirectory::storeSeconds() {
-    if (db_->dialect() != sql::Dialect::Postgres) return wallSeconds();
-    return db_->run("SELECT CAST(FLOOR(EXTRACT(EPOCH FROM now())) AS BIGINT)").single();
 }
 
 void PresenceDirectory::write(const Change& change, int64_t now) {

@@ -67,9 +67,6 @@ private:
     };
 
     void run();
-    // Seconds on the clock the leases are kept by: the database's on PostgreSQL, so that servers
-    // whose clocks disagree still agree on whose rows lapsed; on SQLite the one machine's.
-    int64_t storeSeconds();
     void write(const Change& change, int64_t now);
     void received(const std::string& payload);
     // Replaces what is known of the other servers (under deliver_) and tells the hub what changed.

@@ -1,5 +1,7 @@
 #include "server/store/RoomDirectory.h"
 
+#include "server/store/LeaseClock.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -21,26 +23,16 @@ constexpr sql::Migration kMigrations[] = {
      "CREATE INDEX IF NOT EXISTS room_directory_by_realm ON room_directory(realm, expires);"},
 };
 
-int64_t systemSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 }  // namespace
 
 RoomDirectory::RoomDirectory(std::unique_ptr<sql::SqlDatabase> db, std::string server, std::string address,
                              Clock clock)
-    : db_(std::move(db)),
-      server_(std::move(server)),
-      address_(std::move(address)),
-      clock_(clock ? std::move(clock) : Clock(systemSeconds)) {
+    : db_(std::move(db)), server_(std::move(server)), address_(std::move(address)), clock_(std::move(clock)) {
     sql::migrate(*db_, "room_directory", kMigrations);
 }
 
 int64_t RoomDirectory::now() {
-    if (db_->dialect() != sql::Dialect::Postgres) return clock_();
-    return db_->run("SELECT CAST(FLOOR(EXTRACT(EPOCH FROM now())) AS BIGINT)").single();
+    return leaseSeconds(*db_, clock_);
 }
 
 void RoomDirectory::publish(const std::vector<DirectoryRoom>& rooms) {
