@@ -15,6 +15,7 @@
 #include "support/PgCluster.h"
 #include "support/RawChat.h"
 #include "support/ServerProcess.h"
+#include "support/ServiceMessages.h"
 
 namespace hv {
 namespace {
@@ -23,30 +24,24 @@ using net::ServiceKind;
 using net::ServiceMessage;
 using test::RawChat;
 using test::ServerProcess;
+using test::serviceRequest;
 
 constexpr const char* kChannel = "Channel 001";
 
-ServiceMessage message(ServiceKind kind, std::vector<net::ServiceField> fields) {
-    ServiceMessage m;
-    m.kind = kind;
-    m.fields = std::move(fields);
-    return m;
-}
-
 std::unique_ptr<RawChat> chatAs(const ServerProcess& server, const std::string& email) {
     net::ServiceConnection client(server.endpoint());
-    auto up = client.call(message(ServiceKind::SignUp, {email, std::string("secret-1")}));
+    auto up = client.call(serviceRequest(ServiceKind::SignUp, {email, std::string("secret-1")}));
     EXPECT_TRUE(up.ok) << up.error;
     auto chat = std::make_unique<RawChat>(server.endpoint());
-    EXPECT_EQ(chat->send(message(ServiceKind::ChatHello,
-                                 {up.answer.text(5), std::string("app"), std::string("1.0"), email})),
+    EXPECT_EQ(chat->send(serviceRequest(ServiceKind::ChatHello,
+                                        {up.answer.text(5), std::string("app"), std::string("1.0"), email})),
               1);
-    EXPECT_EQ(chat->send(message(ServiceKind::ChatSubscribe, {int64_t{0}, std::string(kChannel)})), 1);
+    EXPECT_EQ(chat->send(serviceRequest(ServiceKind::ChatSubscribe, {int64_t{0}, std::string(kChannel)})), 1);
     return chat;
 }
 
 bool publish(RawChat& chat, const std::string& text) {
-    return chat.send(message(ServiceKind::ChatPublish, {std::string(kChannel), text})) == 1;
+    return chat.send(serviceRequest(ServiceKind::ChatPublish, {std::string(kChannel), text})) == 1;
 }
 
 // Pings until the connection has heard every line of `want`; bounded by `seconds`.
@@ -59,7 +54,7 @@ bool hearsAll(RawChat& chat, const std::vector<std::string>& want, double second
             }))
             return true;
         if (std::chrono::steady_clock::now() >= end) return false;
-        chat.send(message(ServiceKind::ChatPing, {}));
+        chat.send(serviceRequest(ServiceKind::ChatPing, {}));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

@@ -15,27 +15,22 @@
 #include "platform/services/net/TlsStream.h"
 #include "support/LoopbackServices.h"
 #include "support/RawChat.h"
+#include "support/ServiceMessages.h"
 
 namespace hv {
 namespace {
 
 using net::ServiceKind;
 using net::ServiceMessage;
+using test::serviceRequest;
 using test::TempFolder;
 
 constexpr const char* kChannel = "Channel 001";
 
 using test::RawChat;
 
-ServiceMessage message(ServiceKind kind, std::vector<net::ServiceField> fields) {
-    ServiceMessage m;
-    m.kind = kind;
-    m.fields = std::move(fields);
-    return m;
-}
-
 ServiceMessage hello(const std::string& token, const std::string& user) {
-    return message(ServiceKind::ChatHello, {token, std::string("app"), std::string("1.0"), user});
+    return serviceRequest(ServiceKind::ChatHello, {token, std::string("app"), std::string("1.0"), user});
 }
 
 struct ChatServer : ::testing::Test {
@@ -75,16 +70,19 @@ TEST_F(ChatServer, OnlyTheSessionsOwnUserIdMayConnectAndNoLineNamesItsSender) {
 
     RawChat listener(server.endpoint());
     ASSERT_EQ(listener.send(hello(alice, "alice@example.org")), 1);
-    ASSERT_EQ(listener.send(message(ServiceKind::ChatSubscribe, {int64_t{10}, std::string(kChannel)})), 1);
-    ASSERT_EQ(listener.send(message(ServiceKind::ChatPublish, {std::string(kChannel), std::string("hi")})),
+    ASSERT_EQ(listener.send(serviceRequest(ServiceKind::ChatSubscribe, {int64_t{10}, std::string(kChannel)})),
               1);
+    ASSERT_EQ(
+        listener.send(serviceRequest(ServiceKind::ChatPublish, {std::string(kChannel), std::string("hi")})),
+        1);
     ASSERT_FALSE(listener.events.empty());
     const ServiceMessage& line = listener.events.back();
     EXPECT_EQ(line.number(0), static_cast<int64_t>(net::ChatEventType::Messages));
     EXPECT_EQ(line.text(line.fixedCount()), "alice@example.org") << "the session's user is the sender";
 
     // A publish that carries a sender of its own does not fit the request's layout: refused, closed.
-    ServiceMessage forged = message(ServiceKind::ChatPublish, {std::string(kChannel), std::string("hi")});
+    ServiceMessage forged =
+        serviceRequest(ServiceKind::ChatPublish, {std::string(kChannel), std::string("hi")});
     std::string frame = net::encodeService(forged);
     const std::string extra = std::string("\x01\x0f\x00", 3) + "bob@example.org";
     frame += extra;
@@ -92,7 +90,7 @@ TEST_F(ChatServer, OnlyTheSessionsOwnUserIdMayConnectAndNoLineNamesItsSender) {
     for (int i = 0; i < 4; ++i)
         frame[static_cast<std::size_t>(i)] = static_cast<char>(body >> (8 * i));
     ASSERT_TRUE(listener.writeRaw(frame));
-    EXPECT_NE(listener.send(message(ServiceKind::ChatPing, {})), 1) << "the connection is closed";
+    EXPECT_NE(listener.send(serviceRequest(ServiceKind::ChatPing, {})), 1) << "the connection is closed";
 }
 
 TEST_F(ChatServer, AConnectionWhoseSessionIsSignedOutIsClosed) {
@@ -103,27 +101,27 @@ TEST_F(ChatServer, AConnectionWhoseSessionIsSignedOutIsClosed) {
     ASSERT_EQ(signedOut.send(hello(alice, "alice@example.org")), 1);
     ASSERT_EQ(stays.send(hello(bob, "bob@example.org")), 1);
 
-    const net::ServiceCall call = server.connection()->call(message(ServiceKind::SignOut, {alice}));
+    const net::ServiceCall call = server.connection()->call(serviceRequest(ServiceKind::SignOut, {alice}));
     ASSERT_TRUE(call.ok) << call.error;
     // The connection is told within a few seconds and closed; pings until then are answered.
     int64_t answer = 1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (answer == 1 && std::chrono::steady_clock::now() < deadline) {
-        answer = signedOut.send(message(ServiceKind::ChatPing, {}));
+        answer = signedOut.send(serviceRequest(ServiceKind::ChatPing, {}));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_NE(answer, 1) << "the signed-out session still speaks in the chat";
-    EXPECT_EQ(signedOut.send(message(ServiceKind::ChatPing, {})), -1) << "the connection is closed";
-    EXPECT_EQ(stays.send(message(ServiceKind::ChatPing, {})), 1) << "the other player's session holds";
+    EXPECT_EQ(signedOut.send(serviceRequest(ServiceKind::ChatPing, {})), -1) << "the connection is closed";
+    EXPECT_EQ(stays.send(serviceRequest(ServiceKind::ChatPing, {})), 1) << "the other player's session holds";
 }
 
 TEST_F(ChatServer, TheServerKeepsTheBoundsAClientSkips) {
     const std::string alice = session("alice@example.org");
     RawChat raw(server.endpoint());
     ASSERT_EQ(raw.send(hello(alice, "alice@example.org")), 1);
-    ASSERT_EQ(raw.send(message(ServiceKind::ChatSubscribe, {int64_t{10}, std::string(kChannel)})), 1);
+    ASSERT_EQ(raw.send(serviceRequest(ServiceKind::ChatSubscribe, {int64_t{10}, std::string(kChannel)})), 1);
     auto publish = [&](std::string text) {
-        return raw.send(message(ServiceKind::ChatPublish, {std::string(kChannel), std::move(text)}));
+        return raw.send(serviceRequest(ServiceKind::ChatPublish, {std::string(kChannel), std::move(text)}));
     };
     auto lastWarning = [&] {
         for (auto it = raw.events.rbegin(); it != raw.events.rend(); ++it)
@@ -132,7 +130,8 @@ TEST_F(ChatServer, TheServerKeepsTheBoundsAClientSkips) {
     };
     EXPECT_EQ(publish(std::string(kMaxChatMessageCharacters + 1, 'x')), 0);
     EXPECT_NE(lastWarning().find("characters"), std::string::npos);
-    EXPECT_EQ(raw.send(message(ServiceKind::ChatPublish, {std::string("Channel 002"), std::string("x")})), 0)
+    EXPECT_EQ(
+        raw.send(serviceRequest(ServiceKind::ChatPublish, {std::string("Channel 002"), std::string("x")})), 0)
         << "not subscribed";
 
     now += 100.0;
@@ -140,15 +139,18 @@ TEST_F(ChatServer, TheServerKeepsTheBoundsAClientSkips) {
         EXPECT_EQ(publish("spam"), 1) << i;
     EXPECT_EQ(publish("one too many"), 0);
     EXPECT_NE(lastWarning().find("wait"), std::string::npos);
-    EXPECT_EQ(
-        raw.send(message(ServiceKind::ChatPrivate, {std::string("alice@example.org"), std::string("x")})), 0)
+    EXPECT_EQ(raw.send(serviceRequest(ServiceKind::ChatPrivate,
+                                      {std::string("alice@example.org"), std::string("x")})),
+              0)
         << "private lines count too";
     now += kChatFloodWindowSeconds;
     EXPECT_EQ(publish("after the window"), 1);
 
     // A chat request on a connection that did not begin with a hello.
     RawChat stranger(server.endpoint());
-    EXPECT_NE(stranger.send(message(ServiceKind::ChatPublish, {std::string(kChannel), std::string("x")})), 1);
+    EXPECT_NE(
+        stranger.send(serviceRequest(ServiceKind::ChatPublish, {std::string(kChannel), std::string("x")})),
+        1);
 }
 
 struct Lines : ChatListener {

@@ -19,6 +19,7 @@
 #include "platform/services/net/ServiceConnection.h"
 #include "support/RawChat.h"
 #include "support/ServerProcess.h"
+#include "support/ServiceMessages.h"
 #include "support/StoreBackends.h"
 
 namespace hv {
@@ -26,18 +27,12 @@ namespace {
 
 using net::ServiceKind;
 using net::ServiceMessage;
+using test::serviceRequest;
 
 using test::RawChat;
 using test::ServerProcess;
 
 constexpr const char* kChannel = "Channel 001";
-
-ServiceMessage request(ServiceKind kind, std::vector<net::ServiceField> fields) {
-    ServiceMessage m;
-    m.kind = kind;
-    m.fields = std::move(fields);
-    return m;
-}
 
 class ServerDurability : public test::StoreBackendTest {};
 
@@ -53,7 +48,7 @@ TEST_P(ServerDurability, EveryAcknowledgedRecordSurvivesAKill) {
         fingerprint = server.fingerprint();
         net::ServiceConnection client(server.endpoint());
         auto up = client.call(
-            request(ServiceKind::SignUp, {std::string("kill@example.com"), std::string("secret-1")}));
+            serviceRequest(ServiceKind::SignUp, {std::string("kill@example.com"), std::string("secret-1")}));
         ASSERT_TRUE(up.ok) << up.error;
         token = up.answer.text(5);
         ASSERT_FALSE(token.empty());
@@ -71,9 +66,9 @@ TEST_P(ServerDurability, EveryAcknowledgedRecordSurvivesAKill) {
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (int64_t i = 1; i <= 100'000 && std::chrono::steady_clock::now() < deadline; ++i) {
-            auto r = client.call(
-                request(ServiceKind::RecordScore,
-                        {token, std::string("Kill"), "board-" + std::to_string(i), i, std::string("d")}));
+            auto r = client.call(serviceRequest(
+                ServiceKind::RecordScore,
+                {token, std::string("Kill"), "board-" + std::to_string(i), i, std::string("d")}));
             if (!r.ok) break;
             if (r.answer.text(0) != "success") {
                 ADD_FAILURE() << "record " << i << " refused: " << r.answer.text(1);
@@ -91,12 +86,12 @@ TEST_P(ServerDurability, EveryAcknowledgedRecordSurvivesAKill) {
     ASSERT_NE(again.port(), 0) << "the server did not start again";
     EXPECT_EQ(again.fingerprint(), fingerprint) << "the certificate is kept in the data folder";
     net::ServiceConnection client(again.endpoint());
-    auto resumed = client.call(request(ServiceKind::Resume, {token}));
+    auto resumed = client.call(serviceRequest(ServiceKind::Resume, {token}));
     ASSERT_TRUE(resumed.ok) << resumed.error;
     EXPECT_EQ(resumed.answer.text(3), "kill@example.com");
     std::size_t missing = 0;
     for (int64_t i : acknowledged) {
-        auto r = client.call(request(ServiceKind::OwnRank, {token, "board-" + std::to_string(i)}));
+        auto r = client.call(serviceRequest(ServiceKind::OwnRank, {token, "board-" + std::to_string(i)}));
         ASSERT_TRUE(r.ok) << r.error;
         if (r.answer.number(3) != 1 || r.answer.number(4) != i) ++missing;
     }
@@ -119,16 +114,18 @@ TEST_P(ServerDurability, EveryAcknowledgedChatLineSurvivesAKill) {
         for (int p = 0; p < kPlayers; ++p) {
             users.push_back("talker" + std::to_string(p) + "@example.com");
             net::ServiceConnection client(server.endpoint());
-            auto up = client.call(request(ServiceKind::SignUp, {users.back(), std::string("secret-1")}));
+            auto up =
+                client.call(serviceRequest(ServiceKind::SignUp, {users.back(), std::string("secret-1")}));
             ASSERT_TRUE(up.ok) << up.error;
             tokens.push_back(up.answer.text(5));
             chats.push_back(std::make_unique<RawChat>(server.endpoint()));
-            ASSERT_EQ(chats.back()->send(request(ServiceKind::ChatHello, {tokens.back(), std::string("app"),
-                                                                          std::string("1.0"), users.back()})),
+            ASSERT_EQ(chats.back()->send(serviceRequest(
+                          ServiceKind::ChatHello,
+                          {tokens.back(), std::string("app"), std::string("1.0"), users.back()})),
                       1);
-            ASSERT_EQ(
-                chats.back()->send(request(ServiceKind::ChatSubscribe, {int64_t{0}, std::string(kChannel)})),
-                1);
+            ASSERT_EQ(chats.back()->send(
+                          serviceRequest(ServiceKind::ChatSubscribe, {int64_t{0}, std::string(kChannel)})),
+                      1);
         }
         std::atomic<int> heard{0};
         std::atomic<int> refused{0};
@@ -138,7 +135,7 @@ TEST_P(ServerDurability, EveryAcknowledgedChatLineSurvivesAKill) {
                 for (int i = 1; i <= kLinesEach; ++i) {
                     const std::string text = "line " + std::to_string(p) + "." + std::to_string(i);
                     const int64_t verdict = chats[static_cast<std::size_t>(p)]->send(
-                        request(ServiceKind::ChatPublish, {std::string(kChannel), text}));
+                        serviceRequest(ServiceKind::ChatPublish, {std::string(kChannel), text}));
                     if (verdict != 1) {
                         if (verdict == 0) ++refused;
                         return;  // refused, or the connection went with the server
@@ -159,10 +156,11 @@ TEST_P(ServerDurability, EveryAcknowledgedChatLineSurvivesAKill) {
     ServerProcess again(data, folder_.path() / "second.log", store());
     ASSERT_NE(again.port(), 0) << again.logText();
     RawChat chat(again.endpoint());
-    ASSERT_EQ(chat.send(request(ServiceKind::ChatHello,
-                                {tokens[0], std::string("app"), std::string("1.0"), users[0]})),
+    ASSERT_EQ(chat.send(serviceRequest(ServiceKind::ChatHello,
+                                       {tokens[0], std::string("app"), std::string("1.0"), users[0]})),
               1);
-    ASSERT_EQ(chat.send(request(ServiceKind::ChatSubscribe, {int64_t{100}, std::string(kChannel)})), 1);
+    ASSERT_EQ(chat.send(serviceRequest(ServiceKind::ChatSubscribe, {int64_t{100}, std::string(kChannel)})),
+              1);
     const std::vector<std::string> kept = chat.linesHeard(kChannel);
     std::vector<std::string> missing;
     for (const auto& line : acknowledged)

@@ -20,6 +20,7 @@
 #include "platform/services/net/TlsStream.h"
 #include "server/services/HealthEndpoint.h"
 #include "support/LoopbackServices.h"
+#include "support/ServiceMessages.h"
 
 namespace hv {
 namespace {
@@ -27,14 +28,8 @@ namespace {
 using net::ServiceField;
 using net::ServiceKind;
 using net::ServiceMessage;
+using test::serviceRequest;
 using test::TempFolder;
-
-ServiceMessage request(ServiceKind kind, std::vector<ServiceField> fields) {
-    ServiceMessage m;
-    m.kind = kind;
-    m.fields = std::move(fields);
-    return m;
-}
 
 struct ServiceServerTest : ::testing::Test {
     TempFolder folder;
@@ -48,7 +43,7 @@ struct ServiceServerTest : ::testing::Test {
     std::shared_ptr<net::ServiceConnection> client = services.connection();
 
     ServiceMessage ask(ServiceKind kind, std::vector<ServiceField> fields) {
-        net::ServiceCall call = client->call(request(kind, std::move(fields)));
+        net::ServiceCall call = client->call(serviceRequest(kind, std::move(fields)));
         EXPECT_TRUE(call.ok) << call.error;
         return call.answer;
     }
@@ -168,7 +163,7 @@ TEST_F(ServiceServerTest, RecordsBelongToTheSessionsUser) {
 
 TEST_F(ServiceServerTest, OversizedAndMalformedRequestsAreRefusedAndOthersGoOn) {
     auto [token, userId] = signUp("a@example.com");
-    const std::string good = net::encodeService(request(ServiceKind::Health, {}));
+    const std::string good = net::encodeService(serviceRequest(ServiceKind::Health, {}));
     const struct {
         const char* what;
         std::string bytes;
@@ -178,7 +173,7 @@ TEST_F(ServiceServerTest, OversizedAndMalformedRequestsAreRefusedAndOthersGoOn) 
         {"another protocol version", std::string("\x06\x00\x00\x00\x09\x0a\x01\x00\x00\x00", 10)},
         {"an unknown kind", std::string("\x06\x00\x00\x00\x01\x63\x01\x00\x00\x00", 10)},
         {"an answer sent as a request",
-         net::encodeService(request(ServiceKind::Failure, {std::string("pretend")}))},
+         net::encodeService(serviceRequest(ServiceKind::Failure, {std::string("pretend")}))},
         {"trailing bytes",
          [&] {
              std::string s = good + "z";
@@ -213,7 +208,7 @@ TEST_F(ServiceServerTest, RequestsSentTogetherOrInPiecesAreAllAnsweredInOrder) {
                                           5000, error);
     ASSERT_TRUE(stream) << error;
     auto framed = [](ServiceKind kind, uint32_t id, std::vector<ServiceField> fields) {
-        ServiceMessage m = request(kind, std::move(fields));
+        ServiceMessage m = serviceRequest(kind, std::move(fields));
         m.id = id;
         return net::encodeService(m);
     };
@@ -245,7 +240,7 @@ TEST_F(ServiceServerTest, FailedSignInsOfOneAddressWaitLongerAndLonger) {
     server::ServiceRequests& desk = services.requests();
     auto signIn = [&](const std::string& email, const std::string& password, const std::string& address) {
         return static_cast<AuthError>(
-            desk.answer(request(ServiceKind::SignIn, {email, password}), address).number(0));
+            desk.answer(serviceRequest(ServiceKind::SignIn, {email, password}), address).number(0));
     };
     // Guesses at many accounts from one address: each account is below its own limit.
     for (int i = 0; i < server::AddressThrottle::kFreeFailures; ++i)
@@ -325,7 +320,8 @@ TEST_F(ServiceServerTest, RanksFromTheIndexInMemoryFollowEveryRecord) {
         players.push_back({signUp("p" + std::to_string(i) + "@example.com").first});
     server::ServiceRequests& desk = services.requests();
     auto ownRank = [&](const Player& p) {
-        return desk.answer(request(ServiceKind::OwnRank, {p.token, std::string("board")}), "127.0.0.1");
+        return desk.answer(serviceRequest(ServiceKind::OwnRank, {p.token, std::string("board")}),
+                           "127.0.0.1");
     };
     std::mt19937 rng(7);
     int64_t clock = 0;
@@ -336,9 +332,10 @@ TEST_F(ServiceServerTest, RanksFromTheIndexInMemoryFollowEveryRecord) {
         Player& p = players[rng() % (step < 100 ? players.size() - 1 : players.size())];
         const int64_t score = static_cast<int64_t>(rng() % 4) * 10;
         const std::string data = "hero" + std::to_string(step);
-        ServiceMessage a = desk.answer(
-            request(ServiceKind::RecordScore, {p.token, std::string("n"), std::string("board"), score, data}),
-            "127.0.0.1");
+        ServiceMessage a =
+            desk.answer(serviceRequest(ServiceKind::RecordScore,
+                                       {p.token, std::string("n"), std::string("board"), score, data}),
+                        "127.0.0.1");
         ASSERT_EQ(a.text(0), "success") << a.text(1);
         if (p.reached < 0 || p.score != score) p.reached = ++clock;
         p.score = score;

@@ -18,6 +18,7 @@
 #include "support/PgCluster.h"
 #include "support/RawChat.h"
 #include "support/ServerProcess.h"
+#include "support/ServiceMessages.h"
 #include "support/StoreBackends.h"
 
 namespace hv {
@@ -27,20 +28,14 @@ using net::ServiceKind;
 using net::ServiceMessage;
 using test::RawChat;
 using test::ServerProcess;
+using test::serviceRequest;
 
 constexpr const char* kChannel = "Channel 001";
-
-ServiceMessage message(ServiceKind kind, std::vector<net::ServiceField> fields) {
-    ServiceMessage m;
-    m.kind = kind;
-    m.fields = std::move(fields);
-    return m;
-}
 
 // A new account's session token, signed up through `server`.
 std::string signUp(const ServerProcess& server, const std::string& email) {
     net::ServiceConnection client(server.endpoint());
-    auto up = client.call(message(ServiceKind::SignUp, {email, std::string("secret-1")}));
+    auto up = client.call(serviceRequest(ServiceKind::SignUp, {email, std::string("secret-1")}));
     EXPECT_TRUE(up.ok) << up.error;
     return up.ok ? up.answer.text(5) : std::string();
 }
@@ -49,10 +44,11 @@ std::string signUp(const ServerProcess& server, const std::string& email) {
 std::unique_ptr<RawChat> chatAs(const ServerProcess& server, const std::string& token,
                                 const std::string& user) {
     auto chat = std::make_unique<RawChat>(server.endpoint());
-    EXPECT_EQ(
-        chat->send(message(ServiceKind::ChatHello, {token, std::string("app"), std::string("1.0"), user})),
-        1);
-    EXPECT_EQ(chat->send(message(ServiceKind::ChatSubscribe, {int64_t{10}, std::string(kChannel)})), 1);
+    EXPECT_EQ(chat->send(serviceRequest(ServiceKind::ChatHello,
+                                        {token, std::string("app"), std::string("1.0"), user})),
+              1);
+    EXPECT_EQ(chat->send(serviceRequest(ServiceKind::ChatSubscribe, {int64_t{10}, std::string(kChannel)})),
+              1);
     return chat;
 }
 
@@ -80,7 +76,8 @@ TEST_P(ServerStore, TheChannelsLastLinesOutliveARestart) {
         for (int i = 1; i <= 12; ++i) {
             RawChat& by = i % 2 ? *keep : *also;
             const std::string text = "line " + std::to_string(i);
-            ASSERT_EQ(by.send(message(ServiceKind::ChatPublish, {std::string(kChannel), text})), 1) << text;
+            ASSERT_EQ(by.send(serviceRequest(ServiceKind::ChatPublish, {std::string(kChannel), text})), 1)
+                << text;
             sent.push_back((i % 2 ? "keep" : "also") + std::string("@example.com: ") + text);
         }
         server.stop();
@@ -111,25 +108,27 @@ TEST(SharedServerStore, TwoServersOnOnePostgresShareAccountsAndChat) {
     auto bobOnB = chatAs(b, bob, "bob@example.com");
     auto aliceOnB = chatAs(b, alice, "alice@example.com");
     auto aliceOnA = chatAs(a, alice, "alice@example.com");
-    ASSERT_EQ(
-        aliceOnA->send(message(ServiceKind::ChatPublish, {std::string(kChannel), std::string("from A")})), 1);
+    ASSERT_EQ(aliceOnA->send(
+                  serviceRequest(ServiceKind::ChatPublish, {std::string(kChannel), std::string("from A")})),
+              1);
     const std::vector<std::string> expected = {"alice@example.com: from A"};
     // The line crosses through the store: bounded wait, a ping at a time.
     for (int i = 0; i < 100 && linesHeard(*bobOnB) != expected; ++i) {
-        bobOnB->send(message(ServiceKind::ChatPing, {}));
+        bobOnB->send(serviceRequest(ServiceKind::ChatPing, {}));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(linesHeard(*bobOnB), expected);
     EXPECT_EQ(linesHeard(*aliceOnA), expected) << "the sender's own server delivers it once";
-    ASSERT_EQ(bobOnB->send(message(ServiceKind::ChatPublish, {std::string(kChannel), std::string("from B")})),
+    ASSERT_EQ(bobOnB->send(
+                  serviceRequest(ServiceKind::ChatPublish, {std::string(kChannel), std::string("from B")})),
               1);
     const std::vector<std::string> both = {"alice@example.com: from A", "bob@example.com: from B"};
     for (int i = 0; i < 100 && linesHeard(*aliceOnA) != both; ++i) {
-        aliceOnA->send(message(ServiceKind::ChatPing, {}));
+        aliceOnA->send(serviceRequest(ServiceKind::ChatPing, {}));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(linesHeard(*aliceOnA), both);
-    aliceOnB->send(message(ServiceKind::ChatPing, {}));
+    aliceOnB->send(serviceRequest(ServiceKind::ChatPing, {}));
     EXPECT_EQ(linesHeard(*aliceOnB), both) << "each line once on the listener's server";
 
     // A private line to a player on the other server reaches them there, and its sender is not told
@@ -142,11 +141,11 @@ TEST(SharedServerStore, TwoServersOnOnePostgresShareAccountsAndChat) {
         return std::string();
     };
     const std::size_t aliceEvents = aliceOnA->events.size();
-    ASSERT_EQ(aliceOnA->send(
-                  message(ServiceKind::ChatPrivate, {std::string("bob@example.com"), std::string("psst")})),
+    ASSERT_EQ(aliceOnA->send(serviceRequest(ServiceKind::ChatPrivate,
+                                            {std::string("bob@example.com"), std::string("psst")})),
               1);
     for (int i = 0; i < 100 && privateFromAlice(*bobOnB).empty(); ++i) {
-        bobOnB->send(message(ServiceKind::ChatPing, {}));
+        bobOnB->send(serviceRequest(ServiceKind::ChatPing, {}));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(privateFromAlice(*bobOnB), "psst");
@@ -174,7 +173,7 @@ int64_t statusHeard(const RawChat& chat, const std::string& user) {
 int64_t waitForStatus(RawChat& chat, const std::string& user, int64_t want, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (statusHeard(chat, user) != want && std::chrono::steady_clock::now() < end) {
-        if (chat.send(message(ServiceKind::ChatPing, {})) != 1) break;
+        if (chat.send(serviceRequest(ServiceKind::ChatPing, {})) != 1) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return statusHeard(chat, user);
@@ -194,13 +193,13 @@ TEST(SharedServerStore, AFriendOnTheOtherServerIsOnlineUntilTheyLeaveOrTheirServ
     const std::string alice = signUp(a, "alice@example.com");
     const std::string bob = signUp(*b, bobId);
     auto aliceOnA = chatAs(a, alice, "alice@example.com");
-    ASSERT_EQ(aliceOnA->send(message(ServiceKind::ChatAddFriends, {bobId})), 1);
+    ASSERT_EQ(aliceOnA->send(serviceRequest(ServiceKind::ChatAddFriends, {bobId})), 1);
     EXPECT_EQ(statusHeard(*aliceOnA, bobId), chat_status::Offline) << "not signed in anywhere yet";
 
     // Signed in on B: online for a friend on A, and offline again once he leaves the chat.
     auto bobOnB = chatAs(*b, bob, bobId);
     EXPECT_EQ(waitForStatus(*aliceOnA, bobId, chat_status::Online, 10), chat_status::Online);
-    ASSERT_EQ(bobOnB->send(message(ServiceKind::ChatBye, {})), 1);
+    ASSERT_EQ(bobOnB->send(serviceRequest(ServiceKind::ChatBye, {})), 1);
     bobOnB.reset();
     EXPECT_EQ(waitForStatus(*aliceOnA, bobId, chat_status::Offline, 10), chat_status::Offline);
 
@@ -208,7 +207,7 @@ TEST(SharedServerStore, AFriendOnTheOtherServerIsOnlineUntilTheyLeaveOrTheirServ
     bobOnB = chatAs(*b, bob, bobId);
     auto aliceAgain = chatAs(a, alice, "alice@example.com");
     EXPECT_EQ(waitForStatus(*aliceOnA, bobId, chat_status::Online, 10), chat_status::Online);
-    ASSERT_EQ(aliceAgain->send(message(ServiceKind::ChatAddFriends, {bobId})), 1);
+    ASSERT_EQ(aliceAgain->send(serviceRequest(ServiceKind::ChatAddFriends, {bobId})), 1);
     EXPECT_EQ(statusHeard(*aliceAgain, bobId), chat_status::Online);
 
     // B is killed: no goodbye reaches anyone, and his row lapses with its 2 s lease.
@@ -252,20 +251,22 @@ TEST(SharedServerStore, RanksCountTheRecordsOfEveryServer) {
     for (const auto& p : players) {
         tokens.push_back(signUp(*p.via, p.email));
         net::ServiceConnection client(p.via->endpoint());
-        auto r = client.call(message(
+        auto r = client.call(serviceRequest(
             ServiceKind::RecordScore,
             {tokens.back(), std::string("P"), std::string("board-level"), p.score, std::string("GaunYu")}));
         ASSERT_TRUE(r.ok) << r.error;
         ASSERT_EQ(r.answer.text(0), "success") << r.answer.text(1);
         // Each server is asked for a rank between the other's records, so ranks kept by one server
         // alone would go stale.
-        auto rank = client.call(message(ServiceKind::OwnRank, {tokens.back(), std::string("board-level")}));
+        auto rank =
+            client.call(serviceRequest(ServiceKind::OwnRank, {tokens.back(), std::string("board-level")}));
         ASSERT_TRUE(rank.ok) << rank.error;
     }
     for (const ServerProcess* server : {&a, &b}) {
         net::ServiceConnection client(server->endpoint());
         for (std::size_t i = 0; i < players.size(); ++i) {
-            auto r = client.call(message(ServiceKind::OwnRank, {tokens[i], std::string("board-level")}));
+            auto r =
+                client.call(serviceRequest(ServiceKind::OwnRank, {tokens[i], std::string("board-level")}));
             ASSERT_TRUE(r.ok) << r.error;
             EXPECT_EQ(r.answer.number(3), players[i].rank)
                 << players[i].email << " through " << server->port();
@@ -281,10 +282,12 @@ TEST(ServerHealth, TheAnswerCountsRoomsAndChatLines) {
     const std::string token = signUp(server, "count@example.com");
     auto chat = chatAs(server, token, "count@example.com");
     for (const char* text : {"one", "two"})
-        ASSERT_EQ(chat->send(message(ServiceKind::ChatPublish, {std::string(kChannel), std::string(text)})),
-                  1);
-    ASSERT_EQ(
-        chat->send(message(ServiceKind::ChatPublish, {std::string("not subscribed"), std::string("x")})), 0);
+        ASSERT_EQ(
+            chat->send(serviceRequest(ServiceKind::ChatPublish, {std::string(kChannel), std::string(text)})),
+            1);
+    ASSERT_EQ(chat->send(serviceRequest(ServiceKind::ChatPublish,
+                                        {std::string("not subscribed"), std::string("x")})),
+              0);
 
     NetworkMultiplayerClient player({"127.0.0.1", server.relayPort()});
     mptest::Recorder heard;
@@ -298,7 +301,7 @@ TEST(ServerHealth, TheAnswerCountsRoomsAndChatLines) {
     ASSERT_TRUE(player.inRoom());
 
     net::ServiceConnection client(server.endpoint());
-    auto health = client.call(message(ServiceKind::Health, {}));
+    auto health = client.call(serviceRequest(ServiceKind::Health, {}));
     ASSERT_TRUE(health.ok) << health.error;
     std::map<std::string, int64_t> counters;
     for (std::size_t i = 0; i < health.answer.groupCount(); ++i)
