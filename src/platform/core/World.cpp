@@ -426,7 +426,7 @@ GameObject* World::copyOf(const GameObject& original, CopyMapping& mapping) {
     return root;
 }
 
-GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
+GameObject* World::mappedCopyOf(const GameObject& original) {
     // The mapping's buckets are kept between copies so that a copy allocates only what it makes;
     // a copy made while another is being mapped (from a component's attach step) gets its own.
     CopyMapping own;
@@ -436,6 +436,11 @@ GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
     copyMappingInUse_ = true;
     GameObject* root = copyOf(original, mapping);
     if (shared) copyMappingInUse_ = false;
+    return root;
+}
+
+GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
+    GameObject* root = mappedCopyOf(original);
     if (parent) {
         root->localPosition_ = parent->inverseTransformPoint(original.localPosition_);
         attachChild({}, *parent, *root);
@@ -451,13 +456,7 @@ GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat r
 
 GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent,
                                const std::function<void(GameObject&)>& prepare) {
-    CopyMapping own;
-    CopyMapping& mapping = copyMappingInUse_ ? own : copyMapping_;
-    mapping.clear();
-    const bool shared = &mapping == &copyMapping_;
-    copyMappingInUse_ = true;
-    GameObject* root = copyOf(original, mapping);
-    if (shared) copyMappingInUse_ = false;
+    GameObject* root = mappedCopyOf(original);
     if (parent) attachChild({}, *parent, *root);
     root->setPosition(position);
     root->setRotation(rotation);

@@ -312,6 +312,8 @@ private:
     GameObject* copyTree(const GameObject& src, GameObject* parent, CopyMapping& mapping);
     // A copy of `original` for instantiate: a parked copy of it made fresh again, else a new one.
     GameObject* copyOf(const GameObject& original, CopyMapping& mapping);
+    // copyOf with the world's kept mapping (or one of its own when that is in use).
+    GameObject* mappedCopyOf(const GameObject& original);
     // Whether a destroyed copy can be made again as a copy of `original`: it still has the tree and
     // the component classes of a fresh copy, each of which can be made fresh in place.
     bool reusable(const GameObject& copy, const GameObject& original) const;
