@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -134,35 +135,61 @@ bool has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-TEST(SharedRooms, RandomJoinsThroughTwoServersMeetInOneRoom) {
-    test::PgCluster cluster;
-    HV_REQUIRE_PG_CLUSTER(cluster);
-    test::TempFolder folder;
-    const std::string uri = cluster.freshDatabase();
-    test::ServerProcess first(folder.path() / "a", folder.path() / "a.log", uri);
-    test::ServerProcess second(folder.path() / "b", folder.path() / "b.log", uri);
-    ASSERT_NE(first.relayPort(), 0u) << first.logText();
-    ASSERT_NE(second.relayPort(), 0u) << second.logText();
+// Two server processes on one fresh PostgreSQL database, started by the tests that need them.
+class SharedRooms : public testing::Test {
+protected:
+    void SetUp() override {
+        HV_REQUIRE_PG_CLUSTER(cluster_);
+        uri_ = cluster_.freshDatabase();
+    }
 
-    const ConnectionSettings settings{"halvicor", "eu"};
+    void startTwoServers() {
+        first_.emplace(folder_.path() / "a", folder_.path() / "a.log", uri_);
+        second_.emplace(folder_.path() / "b", folder_.path() / "b.log", uri_);
+        ASSERT_NE(first_->relayPort(), 0u) << first_->logText();
+        ASSERT_NE(second_->relayPort(), 0u) << second_->logText();
+    }
+
+    // Connects as the lobby does and waits for the answer.
+    static bool connected(NetworkMultiplayerClient& client, mptest::Recorder& heard) {
+        return client.connect({"halvicor", "eu"}, "1") &&
+               has(pumpUntil(client, heard, {"connected"}), "connected");
+    }
+
+    // Creates a room of two and waits until the client is in it.
+    static bool createdRoomOfTwo(NetworkMultiplayerClient& client, mptest::Recorder& heard,
+                                 const std::string& name) {
+        RoomOptions two;
+        two.maxPlayers = 2;
+        client.createRoom(name, two);
+        return has(pumpUntil(client, heard, {"joined"}), "joined");
+    }
+
+    test::PgCluster cluster_;
+    test::TempFolder folder_;
+    std::string uri_;
+    std::optional<test::ServerProcess> first_;
+    std::optional<test::ServerProcess> second_;
+};
+
+TEST_F(SharedRooms, RandomJoinsThroughTwoServersMeetInOneRoom) {
+    ASSERT_NO_FATAL_FAILURE(startTwoServers());
+    auto& first = *first_;
+    auto& second = *second_;
+
     NetworkMultiplayerClient alice({"127.0.0.1", first.relayPort()});
     NetworkMultiplayerClient bob({"127.0.0.1", second.relayPort()});
     alice.setUserId("alice");
     bob.setUserId("bob");
     mptest::Recorder aliceHeard, bobHeard;
-    ASSERT_TRUE(alice.connect(settings, "1"));
-    ASSERT_TRUE(bob.connect(settings, "1"));
-    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"connected"}), "connected"));
-    ASSERT_TRUE(has(pumpUntil(bob, bobHeard, {"connected"}), "connected"));
+    ASSERT_TRUE(connected(alice, aliceHeard));
+    ASSERT_TRUE(connected(bob, bobHeard));
 
     // As the lobby does: a random join, and a room of two when there is none anywhere.
     alice.joinRandomRoom();
     ASSERT_TRUE(
         has(pumpUntil(alice, aliceHeard, {"random-failed NoMatchingRoom"}), "random-failed NoMatchingRoom"));
-    RoomOptions two;
-    two.maxPlayers = 2;
-    alice.createRoom("", two);
-    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"joined"}), "joined"));
+    ASSERT_TRUE(createdRoomOfTwo(alice, aliceHeard, ""));
 
     // Bob's server has no room; once the directory lists Alice's (it is renewed every 2 s), his
     // random join moves him to her server. Bounded: 20 tries.
@@ -211,31 +238,19 @@ std::vector<std::string> pumpWhileResuming(NetworkMultiplayerClient& client, mpt
     return all;
 }
 
-TEST(SharedRooms, APlayerMovedToAnotherServerComesBackThereAfterADropAndIsStillSentOn) {
-    test::PgCluster cluster;
-    HV_REQUIRE_PG_CLUSTER(cluster);
-    test::TempFolder folder;
-    const std::string uri = cluster.freshDatabase();
-    test::ServerProcess first(folder.path() / "a", folder.path() / "a.log", uri);
-    test::ServerProcess second(folder.path() / "b", folder.path() / "b.log", uri);
-    ASSERT_NE(first.relayPort(), 0u) << first.logText();
-    ASSERT_NE(second.relayPort(), 0u) << second.logText();
+TEST_F(SharedRooms, APlayerMovedToAnotherServerComesBackThereAfterADropAndIsStillSentOn) {
+    ASSERT_NO_FATAL_FAILURE(startTwoServers());
+    auto& first = *first_;
+    auto& second = *second_;
 
-    const ConnectionSettings settings{"halvicor", "eu"};
     NetworkMultiplayerClient alice({"127.0.0.1", first.relayPort()});
     NetworkMultiplayerClient bob({"127.0.0.1", second.relayPort()});
     NetworkMultiplayerClient carol({"127.0.0.1", second.relayPort()});
     mptest::Recorder aliceHeard, bobHeard, carolHeard;
-    for (auto* c : {&alice, &bob, &carol}) {
-        ASSERT_TRUE(c->connect(settings, "1"));
-    }
-    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"connected"}), "connected"));
-    ASSERT_TRUE(has(pumpUntil(bob, bobHeard, {"connected"}), "connected"));
-    ASSERT_TRUE(has(pumpUntil(carol, carolHeard, {"connected"}), "connected"));
-    RoomOptions two;
-    two.maxPlayers = 2;
-    alice.createRoom("alices", two);
-    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"joined"}), "joined"));
+    ASSERT_TRUE(connected(alice, aliceHeard));
+    ASSERT_TRUE(connected(bob, bobHeard));
+    ASSERT_TRUE(connected(carol, carolHeard));
+    ASSERT_TRUE(createdRoomOfTwo(alice, aliceHeard, "alices"));
     ASSERT_TRUE(randomJoin(bob, bobHeard, nullptr)) << second.logText();
     ASSERT_EQ(bob.roomName(), "alices");
     const ActorNumber actor = bob.actorNumber();
@@ -266,8 +281,7 @@ TEST(SharedRooms, APlayerMovedToAnotherServerComesBackThereAfterADropAndIsStillS
     ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"left"}), "left"));
     bob.leaveRoom();
     ASSERT_TRUE(has(pumpUntil(bob, bobHeard, {"left"}), "left"));
-    carol.createRoom("carols", two);
-    ASSERT_TRUE(has(pumpUntil(carol, carolHeard, {"joined"}), "joined"));
+    ASSERT_TRUE(createdRoomOfTwo(carol, carolHeard, "carols"));
     std::vector<std::string> lines;
     EXPECT_TRUE(randomJoin(bob, bobHeard, &lines)) << testing::PrintToString(lines) << first.logText();
     EXPECT_EQ(bob.roomName(), "carols");
@@ -276,27 +290,16 @@ TEST(SharedRooms, APlayerMovedToAnotherServerComesBackThereAfterADropAndIsStillS
     carol.close();
 }
 
-TEST(SharedRooms, ANewConnectionAfterARedirectGoesToTheServerTheGameWasGiven) {
-    test::PgCluster cluster;
-    HV_REQUIRE_PG_CLUSTER(cluster);
-    test::TempFolder folder;
-    const std::string uri = cluster.freshDatabase();
-    test::ServerProcess first(folder.path() / "a", folder.path() / "a.log", uri);
-    test::ServerProcess second(folder.path() / "b", folder.path() / "b.log", uri);
-    ASSERT_NE(first.relayPort(), 0u) << first.logText();
-    ASSERT_NE(second.relayPort(), 0u) << second.logText();
-    const ConnectionSettings settings{"halvicor", "eu"};
+TEST_F(SharedRooms, ANewConnectionAfterARedirectGoesToTheServerTheGameWasGiven) {
+    ASSERT_NO_FATAL_FAILURE(startTwoServers());
+    auto& first = *first_;
+    auto& second = *second_;
     NetworkMultiplayerClient alice({"127.0.0.1", first.relayPort()});
     NetworkMultiplayerClient bob({"127.0.0.1", second.relayPort()});
     mptest::Recorder aliceHeard, bobHeard;
-    ASSERT_TRUE(alice.connect(settings, "1"));
-    ASSERT_TRUE(bob.connect(settings, "1"));
-    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"connected"}), "connected"));
-    ASSERT_TRUE(has(pumpUntil(bob, bobHeard, {"connected"}), "connected"));
-    RoomOptions two;
-    two.maxPlayers = 2;
-    alice.createRoom("alices", two);
-    ASSERT_TRUE(has(pumpUntil(alice, aliceHeard, {"joined"}), "joined"));
+    ASSERT_TRUE(connected(alice, aliceHeard));
+    ASSERT_TRUE(connected(bob, bobHeard));
+    ASSERT_TRUE(createdRoomOfTwo(alice, aliceHeard, "alices"));
     ASSERT_TRUE(randomJoin(bob, bobHeard, nullptr)) << second.logText();
 
     // The server he was sent to stops; the lobby connects again, to the server it was given.
@@ -304,11 +307,10 @@ TEST(SharedRooms, ANewConnectionAfterARedirectGoesToTheServerTheGameWasGiven) {
     const auto stopped = pumpUntil(bob, bobHeard, {"disconnected ServerShutdown"}, 10);
     stopping.join();
     ASSERT_TRUE(has(stopped, "disconnected ServerShutdown")) << testing::PrintToString(stopped);
-    ASSERT_TRUE(bob.connect(settings, "1"));
+    ASSERT_TRUE(bob.connect({"halvicor", "eu"}, "1"));
     const auto again = pumpUntil(bob, bobHeard, {"connected", "disconnected ConnectionLost"}, 15);
     EXPECT_TRUE(has(again, "connected")) << testing::PrintToString(again);
-    bob.createRoom("bobs", two);
-    EXPECT_TRUE(has(pumpUntil(bob, bobHeard, {"joined"}), "joined"));
+    EXPECT_TRUE(createdRoomOfTwo(bob, bobHeard, "bobs"));
     bob.close();
     alice.close();
 }
@@ -316,18 +318,14 @@ TEST(SharedRooms, ANewConnectionAfterARedirectGoesToTheServerTheGameWasGiven) {
 // The driver of two game processes (tests/server/two_processes_test.sh) with two servers on one
 // store: each process is given its own server, the guest's random join is sent on to the master's
 // room, and the battle starts there. The driver bounds every wait and stops what it started.
-TEST(SharedRooms, TwoGameProcessesGivenDifferentServersMeetAndBattle) {
-    test::PgCluster cluster;
-    HV_REQUIRE_PG_CLUSTER(cluster);
-    test::TempFolder folder;
-    const std::string uri = cluster.freshDatabase();
-    const std::string output = (folder.path() / "driver.out").string();
+TEST_F(SharedRooms, TwoGameProcessesGivenDifferentServersMeetAndBattle) {
+    const std::string output = (folder_.path() / "driver.out").string();
     const std::string source = HALVICOR_SOURCE_DIR;
     auto quoted = [](const std::string& s) { return "'" + s + "'"; };
     const std::string command = quoted(source + "/tests/server/two_processes_test.sh") + " " +
                                 quoted(HALVICOR_SERVER_BINARY) + " " + quoted(HALVICOR_GAME_BINARY) + " " +
                                 quoted(source + "/assets") + " " + quoted(source + "/tests/server/scripts") +
-                                " two_servers '\"two servers\"' " + quoted(uri) + " >" + quoted(output) +
+                                " two_servers '\"two servers\"' " + quoted(uri_) + " >" + quoted(output) +
                                 " 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream in(output);
