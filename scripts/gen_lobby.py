@@ -855,10 +855,11 @@ def main_canvas():
     children = [
         top_bar(), hero_list(), hero_panel(), start_buttons(), side_buttons(),
         stage_select(),
-        panel("StageLock", SMALL, [
-            text("StageLabel", (0, 150, 600, 50), ""), text("Title", (0, 80, 740, 60), "", 26),
-            text("Goal", (0, -40, 740, 160), "", 22),
-            button("OK", (0, -150, 240, 70), lm("Show_Stage_Lock_Off"), label="OK")]),
+        # Wide enough for the longest title on one line and the longest goal in four languages.
+        panel("StageLock", (0, 0, 900, 420), [
+            text("StageLabel", (0, 160, 600, 50), ""), text("Title", (0, 95, 820, 60), "", 24),
+            text("Goal", (0, -30, 820, 160), "", 22),
+            button("OK", (0, -160, 240, 70), lm("Show_Stage_Lock_Off"), label="OK")]),
         player_lock(),
         simple_dialog("CanPlayNewCharacter", "", lm("Show_Can_Play_NewCharacter", False)),
         panel("Caution", SMALL, [
