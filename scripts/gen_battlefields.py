@@ -240,7 +240,7 @@ HUD = {
     "PowerCoolTime": (1450, 36, 170, 18), "PilsalCoolTime": (1660, 296, 170, 18),
     "PowerIcon": (1495, 105, 80, 80), "PilsalIcon": (1705, 365, 80, 80), "RemainPilsalCount": (1780, 440, 50, 50),
     "PauseButton": (1810, 980, 80, 80), "HomeButton": (1690, 980, 100, 80),
-    "OrderButton": (1450, 330, 180, 80), "Button_D": (1260, 60, 170, 100), "BuildMenu": (1060, 180, 440, 70),
+    "OrderButton": (1450, 330, 180, 80), "Button_D": (1260, 60, 170, 100), "BuildMenu": (1000, 180, 440, 70),
     "ReturnSoldier": (760, 30, 400, 20), "CenterSlider": (760, 880, 400, 24), "FovSlider": (1460, 1000, 220, 24),
     "BloodScreen": (0, 0, 1920, 1080), "AttackScreen": (0, 0, 1920, 1080),
     "Joystick": (80, 60, 320, 320), "TutorialView": (40, 860, 120, 60),
@@ -248,10 +248,12 @@ HUD = {
 LABELS = {"Btn_A": "A", "Btn_B": "B", "Btn_C": "C", "PauseButton": "II", "HomeButton": "Home", "Button_D": "Build",
           "Toggle": "?", "DontShowAgain": "Don't show again"}
 PANELS = {
-    "OtherInfo": (1440, 640, 440, 320), "Mission": (410, 260, 1100, 560), "MessageText": (360, 60, 1200, 300),
+    "OtherInfo": (1440, 640, 440, 320), "Mission": (420, 250, 1020, 580), "MessageText": (360, 60, 1200, 300),
     "WinPopup": (560, 90, 800, 900), "LosePopup": (560, 120, 800, 840), "ExitToHome": (660, 390, 600, 300),
     "LevelUp": (660, 640, 600, 200),
 }
+# The mission panel stands clear of the order button and the tutorial panel at its right, and the
+# building menu clear of the attack buttons.
 # The story panel sits between the joystick (left) and the build and attack buttons (right), clear of both,
 # tall enough for the longest story message at its size.
 PANELS["MessageText"] = (420, 60, 820, 400)
