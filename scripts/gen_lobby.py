@@ -557,24 +557,26 @@ def tutorial_view():
     def dutorial(method, argument=None):
         return bind(base, "DutorialCtrl", method, argument)
 
-    content = obj("Content", (0, 60, 600, 600),
+    content = obj("Content", (0, 10, 600, 440),
                   [{"type": "Text", "fields": {"text": "", "fontSize": 30, "richText": False}}])
-    return obj("TutorialView", (500, 0, 700, 900), [
+    # Left of the side buttons and above the start buttons, which stay whole beside it; the narration
+    # has the room its longest step needs.
+    return obj("TutorialView", (440, 20, 700, 720), [
         {"type": "Image", "fields": {"sprite": "tutorial"}},
         {"type": "DutorialCtrl", "fields": {
             "stepCount_Text": ref(base + "/Step", "Text"),
             "content_Text": ref(base + "/Content", "Text"),
             "btnImage": ref(base + "/Next")}},
     ], [
-        image("Narrator", (0, 340, 160, 160), "narrator_jegal"),
-        text("Step", (-250, 400, 160, 50), ""),
+        image("Narrator", (0, 270, 140, 140), "narrator_jegal"),
+        text("Step", (-250, 310, 160, 50), ""),
         content,
-        button("Next", (200, -380, 200, 80), dutorial("AddCount"), label="NEXT"),
-        obj("DontShowAgain", (-170, -380, 300, 80), [
+        button("Next", (200, -295, 200, 80), dutorial("AddCount"), label="NEXT"),
+        obj("DontShowAgain", (-170, -295, 300, 80), [
             {"type": "Toggle", "fields": {"onValueChanged": [dutorial("Off_Tutorial")]}}],
             [text("Label", (40, 0, 240, 60), "Don't show again", 22)]),
         button("Toggle", (-380, 0, 60, 160), lm("Show_TutorialViewOn_Off"), label="<"),
-        button("Close", (300, 400, 80, 80), dutorial("ClosedView"), label="X"),
+        button("Close", (300, 310, 80, 80), dutorial("ClosedView"), label="X"),
     ], active=False)
 
 
