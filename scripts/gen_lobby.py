@@ -249,7 +249,7 @@ def lobby_stage():
     return [{"name": "HeroStage", "position": [0, -0.15, 4], "components": [
                 {"type": "Model", "fields": {"shape": "cylinder", "size": [2.4, 0.15, 2.4],
                                              "color": [0.42, 0.32, 0.22, 1]}}]},
-            {"name": "LobbyCamera", "position": [5.2, 1.65, -9.5], "rotation": [9, 0, 0], "components": [
+            {"name": "LobbyCamera", "position": [1.2, 1.65, -9.5], "rotation": [9, 0, 0], "components": [
                 {"type": "FollowCamera", "fields": {"fieldOfView": 40}}]}]
 
 
@@ -324,7 +324,7 @@ def hero_panel():
         text("SpeedLabel", (-180, -105, 120, 40), "SPD"), text("SpeedText", (-90, -105, 80, 40), "0"),
         stat_bar("SpeedBar", -105, 40),
     ])
-    return obj("HeroPanel", (560, 60, 600, 760), [], [
+    return obj("HeroPanel", (130, 60, 600, 760), [], [
         text("HeroName", (0, 340, 500, 60), "", 40),
         text("LevelLabel", (-150, 270, 120, 50), "LV"), text("Level", (-60, 270, 100, 50), "1"),
         text("ExpLabel", (60, 270, 100, 50), "EXP"), text("Exp", (170, 270, 140, 50), "0"),
@@ -336,7 +336,7 @@ def hero_panel():
 
 def start_buttons():
     # Below the hero panel and clear of the side buttons on the right edge.
-    return obj("StartButtons", (400, -430, 800, 140), [], [
+    return obj("StartButtons", (130, -430, 800, 140), [], [
         button("SinglePlay", (-300, 0, 180, 110), lm("Show_Stage_Slect"), label="STAGE"),
         button("SpecialStage", (-100, 0, 180, 110), set_active("Canvas/SpecialStagePanel", True), label="SPECIAL"),
         button("RandomJoin", (100, 0, 180, 110), lm("Connect"), lm("Show_Loading"), label="1 vs 1",
