@@ -1,6 +1,5 @@
 #include "battle/UIManager.h"
 
-#include <array>
 #include <string_view>
 
 #include "battle/BattleText.h"
@@ -23,7 +22,6 @@
 #include "platform/ui/Text.h"
 #include "rules/GameNames.h"
 #include "rules/HeroLevels.h"
-#include "rules/Languages.h"
 
 namespace game {
 
