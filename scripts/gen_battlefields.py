@@ -956,7 +956,8 @@ def special_stage_help(key):
     never = bind(base, "SpecialStageStartCtrl", "onDontWantHowToPlayView")
     view = panel("View", [text("Title", "Special stage"), text("Text", SPECIAL_STAGE_HELP),
                           button("OK", close), button("DontShowAgain", never)], active=True)
-    hud_set(view, hud_rect(410, 240, 1100, 600))
+    # Clear of the order button and the tutorial panel at its right, as the mission panel.
+    hud_set(view, hud_rect(420, 240, 1020, 600))
     # Opaque, so the waiting banner under it does not show through.
     hud_set(view, {"type": "Image", "fields": {"color": PANEL[:3] + [1.0]}})
     top = 30

@@ -18,6 +18,7 @@
 #include "feedback/TutorialTexts.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "rules/Captions.h"
 #include "rules/DescriptionMessage.h"
 #include "rules/Languages.h"
 #include "rules/SoldierRules.h"
@@ -35,8 +36,13 @@ const std::vector<std::string> kTextLanguages = {"Korean", "Japanese", "Chinese"
 const int kWindows[][2] = {{640, 360},  {800, 450},   {1024, 576},  {1280, 720}, {1366, 768},
                            {1600, 900}, {1920, 1080}, {1280, 1024}, {2560, 1080}};
 
+// The special stage's how-to-play text, a caption of the lobby and of the special stage's battle.
+constexpr std::string_view kSpecialStageHelp =
+    "The enemies grow stronger with your level. Break the boss or the headquarters; every hit and every "
+    "fall is worth double experience.";
+
 struct Area {
-    std::string scene;  // "Lobby" or "battle"
+    std::string scene;  // "Lobby", "battle" or "special" (the special stage)
     std::string path;
     std::vector<std::string> texts;
 };
@@ -62,6 +68,14 @@ std::vector<std::string> story(bool speakers) {
     std::vector<std::string> out;
     for (const auto& line : game::storytext::kStory)
         out.emplace_back(speakers ? line.speaker : line.text);
+    return out;
+}
+
+// A caption of the scenes in each of the eleven languages of the language panel.
+std::vector<std::string> caption(std::string_view term) {
+    std::vector<std::string> out;
+    for (std::string_view language : game::language::kAll)
+        out.emplace_back(game::captions::text(term, language));
     return out;
 }
 
@@ -106,6 +120,8 @@ TEST_F(TextRoom, LongTextsFitTheirAreasAtTheirOwnSize) {
         {"Lobby", "Canvas/StageLock/Title", missions(true)},
         {"Lobby", "Canvas/StageLock/Goal", missions(false)},
         {"battle", "Canvas/InformationText", notices()},
+        {"special", "HowToPlay/View/Text", caption(kSpecialStageHelp)},
+        {"Lobby", "Canvas/SpecialStagePanel/HowToPlay/Text", caption(kSpecialStageHelp)},
     };
     for (const Area& area : areas) {
         SCOPED_TRACE(area.scene + " " + area.path);
@@ -113,7 +129,7 @@ TEST_F(TextRoom, LongTextsFitTheirAreasAtTheirOwnSize) {
         if (area.scene == "Lobby")
             ASSERT_TRUE(t.world->loadSceneNow("Lobby"));
         else
-            ASSERT_TRUE(t.battle(1, "GaunYu"));
+            ASSERT_TRUE(t.battle(area.scene == "special" ? 100 : 1, "GaunYu"));
         GameObject* o = findPath(*t.world, area.path);
         ASSERT_TRUE(o);
         const auto* rt = o->getComponent<RectTransform>();
