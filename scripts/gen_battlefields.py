@@ -96,8 +96,10 @@ def tutorial_panel():
         return bind(base, "DutorialCtrl", method)
 
     content = {"name": "Content", "components": [{"type": "Text", "fields": {"text": "", "richText": False}}]}
+    # The switch says what it does, beside it.
     dont_show = {"name": "DontShowAgain",
-                 "components": [{"type": "Toggle", "fields": {"onValueChanged": [dutorial("Off_Tutorial")]}}]}
+                 "components": [{"type": "Toggle", "fields": {"onValueChanged": [dutorial("Off_Tutorial")]}}],
+                 "children": [text("Label", "Don't show again")]}
     return {"name": "TutorialView",
             "components": [{"type": "RectTransform", "fields": {"sizeDelta": [400, 300, 0]}},
                            {"type": "DutorialCtrl", "fields": {
@@ -105,7 +107,8 @@ def tutorial_panel():
                                "content_Text": ref(base + "/Content", "Text"),
                                "btnImage": ref(base + "/Next")}}],
             "children": [text("Step"), content, button("Next", dutorial("AddCount")), dont_show,
-                         button("Close", dutorial("ClosedView")),
+                         # A cross: the word does not fit the small corner button in every language.
+                         button("Close", dutorial("ClosedView"), children=[text("Label", "X")]),
                          button("Toggle", gm_call("Show_TutorialViewOn_Off"))]}
 
 
@@ -237,7 +240,7 @@ HUD = {
     "PowerCoolTime": (1450, 36, 170, 18), "PilsalCoolTime": (1660, 296, 170, 18),
     "PowerIcon": (1495, 105, 80, 80), "PilsalIcon": (1705, 365, 80, 80), "RemainPilsalCount": (1780, 440, 50, 50),
     "PauseButton": (1810, 980, 80, 80), "HomeButton": (1690, 980, 100, 80),
-    "OrderButton": (1450, 330, 180, 80), "Button_D": (1260, 60, 170, 100), "BuildMenu": (1060, 180, 440, 70),
+    "OrderButton": (1450, 330, 180, 80), "Button_D": (1260, 60, 170, 100), "BuildMenu": (1000, 180, 440, 70),
     "ReturnSoldier": (760, 30, 400, 20), "CenterSlider": (760, 880, 400, 24), "FovSlider": (1460, 1000, 220, 24),
     "BloodScreen": (0, 0, 1920, 1080), "AttackScreen": (0, 0, 1920, 1080),
     "Joystick": (80, 60, 320, 320), "TutorialView": (40, 860, 120, 60),
@@ -245,17 +248,23 @@ HUD = {
 LABELS = {"Btn_A": "A", "Btn_B": "B", "Btn_C": "C", "PauseButton": "II", "HomeButton": "Home", "Button_D": "Build",
           "Toggle": "?", "DontShowAgain": "Don't show again"}
 PANELS = {
-    "OtherInfo": (1440, 640, 440, 320), "Mission": (410, 260, 1100, 560), "MessageText": (360, 60, 1200, 300),
+    "OtherInfo": (1440, 640, 440, 320), "Mission": (420, 250, 1020, 580), "MessageText": (360, 60, 1200, 300),
     "WinPopup": (560, 90, 800, 900), "LosePopup": (560, 120, 800, 840), "ExitToHome": (660, 390, 600, 300),
     "LevelUp": (660, 640, 600, 200),
 }
-# The story panel sits between the joystick (left) and the build and attack buttons (right), clear of both.
-PANELS["MessageText"] = (420, 60, 820, 320)
+# The mission panel stands clear of the order button and the tutorial panel at its right, and the
+# building menu clear of the attack buttons.
+# The story panel sits between the joystick (left) and the build and attack buttons (right), clear of both,
+# tall enough for the longest story message at its size.
+PANELS["MessageText"] = (420, 60, 820, 400)
 BANNER = (560, 640, 800, 160)
 CAPTIONS = {"Ready": "Ready", "Start": "Start!", "StartSingle": "Start!", "Win": "Victory", "Go": "Go!",
             "GameOver": "Game Over", "PlayerOut": "The other player left", "InMyTeam": "Joined your side",
             "LevelUp": "Level up!"}
-ROW_HEIGHTS = {"StageDetail": 230, "ChatText": 120}
+ROW_HEIGHTS = {"StageTitle": 112, "StageDetail": 230, "ChatText": 196}
+# Texts smaller than the screen's own size, so that their longest content fits: the story message and
+# the one-line information line.
+TEXT_SIZES = {"ChatText": 28, "InformationText": 30}
 PANEL = [0.08, 0.09, 0.13, 0.86]
 FACES = {"Btn_A": [0.75, 0.2, 0.15, 0.95], "Btn_B": [0.85, 0.5, 0.1, 0.95], "Btn_C": [0.45, 0.2, 0.7, 0.95],
          "PowerIcon": [1, 1, 1, 0.3], "PilsalIcon": [1, 1, 1, 0.3]}
@@ -323,7 +332,7 @@ def hud_layout(canvas_object):
                 height = ROW_HEIGHTS.get(grandchild["name"], 64)
                 hud_set(grandchild, hud_row(top, height))
                 hud_label(grandchild)
-                hud_ink(grandchild)
+                hud_ink(grandchild, TEXT_SIZES.get(grandchild["name"], 34))
                 for label in grandchild.get("children", []):
                     hud_set(label, hud_fill())
                     hud_ink(label)
@@ -334,7 +343,7 @@ def hud_layout(canvas_object):
         if name in FACES:
             hud_set(child, {"type": "Image", "fields": {"color": FACES[name]}})
         hud_label(child)
-        hud_ink(child)
+        hud_ink(child, TEXT_SIZES.get(name, 34))
         for label in child.get("children", []):
             if not any(c["type"] == "RectTransform" for c in label.get("components", [])):
                 hud_set(label, hud_fill())
@@ -520,12 +529,17 @@ def healing_effect():
 
 
 # The battle's tutorial panel: at the right under the home and pause buttons, clear of the attack
-# buttons; its toggle slides it off the right edge and back. Each part has its own place in it.
+# buttons; its toggle slides it off the right edge and back. Each part has its own place in it; the
+# narration has the room its longest step needs in every language at its size, so it never shrinks
+# while it is typed.
 # The intermission panel, shown as the screen starts, is a clear layer over the whole screen rather
 # than a dark box over the middle of the field.
-TUTORIAL = (1515, 510, 380, 450)
-TUTORIAL_PARTS = {"Step": (10, 395, 120, 45), "Toggle": (250, 395, 55, 45), "Close": (315, 395, 55, 45),
-                  "Content": (15, 100, 350, 285), "DontShowAgain": (15, 25, 50, 50), "Next": (210, 20, 155, 65)}
+TUTORIAL = (1460, 500, 440, 470)
+TUTORIAL_PARTS = {"Step": (10, 415, 130, 45), "Toggle": (315, 415, 55, 45), "Close": (375, 415, 55, 45),
+                  "Content": (15, 95, 410, 310), "DontShowAgain": (15, 25, 50, 50), "Next": (270, 20, 155, 65)}
+TUTORIAL_TEXT_SIZE = 23
+# The switch's label, right of its box and clear of the "next" button.
+TUTORIAL_SWITCH_LABEL = (60, 0, 190, 50)
 
 
 def screen_layout(canvas_object):
@@ -544,10 +558,17 @@ def screen_layout(canvas_object):
                 hud_set(part, hud_rect(*TUTORIAL_PARTS[part["name"]]))
         for part in child.get("children", []):
             if part["name"] == "Content":
-                hud_ink(part, 26)
+                hud_ink(part, TUTORIAL_TEXT_SIZE)
                 for c in part["components"]:
                     if c["type"] == "Text":
-                        c["fields"]["fontSize"] = 26
+                        c["fields"]["fontSize"] = TUTORIAL_TEXT_SIZE
+            for label in part.get("children", []):
+                if part["name"] == "DontShowAgain":
+                    hud_set(label, hud_rect(*TUTORIAL_SWITCH_LABEL))
+                    hud_ink(label, 20)
+                else:
+                    hud_set(label, hud_fill())
+                    hud_ink(label)
     return canvas_object
 
 
@@ -935,7 +956,8 @@ def special_stage_help(key):
     never = bind(base, "SpecialStageStartCtrl", "onDontWantHowToPlayView")
     view = panel("View", [text("Title", "Special stage"), text("Text", SPECIAL_STAGE_HELP),
                           button("OK", close), button("DontShowAgain", never)], active=True)
-    hud_set(view, hud_rect(410, 240, 1100, 600))
+    # Clear of the order button and the tutorial panel at its right, as the mission panel.
+    hud_set(view, hud_rect(420, 240, 1020, 600))
     # Opaque, so the waiting banner under it does not show through.
     hud_set(view, {"type": "Image", "fields": {"color": PANEL[:3] + [1.0]}})
     top = 30

@@ -249,7 +249,7 @@ def lobby_stage():
     return [{"name": "HeroStage", "position": [0, -0.15, 4], "components": [
                 {"type": "Model", "fields": {"shape": "cylinder", "size": [2.4, 0.15, 2.4],
                                              "color": [0.42, 0.32, 0.22, 1]}}]},
-            {"name": "LobbyCamera", "position": [5.2, 1.65, -9.5], "rotation": [9, 0, 0], "components": [
+            {"name": "LobbyCamera", "position": [1.2, 1.65, -9.5], "rotation": [9, 0, 0], "components": [
                 {"type": "FollowCamera", "fields": {"fieldOfView": 40}}]}]
 
 
@@ -324,7 +324,7 @@ def hero_panel():
         text("SpeedLabel", (-180, -105, 120, 40), "SPD"), text("SpeedText", (-90, -105, 80, 40), "0"),
         stat_bar("SpeedBar", -105, 40),
     ])
-    return obj("HeroPanel", (560, 60, 600, 760), [], [
+    return obj("HeroPanel", (130, 60, 600, 760), [], [
         text("HeroName", (0, 340, 500, 60), "", 40),
         text("LevelLabel", (-150, 270, 120, 50), "LV"), text("Level", (-60, 270, 100, 50), "1"),
         text("ExpLabel", (60, 270, 100, 50), "EXP"), text("Exp", (170, 270, 140, 50), "0"),
@@ -336,7 +336,7 @@ def hero_panel():
 
 def start_buttons():
     # Below the hero panel and clear of the side buttons on the right edge.
-    return obj("StartButtons", (400, -430, 800, 140), [], [
+    return obj("StartButtons", (130, -430, 800, 140), [], [
         button("SinglePlay", (-300, 0, 180, 110), lm("Show_Stage_Slect"), label="STAGE"),
         button("SpecialStage", (-100, 0, 180, 110), set_active("Canvas/SpecialStagePanel", True), label="SPECIAL"),
         button("RandomJoin", (100, 0, 180, 110), lm("Connect"), lm("Show_Loading"), label="1 vs 1",
@@ -557,24 +557,26 @@ def tutorial_view():
     def dutorial(method, argument=None):
         return bind(base, "DutorialCtrl", method, argument)
 
-    content = obj("Content", (0, 60, 600, 600),
+    content = obj("Content", (0, 10, 600, 440),
                   [{"type": "Text", "fields": {"text": "", "fontSize": 30, "richText": False}}])
-    return obj("TutorialView", (500, 0, 700, 900), [
+    # Left of the side buttons and above the start buttons, which stay whole beside it; the narration
+    # has the room its longest step needs.
+    return obj("TutorialView", (440, 20, 700, 720), [
         {"type": "Image", "fields": {"sprite": "tutorial"}},
         {"type": "DutorialCtrl", "fields": {
             "stepCount_Text": ref(base + "/Step", "Text"),
             "content_Text": ref(base + "/Content", "Text"),
             "btnImage": ref(base + "/Next")}},
     ], [
-        image("Narrator", (0, 340, 160, 160), "narrator_jegal"),
-        text("Step", (-250, 400, 160, 50), ""),
+        image("Narrator", (0, 270, 140, 140), "narrator_jegal"),
+        text("Step", (-250, 310, 160, 50), ""),
         content,
-        button("Next", (200, -380, 200, 80), dutorial("AddCount"), label="NEXT"),
-        obj("DontShowAgain", (-170, -380, 300, 80), [
+        button("Next", (200, -295, 200, 80), dutorial("AddCount"), label="NEXT"),
+        obj("DontShowAgain", (-170, -295, 300, 80), [
             {"type": "Toggle", "fields": {"onValueChanged": [dutorial("Off_Tutorial")]}}],
             [text("Label", (40, 0, 240, 60), "Don't show again", 22)]),
         button("Toggle", (-380, 0, 60, 160), lm("Show_TutorialViewOn_Off"), label="<"),
-        button("Close", (300, 400, 80, 80), dutorial("ClosedView"), label="X"),
+        button("Close", (300, 310, 80, 80), dutorial("ClosedView"), label="X"),
     ], active=False)
 
 
@@ -855,10 +857,11 @@ def main_canvas():
     children = [
         top_bar(), hero_list(), hero_panel(), start_buttons(), side_buttons(),
         stage_select(),
-        panel("StageLock", SMALL, [
-            text("StageLabel", (0, 150, 600, 50), ""), text("Title", (0, 80, 740, 60), "", 26),
-            text("Goal", (0, -40, 740, 160), "", 22),
-            button("OK", (0, -150, 240, 70), lm("Show_Stage_Lock_Off"), label="OK")]),
+        # Wide enough for the longest title on one line and the longest goal in four languages.
+        panel("StageLock", (0, 0, 900, 420), [
+            text("StageLabel", (0, 160, 600, 50), ""), text("Title", (0, 95, 820, 60), "", 24),
+            text("Goal", (0, -30, 820, 160), "", 22),
+            button("OK", (0, -160, 240, 70), lm("Show_Stage_Lock_Off"), label="OK")]),
         player_lock(),
         simple_dialog("CanPlayNewCharacter", "", lm("Show_Can_Play_NewCharacter", False)),
         panel("Caution", SMALL, [

@@ -14,6 +14,7 @@
 #include "game/GameProduct.h"
 #ifdef HALVICOR_HAS_CLIENT
 #include "client/GameWindow.h"
+#include "client/GlContext.h"
 #endif
 #include "game/GameTypes.h"
 #include "platform/console/Console.h"
@@ -36,6 +37,18 @@ int commandLineFault(std::ostream& err, const std::string& fault) {
     err << "halvicor: " << fault << "\n\n" << usage();
     return 2;
 }
+
+#ifdef HALVICOR_HAS_CLIENT
+// Ends video as the program ends, after the window and every offscreen renderer of the console are
+// gone, so the OpenGL driver joins its threads (the software rasteriser's) before the process exits.
+// Nothing happens when no video was started.
+struct EndVideoAtExit {
+    EndVideoAtExit() = default;
+    EndVideoAtExit(const EndVideoAtExit&) = delete;
+    EndVideoAtExit& operator=(const EndVideoAtExit&) = delete;
+    ~EndVideoAtExit() { client::endVideo(); }
+};
+#endif
 
 }  // namespace
 
@@ -76,6 +89,11 @@ int runProgram(std::span<const std::string> args, std::istream& in, std::ostream
     if (!lang.ok()) return commandLineFault(err, lang.error);
 
     const Registry& registry = game::gameRegistry();
+#ifdef HALVICOR_HAS_CLIENT
+    // Declared before the worlds, the window and the console, so it runs after all of them on
+    // every way out of here.
+    const EndVideoAtExit endVideoAtExit;
+#endif
     WorldConfig cfg;
     cfg.product = product;
     cfg.assetsDir = assets.folder;

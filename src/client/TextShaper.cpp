@@ -280,6 +280,8 @@ TextBitmap TextShaper::render(std::string_view input, int pixelSize, int maxWidt
                 lineWidth = 0;
             }
             if (blank && line.empty() && !lines.empty()) continue;
+            // A space that would end a full line past its width is the break itself, not drawn.
+            if (blank && maxWidth > 0 && lineWidth + w.width > maxWidth) continue;
             for (auto& r : w.runs) {
                 // Neighbouring runs of the same font, level and script join, so shaping sees whole words.
                 if (!line.empty() && line.back().font == r.font && line.back().level == r.level &&
