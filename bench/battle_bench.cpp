@@ -5,7 +5,7 @@
 // BM_Battle measures once the armies are engaged: simulated seconds per real second, the split of a
 // frame (behaviour, physics, navigation, arrows, the rest), heap allocations per frame, arrows in
 // flight and the peak resident memory of the process. Its armies stand as the scripted battle's,
-// with the three files away from the middle all archers, so that many arrows fly. BM_BattleToTheEnd
+// with 3 in 10 archers in the files away from the middle, about 50 arrows in flight. BM_BattleToTheEnd
 // plays the scripted battle itself (the determinism tests' mix of kinds) until it is decided and
 // reports its figures (outcome, deaths, simulated time to the end), which show whether a change to
 // the simulation changed how the battle plays.
@@ -82,7 +82,7 @@ long peakResidentKiB() {
 // How the armies are put on the field.
 enum class Armies {
     Scripted,       // the scripted battle's, as the determinism tests play it
-    ArchersBehind,  // the same ranks, the three files away from the middle all archers
+    ArchersBehind,  // the same ranks, the archers in the files away from the middle (bench::archerBehind)
 };
 
 struct Battle {
