@@ -109,6 +109,13 @@ struct Battle {
     }
 };
 
+// The battle's state (game::scripted::hashBattle) folded into `fingerprint`: taken once a simulated
+// second, it tells whether a change that should leave the battle as it was really did, down to the
+// last pose, health and random draw.
+uint64_t foldFingerprint(uint64_t fingerprint, hv::World& w) {
+    return (fingerprint ^ game::scripted::hashBattle(w)) * 1099511628211ull;
+}
+
 void printAllocationSites(size_t top) {
     AllocationTrace& t = trace();
     std::map<AllocationTrace::Site, uint64_t> counts;
@@ -163,6 +170,8 @@ void BM_Battle(benchmark::State& state) {
         state.ResumeTiming();
     }
     trace().on = false;
+    std::fprintf(stderr, "battle fingerprint after the measured frames: %016llx\n",
+                 static_cast<unsigned long long>(foldFingerprint(0, w)));
     // The tally's own allocations are outside the frames and do not count.
     const uint64_t allocations = bench::allocationCount() - allocationsBefore - lookAllocations;
     const auto& t = w.timings();
@@ -203,10 +212,15 @@ void BM_BattleToTheEnd(benchmark::State& state) {
         Battle battle(static_cast<int>(state.range(0)), Armies::Scripted,
                       static_cast<uint64_t>(state.range(1)));
         int frames = 0;
+        uint64_t fingerprint = 0;
         while (!battle.over() && frames < 600 * kFramesPerSecond) {
             battle.frames(1, true);
             ++frames;
+            if (frames % kFramesPerSecond == 0) fingerprint = foldFingerprint(fingerprint, *battle.world);
         }
+        fingerprint = foldFingerprint(fingerprint, *battle.world);
+        std::fprintf(stderr, "battle fingerprint of seed %lld: %016llx\n",
+                     static_cast<long long>(state.range(1)), static_cast<unsigned long long>(fingerprint));
         auto gm = game::GameManager::instance(*battle.world);
         auto ui = game::UIManager::instance(*battle.world);
         const bool won = ui && ui->winUI && ui->winUI->activeSelf();
