@@ -361,7 +361,7 @@ void UIManager::SetFloating(hv::GameObject* vr, const std::string& damage_text) 
         w.log().info(logline::FloatingMissing);
         return;
     }
-    const hv::Vec3 at = hv::worldToScreenPoint(w, vr->position());
+    const hv::Vec3 at = screenPointOf(vr->position());
     hv::GameObject* copy = w.instantiate(*tmpl, at, hv::Quat::identity(), &gameObject());
     if (!copy) return;
     // The fade hides the number after a second; the copy itself goes a little later.
@@ -371,6 +371,19 @@ void UIManager::SetFloating(hv::GameObject* vr, const std::string& damage_text) 
         sliding->moving_text->setText(damage_text);
     else if (auto* text = copy->getComponentInChildren<hv::Text>(true))
         text->setText(damage_text);
+}
+
+hv::Vec3 UIManager::screenPointOf(hv::Vec3 worldPosition) {
+    // Looking for the active camera reads the whole scene; the one found serves until it is hidden,
+    // disabled or gone.
+    hv::FollowCamera* cam = screenCamera_.get();
+    if (!cam || !cam->isActiveAndEnabled()) {
+        cam = hv::FollowCamera::active(world());
+        screenCamera_ = cam;
+    }
+    if (!cam) return hv::worldToScreenPoint(world(), worldPosition);
+    const hv::CameraView view{cam->gameObject().position(), cam->gameObject().rotation(), cam->fieldOfView()};
+    return hv::projectToScreen(view, worldPosition);
 }
 
 void UIManager::FovSettingOfCamera() {
