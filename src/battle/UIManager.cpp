@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <typeinfo>
 
 #include "battle/BattleText.h"
 #include "battle/DropDownController.h"
@@ -374,10 +375,11 @@ void UIManager::SetFloating(hv::GameObject* vr, const std::string& damage_text) 
 }
 
 hv::Vec3 UIManager::screenPointOf(hv::Vec3 worldPosition) {
-    // Looking for the active camera reads the whole scene; the one found serves until it is hidden,
-    // disabled or gone.
+    // Looking for the active camera reads the whole scene. While the scene holds one follow camera,
+    // the one found stays the active one for as long as it is shown and enabled.
     hv::FollowCamera* cam = screenCamera_.get();
-    if (!cam || !cam->isActiveAndEnabled()) {
+    if (!cam || !cam->isActiveAndEnabled() || cam->gameObject().isDestroying() ||
+        world().sceneCountOf(typeid(hv::FollowCamera)) != 1) {
         cam = hv::FollowCamera::active(world());
         screenCamera_ = cam;
     }
