@@ -8,7 +8,9 @@
 // with 3 in 10 archers in the files away from the middle, about 50 arrows in flight. BM_BattleToTheEnd
 // plays the scripted battle itself (the determinism tests' mix of kinds) until it is decided and
 // reports its figures (outcome, deaths, simulated time to the end), which show whether a change to
-// the simulation changed how the battle plays.
+// the simulation changed how the battle plays. Both print a fingerprint of the battle they played
+// (standard error): a change meant to leave the battle as it was must leave every fingerprint as it
+// was.
 //
 // HALVICOR_TRACE_ALLOCATIONS=N prints, after BM_Battle, the N call sites that allocated most often in
 // the measured frames (raw addresses of the program; `addr2line -f -C -e battle_bench ADDR`).
