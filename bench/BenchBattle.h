@@ -53,9 +53,7 @@ struct BenchBattlefield {
     BenchBattlefield& operator=(const BenchBattlefield&) = delete;
 };
 
-// Kinds in each rank of five, from the middle of the field out: the two front files of every kind
-// but archers, and the three files behind them archers, so that the archers of both sides come to
-// shoot at each other over their front ranks instead of killing each other in the first clash.
+// Kinds of the front files, taken in turn: every kind but archers.
 inline const std::array<const char*, 12>& frontMix() {
     static const std::array<const char*, 12> front = {
         "Multi_Sword",  "Multi_Hammer", "Multi_Magic", "Multi_Sword",  "Multi_Nurse", "Multi_Sword",
@@ -63,10 +61,18 @@ inline const std::array<const char*, 12>& frontMix() {
     return front;
 }
 
+// Whether the soldier at `file` (0 nearest the middle of the field) of rank `rank` is an archer: the
+// last file of every rank and the file before it in every second rank, 3 soldiers in 10. The archers
+// stand behind their front ranks and shoot over them, so that both sides keep about 50 arrows in
+// flight while most of the 500 still fight (three archers in five kept about 84).
+inline bool archerBehind(int file, int rank) {
+    return file == 4 || (file == 3 && rank % 2 == 0);
+}
+
 // Places `soldiers` spawned soldiers, half a side, in ranks of five either side of the middle of the
-// field as the scripted battle does (x from 4 to 10.4 units out, z from -20 to 20): the two files
-// nearest the middle of every kind but archers, the three behind them archers. Returns how many
-// were placed.
+// field as the scripted battle does (x from 4 to 10.4 units out, z from -20 to 20): archers where
+// archerBehind says, every other kind in turn in the files in front of them. Returns how many were
+// placed.
 inline int placeArchersBehind(hv::World& w, int soldiers) {
     const auto& front = frontMix();
     const int perSide = soldiers / 2;
@@ -77,7 +83,7 @@ inline int placeArchersBehind(hv::World& w, int soldiers) {
         size_t next = 0;
         for (int i = 0; i < perSide; ++i) {
             const int file = i % 5;
-            const char* kind = file >= 2 ? "Multi_ArrowMan" : front[next++ % front.size()];
+            const char* kind = archerBehind(file, i / 5) ? "Multi_ArrowMan" : front[next++ % front.size()];
             hv::GameObject* original = w.findTemplate(kind);
             if (!original) continue;
             const float x = (side == 0 ? -1.0f : 1.0f) * (4.0f + static_cast<float>(file) * 1.6f);

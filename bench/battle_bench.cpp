@@ -5,10 +5,12 @@
 // BM_Battle measures once the armies are engaged: simulated seconds per real second, the split of a
 // frame (behaviour, physics, navigation, arrows, the rest), heap allocations per frame, arrows in
 // flight and the peak resident memory of the process. Its armies stand as the scripted battle's,
-// with the three files away from the middle all archers, so that many arrows fly. BM_BattleToTheEnd
+// with 3 in 10 archers in the files away from the middle, about 50 arrows in flight. BM_BattleToTheEnd
 // plays the scripted battle itself (the determinism tests' mix of kinds) until it is decided and
 // reports its figures (outcome, deaths, simulated time to the end), which show whether a change to
-// the simulation changed how the battle plays.
+// the simulation changed how the battle plays. Both print a fingerprint of the battle they played
+// (standard error): a change meant to leave the battle as it was must leave every fingerprint as it
+// was.
 //
 // HALVICOR_TRACE_ALLOCATIONS=N prints, after BM_Battle, the N call sites that allocated most often in
 // the measured frames (raw addresses of the program; `addr2line -f -C -e battle_bench ADDR`).
@@ -82,7 +84,7 @@ long peakResidentKiB() {
 // How the armies are put on the field.
 enum class Armies {
     Scripted,       // the scripted battle's, as the determinism tests play it
-    ArchersBehind,  // the same ranks, the three files away from the middle all archers
+    ArchersBehind,  // the same ranks, the archers in the files away from the middle (bench::archerBehind)
 };
 
 struct Battle {
@@ -108,6 +110,13 @@ struct Battle {
         return gm && gm->isGameOver();
     }
 };
+
+// The battle's state (game::scripted::hashBattle) folded into `fingerprint`: taken once a simulated
+// second, it tells whether a change that should leave the battle as it was really did, down to the
+// last pose, health and random draw.
+uint64_t foldFingerprint(uint64_t fingerprint, hv::World& w) {
+    return (fingerprint ^ game::scripted::hashBattle(w)) * 1099511628211ull;
+}
 
 void printAllocationSites(size_t top) {
     AllocationTrace& t = trace();
@@ -163,6 +172,8 @@ void BM_Battle(benchmark::State& state) {
         state.ResumeTiming();
     }
     trace().on = false;
+    std::fprintf(stderr, "battle fingerprint after the measured frames: %016llx\n",
+                 static_cast<unsigned long long>(foldFingerprint(0, w)));
     // The tally's own allocations are outside the frames and do not count.
     const uint64_t allocations = bench::allocationCount() - allocationsBefore - lookAllocations;
     const auto& t = w.timings();
@@ -203,10 +214,15 @@ void BM_BattleToTheEnd(benchmark::State& state) {
         Battle battle(static_cast<int>(state.range(0)), Armies::Scripted,
                       static_cast<uint64_t>(state.range(1)));
         int frames = 0;
+        uint64_t fingerprint = 0;
         while (!battle.over() && frames < 600 * kFramesPerSecond) {
             battle.frames(1, true);
             ++frames;
+            if (frames % kFramesPerSecond == 0) fingerprint = foldFingerprint(fingerprint, *battle.world);
         }
+        fingerprint = foldFingerprint(fingerprint, *battle.world);
+        std::fprintf(stderr, "battle fingerprint of seed %lld: %016llx\n",
+                     static_cast<long long>(state.range(1)), static_cast<unsigned long long>(fingerprint));
         auto gm = game::GameManager::instance(*battle.world);
         auto ui = game::UIManager::instance(*battle.world);
         const bool won = ui && ui->winUI && ui->winUI->activeSelf();

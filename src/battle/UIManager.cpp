@@ -1,6 +1,7 @@
 #include "battle/UIManager.h"
 
 #include <string_view>
+#include <typeinfo>
 
 #include "battle/BattleText.h"
 #include "battle/DropDownController.h"
@@ -269,7 +270,7 @@ void UIManager::SetFloating(hv::GameObject* vr, const std::string& damage_text) 
         w.log().info(logline::FloatingMissing);
         return;
     }
-    const hv::Vec3 at = hv::worldToScreenPoint(w, vr->position());
+    const hv::Vec3 at = screenPointOf(vr->position());
     hv::GameObject* copy = w.instantiate(*tmpl, at, hv::Quat::identity(), &gameObject());
     if (!copy) return;
     // The fade hides the number after a second; the copy itself goes a little later.
@@ -279,6 +280,20 @@ void UIManager::SetFloating(hv::GameObject* vr, const std::string& damage_text) 
         sliding->moving_text->setText(damage_text);
     else if (auto* text = copy->getComponentInChildren<hv::Text>(true))
         text->setText(damage_text);
+}
+
+hv::Vec3 UIManager::screenPointOf(hv::Vec3 worldPosition) {
+    // Looking for the active camera reads the whole scene. While the scene holds one follow camera,
+    // the one found stays the active one for as long as it is shown and enabled.
+    hv::FollowCamera* cam = screenCamera_.get();
+    if (!cam || !cam->isActiveAndEnabled() || cam->gameObject().isDestroying() ||
+        world().sceneCountOf(typeid(hv::FollowCamera)) != 1) {
+        cam = hv::FollowCamera::active(world());
+        screenCamera_ = cam;
+    }
+    if (!cam) return hv::worldToScreenPoint(world(), worldPosition);
+    const hv::CameraView view{cam->gameObject().position(), cam->gameObject().rotation(), cam->fieldOfView()};
+    return hv::projectToScreen(view, worldPosition);
 }
 
 void UIManager::FovSettingOfCamera() {

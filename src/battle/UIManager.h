@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Behaviour.h"
+#include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 
 namespace hv {
@@ -161,6 +162,9 @@ private:
     std::string lastNarrator_;
     std::string lastNarration_;
     void playRandomAfter(const std::vector<std::string>& clips, float delay);
+    // Where a world position shows on the screen, seen through the active follow camera.
+    hv::Vec3 screenPointOf(hv::Vec3 worldPosition);
+    hv::Ref<hv::FollowCamera> screenCamera_;
 };
 
 }  // namespace game

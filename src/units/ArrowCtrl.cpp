@@ -61,7 +61,8 @@ void ArrowCtrl::onTriggerEnter(hv::Collider& other) {
     }
     spent_ = true;
     entity->OnDamage(damage, other.closestPoint(here), here - target.position());
-    DestroyArrow();
+    // As DestroyArrow, inside this contact's own timing.
+    side::removeOwned(gameObject());
 }
 
 bool ArrowCtrl::hasHurt(hv::ObjectId id) const {

@@ -358,7 +358,7 @@ void EnemyMulti::onTriggerStay(hv::Collider& other) {
     if (self.compareTag(tag::Magic) || self.compareTag(tag::Boss))
         Boss_EnemyAttackCtrl();
     else if (self.compareTag(tag::ArrowMan) || self.compareTag(tag::Center))
-        ArrowMan_AttackCtrl(other.closestPoint(self.position()));
+        ArrowMan_AttackCtrl({});  // the volley does not aim at the contact's point
     else
         Normal_EnemyAttackCtrl();
 }

@@ -166,10 +166,6 @@ bool Soldier::singlePlay() {
     return gm ? gm->isSinglePlay : pref::IsSinglePlay.read(world().prefs());
 }
 
-float Soldier::now() const {
-    return static_cast<float>(world().time().time);
-}
-
 int32_t Soldier::stageNumber() {
     return pref::PlayingStageNo.read(world().prefs());
 }

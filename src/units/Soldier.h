@@ -10,6 +10,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Ref.h"
+#include "platform/core/World.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/ui/Slider.h"
 #include "units/LivingEntity.h"
@@ -26,9 +27,12 @@ class UIManager;
 
 class Soldier : public LivingEntity {
 public:
-    hv::Ref<hv::GameObject> parentObj;
     // The layer this soldier attacks; for a nurse the layer it heals.
     int32_t whatIsTarget = 0;
+    // Read first by every contact of the soldier's volumes, so kept beside the health.
+    float modifiedTimeBetAttack = 1.5f;
+    float lastAttackTime = 0;
+    hv::Ref<hv::GameObject> parentObj;
     float targetTrackingDistance = 10;
     hv::Ref<LivingEntity> targetEntity;
     hv::Ref<hv::NavMeshAgent> pathFinder;
@@ -39,8 +43,6 @@ public:
     hv::Ref<hv::AudioSource> enemyAudioPlayer;
     float damage = 20;
     float timerBetAttack = 1.5f;
-    float modifiedTimeBetAttack = 1.5f;
-    float lastAttackTime = 0;
     float originalHealth = 0;
     hv::Ref<hv::Slider> healthSlider;
     hv::Ref<hv::GameObject> swordObj;
@@ -90,7 +92,7 @@ protected:
     bool battlePaused();
     bool singlePlay();
     // The time of the game, as attack intervals read it.
-    float now() const;
+    float now() const { return static_cast<float>(world().time().time); }
     // The device's stored stage number (1 when none is stored).
     int32_t stageNumber();
     std::vector<hv::GameObject*> commanders_;

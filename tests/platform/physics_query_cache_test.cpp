@@ -1,5 +1,6 @@
 // Physics queries re-read the scene only when it changed since their last read: a query made right
-// after any change that moves, hides, reshapes, adds or removes a volume must see that change.
+// after any change that moves, hides, reshapes, adds or removes a volume must see that change, and a
+// volume's closest point every change of that volume.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -337,6 +338,116 @@ TEST(QueryCacheSequence, EveryChangeInTurnShowsInTheNextQuery) {
         steps[i].change();
         EXPECT_EQ(q.near(kPlayer), steps[i].seen) << "after step " << i;
     }
+}
+
+// A volume's closest point is asked for on its own (the battle asks it for every hit): it must see
+// every change of that volume since the last read of the scene.
+struct ClosestCase {
+    const char* id;
+    std::function<GameObject*(QueryWorld&)> build;  // returns the object whose collider is asked
+    std::function<void(GameObject&)> change;
+    Vec3 closestToFarRight;  // the closest point to (10, 0, 0) after the change
+};
+
+void PrintTo(const ClosestCase& c, std::ostream* os) {
+    *os << c.id;
+}
+
+Collider* colliderOf(GameObject& o) {
+    return o.getComponent<Collider>();
+}
+
+const ClosestCase kClosestCases[] = {
+    {"Moved",
+     [](QueryWorld& q) { return q.sphere("unit", {}); },
+     [](GameObject& o) {
+         o.setPosition({3, 0, 0});
+     },
+     {3.5f, 0, 0}},
+    {"ParentMoved",
+     [](QueryWorld& q) {
+         q.sphere("unit", {}, 0.5f, 9, q.world.createObject("holder"));
+         return q.find("unit");
+     },
+     [](GameObject& o) {
+         o.parent()->setPosition({3, 0, 0});
+     },
+     {3.5f, 0, 0}},
+    {"TurnedWithAnOffCentreVolume",
+     [](QueryWorld& q) {
+         GameObject* o = q.sphere("unit", {});
+         o->getComponent<SphereCollider>()->setCenter({0, 0, 2});
+         return o;
+     },
+     [](GameObject& o) { o.setRotation(Quat::euler(0, 90, 0)); },
+     {2.5f, 0, 0}},
+    {"RadiusGrown",
+     [](QueryWorld& q) { return q.sphere("unit", {}); },
+     [](GameObject& o) { o.getComponent<SphereCollider>()->setRadius(2); },
+     {2, 0, 0}},
+    {"CentreMoved",
+     [](QueryWorld& q) { return q.sphere("unit", {}); },
+     [](GameObject& o) {
+         o.getComponent<SphereCollider>()->setCenter({3, 0, 0});
+     },
+     {3.5f, 0, 0}},
+    {"OtherLayerAndMoved",
+     [](QueryWorld& q) { return q.sphere("unit", {}); },
+     [](GameObject& o) {
+         o.setLayer(10);
+         o.setPosition({3, 0, 0});
+     },
+     {3.5f, 0, 0}},
+    {"BodyMovedByHand",
+     [](QueryWorld& q) {
+         GameObject* o = q.sphere("rock", {});
+         o->addComponent<Rigidbody>();
+         return o;
+     },
+     [](GameObject& o) {
+         o.setPosition({3, 0, 0});
+     },
+     {3.5f, 0, 0}},
+    {"BodyAddedAndMoved",
+     [](QueryWorld& q) { return q.sphere("rock", {}); },
+     [](GameObject& o) {
+         o.addComponent<Rigidbody>();
+         o.setPosition({3, 0, 0});
+     },
+     {3.5f, 0, 0}},
+};
+
+class ClosestPointCache : public ::testing::TestWithParam<ClosestCase> {};
+
+TEST_P(ClosestPointCache, TheClosestPointRightAfterAChangeSeesIt) {
+    const ClosestCase& c = GetParam();
+    QueryWorld q;
+    GameObject* o = c.build(q);
+    Physics::of(q.world)->syncScene();  // the physics has read the scene before the change
+    c.change(*o);
+    const Vec3 p = colliderOf(*o)->closestPoint({10, 0, 0});
+    EXPECT_NEAR(p.x, c.closestToFarRight.x, 1e-4f);
+    EXPECT_NEAR(p.y, c.closestToFarRight.y, 1e-4f);
+    EXPECT_NEAR(p.z, c.closestToFarRight.z, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, ClosestPointCache, ::testing::ValuesIn(kClosestCases),
+                         [](const ::testing::TestParamInfo<ClosestCase>& info) {
+                             return std::string(info.param.id);
+                         });
+
+TEST(ClosestPointCacheOthers, AClosestPointLeavesTheOtherChangesForTheNextQuery) {
+    // One volume's closest point brings only that volume up to date: a query after it still sees
+    // what moved elsewhere.
+    QueryWorld q;
+    GameObject* asked = q.sphere("asked", {});
+    GameObject* other = q.sphere("other", {5, 0, 0});
+    ASSERT_EQ(q.near(), Names{"asked"});
+    asked->setPosition({3, 0, 0});
+    other->setPosition({0, 0, 0});
+    EXPECT_NEAR(colliderOf(*asked)->closestPoint({10, 0, 0}).x, 3.5f, 1e-4f);
+    EXPECT_EQ(q.near(), Names{"other"});
+    EXPECT_NEAR(colliderOf(*other)->closestPoint({10, 0, 0}).x, 0.5f, 1e-4f);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "health_test_support.h"
+#include "platform/camera/FollowCamera.h"
+#include "platform/ui/ScreenPoint.h"
 
 namespace game::test {
 namespace {
@@ -126,6 +130,82 @@ TEST_F(LivingEntityTest, ADeviceThatDoesNotDecideOnlyShowsTheNumber) {
     s->OnDamage(10, {}, {});
     EXPECT_TRUE(s->dead());
     EXPECT_FLOAT_EQ(s->health(), -5.9f);
+}
+
+TEST_F(LivingEntityTest, FloatingNumbersShowWhereTheActiveCameraSeesTheThing) {
+    // The screen remembers the camera it found; each number must still be placed through the
+    // camera that is active when it shows (the first shown and enabled one in creation order),
+    // wherever that camera stands by then.
+    soldier->gameObject().setPosition({2, 1, 8});
+    hv::GameObject* first = w->find("Main Camera");
+    hv::GameObject* second = nullptr;
+    hv::FollowCamera* secondCam = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::function<hv::GameObject*()> seenThrough;  // null: no camera, the default view
+    };
+    auto viaFirst = [&] { return first; };
+    auto viaSecond = [&] { return second; };
+    auto viaNone = [] { return static_cast<hv::GameObject*>(nullptr); };
+    const Step steps[] = {
+        {"the only camera", [] {}, viaFirst},
+        {"the only camera moved",
+         [&] {
+             first->setPosition({1, 6, -9});
+         },
+         viaFirst},
+        {"the only camera turned", [&] { first->setRotation(hv::Quat::euler(20, 10, 0)); }, viaFirst},
+        {"a second camera made",
+         [&] {
+             second = w->createObject("Second Camera");
+             second->setPosition({-5, 3, -4});
+             secondCam = second->addComponent<hv::FollowCamera>();
+             secondCam->setFieldOfView(35);
+         },
+         viaFirst},
+        {"the first camera hidden", [&] { first->setActive(false); }, viaSecond},
+        {"the first camera shown again", [&] { first->setActive(true); }, viaFirst},
+        {"both off",
+         [&] {
+             first->setActive(false);
+             secondCam->setEnabled(false);
+         },
+         viaNone},
+        {"the second camera gone, the first shown",
+         [&] {
+             w->destroy(second);
+             frames();
+             first->setActive(true);
+         },
+         viaFirst},
+        {"the only camera moved again",
+         [&] {
+             first->setPosition({0, 2, -3});
+         },
+         viaFirst},
+    };
+    size_t shown = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        soldier->OnDamage(1, {}, {});
+        std::vector<hv::GameObject*> numbers;
+        w->forEachSceneObject([&](hv::GameObject& o) {
+            if (o.getComponent<SlidingTextEffect>()) numbers.push_back(&o);
+        });
+        ASSERT_EQ(numbers.size(), ++shown);
+        hv::CameraView view;
+        if (hv::GameObject* through = step.seenThrough()) {
+            auto* cam = through->getComponent<hv::FollowCamera>();
+            view = {through->position(), through->rotation(), cam->fieldOfView()};
+        }
+        const hv::Vec3 expected = hv::projectToScreen(view, soldier->gameObject().position());
+        const hv::Vec3 at = numbers.back()->position();
+        EXPECT_NEAR(at.x, expected.x, 1e-3f);
+        EXPECT_NEAR(at.y, expected.y, 1e-3f);
+        EXPECT_NEAR(at.z, expected.z, 1e-3f);
+    }
 }
 
 }  // namespace

@@ -656,6 +656,15 @@ bool World::sceneMayHold(std::type_index type) const {
     return false;
 }
 
+size_t World::sceneCountOf(std::type_index type) const {
+    const TypeInfo* wanted = registry_.find(type);
+    if (!wanted || unregisteredInScene_ > 0) return SIZE_MAX;
+    size_t n = 0;
+    for (const auto& [t, count] : sceneComponents_)
+        if (t->isA(wanted)) n += count;
+    return n;
+}
+
 GameObject* World::find(std::string_view name) const {
     // A path with '/' names a child below a root.
     if (name.find('/') != std::string_view::npos) {

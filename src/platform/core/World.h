@@ -147,6 +147,10 @@ public:
         }
         return nullptr;
     }
+    // How many components of that class (or of classes derived from it) the scene's objects hold,
+    // shown or not; SIZE_MAX when components of unregistered classes are in the scene.
+    size_t sceneCountOf(std::type_index type) const;
+
     // Every scene object, active or not, in creation order.
     template <class F>
     void forEachSceneObject(F&& f) const {

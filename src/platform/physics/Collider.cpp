@@ -36,7 +36,7 @@ VolumeDesc Collider::describe() const {
 Vec3 Collider::closestPoint(Vec3 point) const {
     Physics* p = Physics::of(world());
     if (p && !volume_.isNull()) {
-        p->syncIfStale();
+        p->syncPoseOf(*this);
         if (auto q = p->engine().closestPoint(volume_, point)) return *q;
     }
     return gameObject().transformPoint(center_);

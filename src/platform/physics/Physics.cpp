@@ -90,6 +90,17 @@ void Physics::syncIfStale() {
     if (syncedVersion_ != world_.sceneVersion()) syncScene();
 }
 
+void Physics::syncPoseOf(const Collider& c) {
+    if (syncedVersion_ == world_.sceneVersion()) return;
+    const GameObject& o = c.gameObject();
+    const VolumeDesc* d = c.volume_.isNull() || c.dirty_ ? nullptr : engine_.volumeDesc(c.volume_);
+    const bool plain = d && d->enabled && c.enabled_ && o.activeInHierarchy() && d->layer == o.layer() &&
+                       c.bodyOwner_.isNull() && engine_.volumeBody(c.volume_).isNull() &&
+                       !c.attachedRigidbody();
+    if (!plain) return syncScene();
+    engine_.setVolumePose(c.volume_, poseOf(o));
+}
+
 void Physics::syncScene() {
     syncedVersion_ = world_.sceneVersion();
     compact(bodies_);

@@ -44,6 +44,10 @@ public:
     void syncScene();
     // The same, skipped when nothing in the scene moved or changed since the last time (queries).
     void syncIfStale();
+    // Brings the volume of `c` to where its object is, for a question about that volume alone: a
+    // volume that moves on its own with its object has only its pose set; anything else (a new,
+    // changed, hidden or body-borne volume) syncs the scene as syncIfStale does.
+    void syncPoseOf(const Collider& c);
 
     // While the world's timing is on: how many queries were asked and how long they and the contact
     // deliveries (the behaviours' trigger steps) took, in seconds of real time.
