@@ -51,9 +51,9 @@ struct NavCrowdSettings {
     // frame time. Each step plans every agent's move over the step ahead; the agent then makes that
     // move frame by frame for as long as it is told to walk, and stands where it is from the frame
     // it is stopped (or loses its destination), so a stop or a let-go of a single frame counts as at
-    // every frame. Ten steps a second cost a third of thirty (500 soldiers in a battle: about 3 ms
-    // per second of battle instead of 10) and play the same battle within a few per cent; what
-    // changes is that a new destination or a resume is taken up at the next step.
+    // every frame. Ten steps a second cost a third of thirty (the battle benchmark's 500 soldiers:
+    // about 5 ms of steps per second of battle instead of 15) and play the same battle within a few
+    // per cent; what changes is that a new destination or a resume is taken up at the next step.
     float stepSeconds = 1.0f / 10.0f;
     // How far around itself, in its own radii (and at least 2 m), a walking agent looks for others to
     // steer around and keep apart from; the crowd keeps the nearest six of them. The look-up is the
