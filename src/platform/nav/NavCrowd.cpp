@@ -24,6 +24,8 @@ constexpr float kRewalkSlack = 0.05f;
 // The crowd stops steering within a centimetre of the path's end.
 constexpr float kArriveTolerance = 0.02f;
 constexpr float kMinTurnSpeed = 0.05f;  // below this the walking direction is noise
+// A unit that made this much of its step's move made all of it.
+constexpr float kWalkedSlack = 1e-4f;
 
 Vec3 toVec(const float* p) {
     return {p[0], p[1], p[2]};
@@ -618,7 +620,8 @@ void NavCrowd::settle(Agent& a) {
 void NavCrowd::step(float dt) {
     for (Agent& a : agents_) {
         if (!a.alive || a.crowdIndex < 0) continue;
-        if (a.walked < 1 && (a.position != a.previous || a.yaw != a.previousYaw)) settle(a);
+        // The frames' shares of a step add up to it only within rounding.
+        if (a.walked < 1 - kWalkedSlack && (a.position != a.previous || a.yaw != a.previousYaw)) settle(a);
         a.previous = a.position;
         a.previousYaw = a.yaw;
         const bool held = a.holding;
