@@ -1,6 +1,6 @@
 // Navigation cost on a 200 x 200 m battlefield with a dozen obstacles: building the mesh, and one
 // 1/60 s frame of the crowd for armies of soldiers that re-target every 0.25 s, with the crowd
-// stepping at its default 30 Hz and, for comparison, at every frame.
+// stepping at its default 10 Hz and, for comparison, at 30 Hz and at every frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -124,16 +124,20 @@ void runCrowd(benchmark::State& state, Scenario scenario, bool avoidance, float 
     state.counters["walking_at_end"] = walking;
 }
 
+const float kDefaultRate = NavCrowdSettings{}.stepSeconds;
 constexpr float k30Hz = 1.0f / 30.0f;
 constexpr float k60Hz = 1.0f / 60.0f;
 void BM_NavCrowdSkirmish(benchmark::State& state) {
-    runCrowd(state, Scenario::Skirmish, true, k30Hz);
+    runCrowd(state, Scenario::Skirmish, true, kDefaultRate);
 }
 void BM_NavCrowdWander(benchmark::State& state) {
-    runCrowd(state, Scenario::Wander, true, k30Hz);
+    runCrowd(state, Scenario::Wander, true, kDefaultRate);
 }
 void BM_NavCrowdSkirmishNoAvoidance(benchmark::State& state) {
-    runCrowd(state, Scenario::Skirmish, false, k30Hz);
+    runCrowd(state, Scenario::Skirmish, false, kDefaultRate);
+}
+void BM_NavCrowdSkirmish30Hz(benchmark::State& state) {
+    runCrowd(state, Scenario::Skirmish, true, k30Hz);
 }
 void BM_NavCrowdSkirmishEveryFrame(benchmark::State& state) {
     runCrowd(state, Scenario::Skirmish, true, k60Hz);
@@ -154,6 +158,7 @@ BENCHMARK(BM_NavCrowdSkirmishNoAvoidance)
     ->Arg(1000)
     ->Iterations(2400)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavCrowdSkirmish30Hz)->Arg(300)->Arg(1000)->Iterations(2400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NavCrowdSkirmishEveryFrame)
     ->Arg(300)
     ->Arg(1000)

@@ -73,8 +73,8 @@ TEST_F(NavCrowdTest, ArrivesAtItsStoppingDistanceAndHoldsStill) {
         ASSERT_GE(took, 0) << "never came to rest";
         EXPECT_LT(took, 25.0f / params.speed + 1.5f);
         float left = flatDistance(crowd.position(id), goal);
-        // Without braking it stops up to one crowd step (3.5 m/s x 1/30 s) early rather than overshoot.
-        EXPECT_NEAR(left, c.stoppingDistance, c.braking ? 0.05f : 0.15f);
+        // Without braking it stops up to one crowd step's walk early rather than overshoot.
+        EXPECT_NEAR(left, c.stoppingDistance, c.braking ? 0.05f : params.speed * kStep + 0.01f);
         EXPECT_NEAR(crowd.remainingDistance(id), left, 0.05f);
 
         const Vec3 rest = crowd.position(id);
@@ -168,6 +168,94 @@ TEST_F(NavCrowdTest, StoppingKeepsTheDestinationAndResumingWalksOn) {
                   crowd, [&] { return resting(crowd, id); }, 15),
               0);
     EXPECT_LT(flatDistance(crowd.position(id), {10, 0, 5}), 0.1f);
+}
+
+// The crowd steers in steps longer than a frame, but stops and let-goes count frame by frame: a unit
+// stopped (or left without a destination) between two steps stands from that frame where it was
+// shown, whatever the crowd planned for it, and walks on when let go again.
+TEST_F(NavCrowdTest, StoppedBetweenStepsStandsFromThatFrame) {
+    enum class How { Stopped, PathReset };
+    struct Case {
+        const char* name;
+        float stepSeconds;
+        int framesIn;  // frames walked before it is held
+        How how;
+    };
+    const std::vector<Case> cases = {
+        {"stopped one frame after a step, 10 Hz", 1.0f / 10, 61, How::Stopped},
+        {"stopped in the middle of a step, 10 Hz", 1.0f / 10, 63, How::Stopped},
+        {"stopped just before a step, 10 Hz", 1.0f / 10, 65, How::Stopped},
+        {"stopped between steps, 20 Hz", 1.0f / 20, 61, How::Stopped},
+        {"path reset between steps, 10 Hz", 1.0f / 10, 64, How::PathReset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavCrowdSettings settings;
+        settings.stepSeconds = c.stepSeconds;
+        NavCrowd crowd(field_, settings);
+        NavAgentId id = crowd.add({-15, 0, -12}).id;
+        const Vec3 goal{15, 0, -12};
+        ASSERT_TRUE(crowd.setDestination(id, goal));
+        for (int i = 0; i < c.framesIn; ++i)
+            crowd.update(kDt);
+        ASSERT_GT(flatSpeed(crowd.velocity(id)), 1.0f) << "should be walking before it is held";
+        const Vec3 shown = crowd.position(id);
+        if (c.how == How::Stopped)
+            crowd.setStopped(id, true);
+        else
+            crowd.resetPath(id);
+        for (int i = 0; i < 30; ++i) {
+            crowd.update(kDt);
+            ASSERT_EQ(crowd.position(id), shown) << "moved " << i << " frames after it was held";
+            ASSERT_EQ(crowd.velocity(id), Vec3::zero());
+        }
+        if (c.how == How::Stopped)
+            crowd.setStopped(id, false);
+        else
+            ASSERT_TRUE(crowd.setDestination(id, goal));
+        ASSERT_GE(runUntil(
+                      crowd, [&] { return crowd.position(id).x > shown.x + 1 && resting(crowd, id); }, 15),
+                  0);
+        EXPECT_LT(flatDistance(crowd.position(id), goal), 0.1f);
+    }
+}
+
+// A unit held still every frame but let go for one frame in fifteen (as soldiers are while a panel
+// pauses the battle and their path update lets them go once every 0.25 s) creeps at the same pace
+// whatever the crowd's rate and whichever frame of a step it is let go on. A let-go that fell
+// between two steps used to be lost, so that at some rates and phases the unit never moved at all,
+// while at others a one-frame let-go walked it for a whole step.
+TEST_F(NavCrowdTest, LetGoForSingleFramesCreepsAtOnePaceAtEveryRateAndPhase) {
+    auto creep = [&](float stepSeconds, int phase) {
+        NavCrowdSettings settings;
+        settings.stepSeconds = stepSeconds;
+        NavCrowd crowd(field_, settings);
+        NavAgentId id = crowd.add({-15, 0, 12}).id;
+        crowd.setStopped(id, true);
+        crowd.setDestination(id, {15, 0, 12});
+        for (int frame = 0; frame < 60 * 10; ++frame) {
+            crowd.setStopped(id, frame % 15 != phase);
+            crowd.update(kDt);
+        }
+        return flatDistance(crowd.position(id), {-15, 0, 12});
+    };
+    const float everyFrame = creep(kDt, 0);
+    ASSERT_GT(everyFrame, 0.0f);
+    for (float stepSeconds : {1.0f / 30, 1.0f / 20, 1.0f / 10}) {
+        float least = 1e9f, most = 0;
+        for (int phase = 0; phase < 6; ++phase) {
+            const float walked = creep(stepSeconds, phase);
+            least = std::min(least, walked);
+            most = std::max(most, walked);
+        }
+        SCOPED_TRACE("step " + std::to_string(stepSeconds) + " s: " + std::to_string(least) + " to " +
+                     std::to_string(most) + " m, every frame " + std::to_string(everyFrame) + " m");
+        EXPECT_GT(least, 0.0f) << "frozen";
+        EXPECT_LT(most, least * 1.2f) << "the pace depends on the frame it is let go on";
+        // Starting from standing each time it makes more of a longer step, but stays a creep: a
+        // tenth of a second's walk at most for each let-go of a sixtieth.
+        EXPECT_LT(most, 40 * 3.5f * 0.1f * 0.1f);
+    }
 }
 
 TEST_F(NavCrowdTest, DestinationOffTheMeshLeadsToTheNearestReachablePoint) {

@@ -1,6 +1,10 @@
 // Colliders, rigid bodies and navigation agents as components of a world.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
 #include "platform/PlatformTypes.h"
 #include "platform/nav/Navigation.h"
@@ -194,6 +198,45 @@ TEST_F(NavWorld, AgentPutsItsObjectBackWhereItStandsAndFaces) {
     world.tick(1.0f / 60);
     EXPECT_EQ(o.position(), standing);
     EXPECT_NEAR(o.eulerAngles().y, facing, 1e-3f);
+}
+
+// The agent turns its object about the vertical only: a tilt the object was given (by its scene or by
+// other code) stays while the agent turns it to face where it walks.
+TEST_F(NavWorld, AgentTurnsItsObjectAndKeepsItsTilt) {
+    struct Case {
+        const char* name;
+        Vec3 start;  // euler angles before it walks
+        bool tiltWhileWalking;
+    };
+    const std::vector<Case> cases = {
+        {"upright", {0, 0, 0}, false},
+        {"tilted by its scene", {10, 30, 5}, false},
+        {"tilted by other code on the way", {0, 0, 0}, true},
+    };
+    ground({60, 1, 60});
+    float lane = -20;  // each case walks a lane of its own
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lane += 10;
+        NavMeshAgent* a = agent(std::string("soldier ") + c.name, {-10, 0, lane});
+        a->gameObject().setEulerAngles(c.start);
+        ASSERT_TRUE(Navigation::of(world)->build());
+        a->setSpeed(5);
+        ASSERT_TRUE(a->setDestination({10, 0, lane}));
+        GameObject& o = a->gameObject();
+        Vec3 tilt = c.start;
+        for (int i = 0; i < 60 * 2; ++i) {
+            if (c.tiltWhileWalking && i == 30) {
+                tilt = {350, o.eulerAngles().y, 20};
+                o.setEulerAngles(tilt);
+            }
+            world.tick(1.0f / 60);
+        }
+        const Vec3 e = o.eulerAngles();
+        EXPECT_NEAR(std::remainder(e.y - 90.0f, 360.0f), 0.0f, 1.0f) << "faces where it walks";
+        EXPECT_NEAR(std::remainder(e.x - tilt.x, 360.0f), 0.0f, 1e-2f);
+        EXPECT_NEAR(std::remainder(e.z - tilt.z, 360.0f), 0.0f, 1e-2f);
+    }
 }
 
 TEST_F(NavWorld, DisabledAgentLetsGoAndReattachesWhereItStands) {

@@ -24,6 +24,8 @@ constexpr float kRewalkSlack = 0.05f;
 // The crowd stops steering within a centimetre of the path's end.
 constexpr float kArriveTolerance = 0.02f;
 constexpr float kMinTurnSpeed = 0.05f;  // below this the walking direction is noise
+// A unit that made this much of its step's move made all of it.
+constexpr float kWalkedSlack = 1e-4f;
 
 Vec3 toVec(const float* p) {
     return {p[0], p[1], p[2]};
@@ -63,7 +65,7 @@ NavCrowd::NavCrowd(std::shared_ptr<const NavMesh> mesh, NavCrowdSettings setting
     settings_.initialCapacity = std::max(1, settings_.initialCapacity);
     settings_.maxCapacity = std::max(settings_.initialCapacity, settings_.maxCapacity);
     settings_.maxAgentRadius = std::max(0.01f, settings_.maxAgentRadius);
-    if (!(settings_.stepSeconds > 0)) settings_.stepSeconds = 1.0f / 30.0f;
+    if (!(settings_.stepSeconds > 0)) settings_.stepSeconds = NavCrowdSettings{}.stepSeconds;
     if (!(settings_.neighbourRadii >= 0)) settings_.neighbourRadii = 0;
     if (mesh_) crowd_ = makeCrowd(settings_.initialCapacity);
     capacity_ = crowd_ ? settings_.initialCapacity : 0;
@@ -183,7 +185,9 @@ NavResult NavCrowd::attach(Agent& a, Vec3 standingAt) {
     a.position = toVec(crowd_->getAgent(idx)->npos);
     a.previous = a.position;
     a.previousYaw = a.yaw;
-    a.velocity = {};
+    a.walked = 1;
+    a.owed = 0;
+    a.advancing = false;
     a.arrived = false;
     a.requestPending = a.hasDestination;
     a.remaining = a.hasDestination ? distance(a.position, a.destination) : 0.0f;
@@ -192,12 +196,15 @@ NavResult NavCrowd::attach(Agent& a, Vec3 standingAt) {
 
 void NavCrowd::detach(Agent& a) {
     if (a.crowdIndex < 0) return;
+    // It stays where it was shown.
+    a.position = a.previous = shownPosition(a);
+    a.yaw = a.previousYaw = shownYaw(a);
+    a.walked = 1;
+    a.owed = 0;
+    a.advancing = false;
     crowd_->removeAgent(a.crowdIndex);
     a.crowdIndex = -1;
     --inCrowd_;
-    a.previous = a.position;
-    a.previousYaw = a.yaw;
-    a.velocity = {};
     a.holding = false;
     a.arrived = false;
 }
@@ -391,26 +398,31 @@ NavAgentParams NavCrowd::params(NavAgentId id) const {
     return p;
 }
 
-float NavCrowd::blend() const {
-    return std::clamp(static_cast<float>(sinceStep_ / settings_.stepSeconds), 0.0f, 1.0f);
+Vec3 NavCrowd::shownPosition(const Agent& a) const {
+    return a.walked >= 1 ? a.position : lerp(a.previous, a.position, a.walked);
+}
+
+float NavCrowd::shownYaw(const Agent& a) const {
+    if (a.walked >= 1 || a.yaw == a.previousYaw) return a.yaw;
+    const float turn = wrapDegrees(a.yaw - a.previousYaw + 180.0f) - 180.0f;
+    return wrapDegrees(a.previousYaw + turn * a.walked);
 }
 
 Vec3 NavCrowd::position(NavAgentId id) const {
     const Agent* a = find(id);
     if (!a) return {};
-    return a->crowdIndex >= 0 ? lerp(a->previous, a->position, blend()) : a->position;
+    return a->crowdIndex >= 0 ? shownPosition(*a) : a->position;
 }
 
 Vec3 NavCrowd::velocity(NavAgentId id) const {
     const Agent* a = find(id);
-    return a ? a->velocity : Vec3{};
+    if (!a || !a->advancing) return {};
+    return (a->position - a->previous) / settings_.stepSeconds;
 }
 
 float NavCrowd::yaw(NavAgentId id) const {
     const Agent* a = find(id);
-    if (!a) return 0.0f;
-    float turn = wrapDegrees(a->yaw - a->previousYaw + 180.0f) - 180.0f;
-    return wrapDegrees(a->previousYaw + turn * blend());
+    return a ? shownYaw(*a) : 0.0f;
 }
 
 Vec3 NavCrowd::forward(NavAgentId id) const {
@@ -420,6 +432,14 @@ Vec3 NavCrowd::forward(NavAgentId id) const {
 
 Quat NavCrowd::rotation(NavAgentId id) const {
     return Quat::angleAxis(yaw(id), Vec3::up());
+}
+
+bool NavCrowd::pose(NavAgentId id, Vec3& position, float& yaw) const {
+    const Agent* a = find(id);
+    if (!a || a->crowdIndex < 0) return false;
+    position = shownPosition(*a);
+    yaw = shownYaw(*a);
+    return true;
 }
 
 float NavCrowd::pathRemaining(const dtCrowdAgent& ag) {
@@ -463,7 +483,8 @@ void NavCrowd::prepare(Agent& a, float dt) {
         a.arrivedShort = 0;
         a.requestPending = false;
     }
-    if (a.stopped || !a.hasDestination || a.arrived) {
+    // A stopped unit still makes the frames it was let go for since the last step.
+    if ((a.stopped && a.owed <= 0) || !a.hasDestination || a.arrived) {
         if (!a.holding) beginHold(a);
         return;
     }
@@ -497,6 +518,8 @@ void NavCrowd::prepare(Agent& a, float dt) {
         if (a.params.autoBraking) {
             float reaction = acceleration * dt;
             wanted = std::min(wanted, std::sqrt(reaction * reaction + 2.0f * acceleration * left) - reaction);
+            // And no farther in this step than is left: it lands on its stopping distance.
+            wanted = std::min(wanted, left / dt);
         }
         // On the final approach the corridor keeps the agent on the mesh and collisions keep agents
         // apart. Steering stays off there: the velocity sampler keeps a radius off the mesh's edge
@@ -539,18 +562,17 @@ void NavCrowd::finish(Agent& a, float dt) {
         dtVset(ag->nvel, 0, 0, 0);
         dtVset(ag->dvel, 0, 0, 0);
         a.position = a.holdPosition;
-        a.velocity = (a.position - a.previous) / dt;
         if (a.hasDestination) a.remaining = distance(a.position, a.destination);
         return;
     }
     a.position = toVec(ag->npos);
-    a.velocity = (a.position - a.previous) / dt;
     const Vec3 walking = toVec(ag->vel);
     if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
         a.remaining = pathRemaining(*ag);
-        // Stop a step early rather than overshoot and turn back.
-        float stepLength = walking.length() * dt;
-        if (a.remaining <= a.params.stoppingDistance + std::max(kArriveTolerance, stepLength)) {
+        // Stop short rather than overshoot and turn back when even braking hard the next step
+        // would carry it past.
+        const float slowest = std::max(0.0f, walking.length() - std::max(0.0f, a.params.acceleration) * dt);
+        if (a.remaining <= a.params.stoppingDistance + std::max(kArriveTolerance, slowest * dt)) {
             a.arrived = true;
             a.arrivedShort = std::max(0.0f, distance(a.position, a.destination) - a.params.stoppingDistance);
             beginHold(a);
@@ -576,12 +598,38 @@ void NavCrowd::finish(Agent& a, float dt) {
     }
 }
 
+void NavCrowd::settle(Agent& a) {
+    // Stopped part of the way: the crowd goes on from where the unit stands.
+    const Vec3 at = shownPosition(a);
+    a.yaw = shownYaw(a);
+    a.walked = 1;
+    dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex);
+    float target[3];
+    fromVec(at, target);
+    // The corridor's query is the crowd's own; moving along the surface changes nothing in it.
+    auto* query = const_cast<dtNavMeshQuery*>(crowd_->getNavMeshQuery());
+    ag->corridor.movePosition(target, query, crowd_->getFilter(0));
+    dtVcopy(ag->npos, ag->corridor.getPos());
+    a.position = toVec(ag->npos);
+    if (a.holding) {
+        a.holdPosition = a.position;
+        a.holdRef = ag->corridor.getFirstPoly();
+    }
+}
+
 void NavCrowd::step(float dt) {
     for (Agent& a : agents_) {
         if (!a.alive || a.crowdIndex < 0) continue;
+        // The frames' shares of a step add up to it only within rounding.
+        if (a.walked < 1 - kWalkedSlack && (a.position != a.previous || a.yaw != a.previousYaw)) settle(a);
         a.previous = a.position;
         a.previousYaw = a.yaw;
+        const bool held = a.holding;
         prepare(a, dt);
+        // One let go while it held still has that much of this step's move made already; if it is
+        // stopped again by now, that is all it makes.
+        a.walked = held && !a.holding ? std::min(1.0f, a.owed) : 0.0f;
+        a.owed = 0;
     }
     crowd_->update(dt, nullptr);
     ++steps_;
@@ -589,16 +637,40 @@ void NavCrowd::step(float dt) {
         if (a.alive && a.crowdIndex >= 0) finish(a, dt);
 }
 
+void NavCrowd::advance(float fraction) {
+    if (!(fraction > 0)) return;
+    for (Agent& a : agents_) {
+        if (!a.alive || a.crowdIndex < 0) continue;
+        const bool told = !a.stopped && a.hasDestination;
+        if (!told) continue;
+        if (a.walked < 1 && (a.position != a.previous || a.yaw != a.previousYaw)) {
+            a.walked = std::min(1.0f, a.walked + fraction);
+            a.advancing = true;
+        } else if (a.holding && !a.arrived) {
+            a.owed += fraction;
+        }
+    }
+}
+
 void NavCrowd::update(float dt) {
     if (!crowd_ || !(dt > 0)) return;
-    sinceStep_ += dt;
+    // Each frame's time goes to the step it falls in: every unit told to walk in that frame makes
+    // that much of its step's move, and a step runs whenever the time reaches it. The tolerance
+    // keeps frame times that add up to a step exactly (two 1/60 s frames) from waiting a frame
+    // longer for rounding.
     const double stepLength = settings_.stepSeconds;
-    // The tolerance keeps frame times that add up to a step exactly (two 1/60 s frames) from
-    // waiting a frame longer for rounding.
-    const int due = static_cast<int>(std::floor(sinceStep_ / stepLength + 1e-6));
-    for (int i = 0; i < due; ++i)
+    for (Agent& a : agents_)
+        a.advancing = false;
+    double left = dt;
+    while ((sinceStep_ + left) / stepLength + 1e-6 >= 1.0) {
+        const double part = std::max(0.0, stepLength - sinceStep_);
+        advance(static_cast<float>(std::min(part, left) / stepLength));
+        left = std::max(0.0, left - part);
+        sinceStep_ = 0;
         step(static_cast<float>(stepLength));
-    sinceStep_ = std::max(0.0, sinceStep_ - due * stepLength);
+    }
+    advance(static_cast<float>(left / stepLength));
+    sinceStep_ += left;
 }
 
 }  // namespace hv

@@ -47,11 +47,14 @@ struct NavCrowdSettings {
     Vec3 placementExtent{2.0f, 4.0f, 2.0f};
     // Half size of the box searched for the walkable point nearest to a destination.
     Vec3 destinationExtent{25.0f, 10.0f, 25.0f};
-    // The crowd moves in fixed steps of this length, whatever the frame time; positions and facing
-    // in between are interpolated, so they show up to one step behind the crowd. Thirty steps a
-    // second halve the cost of stepping every 1/60 s frame (300 soldiers in a melee: about 0.5 ms a
-    // frame instead of 0.9) and look the same once interpolated.
-    float stepSeconds = 1.0f / 30.0f;
+    // The crowd steers (paths, neighbours, avoidance) in fixed steps of this length, whatever the
+    // frame time. Each step plans every agent's move over the step ahead; the agent then makes that
+    // move frame by frame for as long as it is told to walk, and stands where it is from the frame
+    // it is stopped (or loses its destination), so a stop or a let-go of a single frame counts as at
+    // every frame. Ten steps a second cost a third of thirty (the battle benchmark's 500 soldiers:
+    // about 5 ms of steps per second of battle instead of 15) and play the same battle within a few
+    // per cent; what changes is that a new destination or a resume is taken up at the next step.
+    float stepSeconds = 1.0f / 10.0f;
     // How far around itself, in its own radii (and at least 2 m), a walking agent looks for others to
     // steer around and keep apart from; the crowd keeps the nearest six of them. The look-up is the
     // largest share of a step in a battle and grows with the square of the range, while in a crowd
@@ -133,6 +136,9 @@ public:
     float yaw(NavAgentId id) const;  // degrees in [0, 360), 0 faces +Z, 90 faces +X
     Vec3 forward(NavAgentId id) const;
     Quat rotation(NavAgentId id) const;
+    // The shown position and yaw together, with one look-up of the agent, as position() and yaw()
+    // give them; false (and nothing written) for an unknown agent or one off the mesh.
+    bool pose(NavAgentId id, Vec3& position, float& yaw) const;
 
     // Advances every agent by `dt` seconds of game time: as many crowd steps (path requests,
     // steering, avoidance, movement) as have fallen due, then the shown positions in between.
@@ -163,9 +169,15 @@ private:
         uint32_t holdRef = 0;
         Vec3 position;  // after the last crowd step
         Vec3 previous;  // before it
-        Vec3 velocity;
         float yaw = 0;
         float previousYaw = 0;
+        // How much of the last step's move from `previous` to `position` the unit has made: it
+        // makes it frame by frame while it is told to walk, and stands where it is while stopped.
+        float walked = 1;
+        // Steps' worth of frames it was told to walk while it held still with no move to make; it
+        // makes them up at the next step (a unit let go for one frame between steps moves that far).
+        float owed = 0;
+        bool advancing = false;  // made some of its move in the last frame
         float remaining = 0;
     };
     struct CrowdDeleter {
@@ -185,7 +197,10 @@ private:
     void prepare(Agent& a, float dt);
     void finish(Agent& a, float dt);
     void step(float dt);
-    float blend() const;
+    void advance(float fraction);
+    void settle(Agent& a);
+    Vec3 shownPosition(const Agent& a) const;
+    float shownYaw(const Agent& a) const;
     static float pathRemaining(const dtCrowdAgent& ag);
 
     std::shared_ptr<const NavMesh> mesh_;

@@ -55,9 +55,11 @@ private:
     bool isStopped_ = false;
     Vec3 destination_;
     NavAgentId agent_;
-    // The facing the navigation last gave the object, and the rotation that left it with.
+    // The facing the navigation last gave the object, the rotation that left it with, and the tilt
+    // about x and z (degrees) it kept from the object's own rotation.
     float appliedYaw_ = -1;
     Quat appliedRotation_;
+    Vec2 appliedTilt_;
     mutable Navigation* navigation_ = nullptr;  // the world's, found at first use
 };
 

@@ -104,28 +104,41 @@ void Navigation::detach(NavMeshAgent& a) {
 
 void Navigation::afterUpdate() {
     if (!crowd_) return;
-    agents_.erase(
-        std::remove_if(agents_.begin(), agents_.end(), [](const Ref<NavMeshAgent>& r) { return !r; }),
-        agents_.end());
     const float dt = world_.time().deltaTime;
-    if (dt <= 0) return;
-    crowd_->update(dt);
-    for (auto& ref : agents_) {
-        NavMeshAgent* a = ref.get();
-        if (!a || a->agent_.isNull() || !a->isActiveAndEnabled() || !crowd_->isOnMesh(a->agent_)) continue;
+    if (dt > 0) crowd_->update(dt);
+    // One pass over the agents: forget the destroyed ones and pose the others where the crowd shows
+    // them.
+    size_t kept = 0;
+    for (size_t i = 0; i < agents_.size(); ++i) {
+        NavMeshAgent* a = agents_[i].get();
+        if (!a) continue;
+        if (kept != i) agents_[kept] = std::move(agents_[i]);
+        ++kept;
+        Vec3 p;
+        float yaw;
+        if (!(dt > 0) || a->agent_.isNull() || !a->isActiveAndEnabled() || !crowd_->pose(a->agent_, p, yaw))
+            continue;
         GameObject& o = a->gameObject();
-        const Vec3 p = crowd_->position(a->agent_);
         if (o.position() != p) o.setPosition(p);
         // Most units hold still between steps: turn the object only when the crowd's facing moved or
         // something else turned it since.
-        const float yaw = crowd_->yaw(a->agent_);
-        if (yaw != a->appliedYaw_ || o.rotation() != a->appliedRotation_) {
-            Vec3 e = o.eulerAngles();
-            o.setEulerAngles({e.x, yaw, e.z});
+        const Quat current = o.rotation();
+        if (yaw != a->appliedYaw_ || current != a->appliedRotation_) {
+            // The tilt is read back only when something else turned the object.
+            if (current != a->appliedRotation_) {
+                const Vec3 e = current.eulerAngles();
+                a->appliedTilt_ = {e.x, e.z};
+            }
+            // Upright, as units nearly always are, the turn about the vertical is the whole rotation.
+            if (a->appliedTilt_.x == 0 && a->appliedTilt_.y == 0)
+                o.setRotation(Quat::angleAxis(yaw, Vec3::up()));
+            else
+                o.setEulerAngles({a->appliedTilt_.x, yaw, a->appliedTilt_.y});
             a->appliedYaw_ = yaw;
             a->appliedRotation_ = o.rotation();
         }
     }
+    agents_.resize(kept);
 }
 
 }  // namespace hv
