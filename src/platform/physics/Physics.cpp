@@ -53,6 +53,8 @@ VolumeDesc Physics::describe(const Collider& c) const {
     d.enabled = c.enabled_ && c.gameObject().activeInHierarchy();
     d.layer = c.gameObject().layer();
     d.owner = c.id();
+    // A soldier's reach and its own body are one unit: they never report touching each other.
+    d.holder = c.gameObject().id();
     return d;
 }
 

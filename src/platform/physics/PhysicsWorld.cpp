@@ -53,6 +53,7 @@ VolumeId PhysicsWorld::addVolume(const VolumeDesc& desc, const Pose& pose, BodyI
     h.inGrid = false;
     h.requery = true;
     h.body = kNone;
+    h.holder = v.desc.holder;
     h.isTrigger = v.desc.isTrigger;
     ++volumeCount_;
     refreshShape(slot);
@@ -128,6 +129,7 @@ void PhysicsWorld::setVolumeDesc(VolumeId id, const VolumeDesc& desc) {
     v.desc = desc;
     v.desc.layer = std::clamp(desc.layer, 0, 31);
     hot_[slot].isTrigger = v.desc.isTrigger;
+    hot_[slot].holder = v.desc.holder;
     hot_[slot].requery = true;
     refreshShape(slot);
     if (hot_[slot].inGrid) grid_.setFilter(slot, layerBit(v.desc.layer));
@@ -345,6 +347,7 @@ void PhysicsWorld::step(float dt) {
 
 bool PhysicsWorld::mayPair(const VolumeHot& x, const VolumeHot& y) const {
     if (!x.isTrigger && !y.isTrigger) return false;
+    if (!x.holder.isNull() && x.holder == y.holder) return false;
     return x.body == kNone || x.body != y.body;
 }
 

@@ -139,6 +139,7 @@ private:
         Aabb fat;  // its box in the grid, enclosing the exact bounds with a margin
         uint64_t serial = 0;
         uint32_t body = kNone;
+        ObjectId holder;
         bool isTrigger = false;
         bool inGrid = false;
         bool changed = false;  // since the last step; only pairs with a changed volume are re-tested
