@@ -88,6 +88,8 @@ private:
     std::vector<TriggerEvent> events_;
     std::vector<std::pair<Behaviour*, ObjectId>> contactReceivers_;
     std::vector<GameObject*> bodyHolders_;  // objects holding a body at the last sync, by address
+    bool collidersGone_ = false;            // a collider was removed since the last sync
+    bool bodiesChanged_ = true;             // a body was added or removed since the last sync
     uint64_t syncedVersion_ = ~uint64_t{0};
     mutable QueryTimings timings_;
 };
