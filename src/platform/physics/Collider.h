@@ -64,6 +64,7 @@ private:
     BodyId placedBody_;
     int32_t placedLayer_ = 0;
     bool placedEnabled_ = false;
+    uint32_t listIndex_ = 0;  // its place in the physics' list of colliders
     bool dirty_ = true;
     bool wasActive_ = false;
 };

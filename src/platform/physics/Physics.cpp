@@ -29,14 +29,17 @@ Physics::Physics(World& world) : world_(world) {}
 // ---- components ----
 
 void Physics::addCollider(Collider& c) {
-    colliders_.emplace_back(&c);
+    c.listIndex_ = static_cast<uint32_t>(colliders_.size());
+    colliders_.push_back(&c);
 }
 
 void Physics::removeCollider(Collider& c) {
     if (!c.volume_.isNull()) engine_.removeVolume(c.volume_);
     c.volume_ = {};
-    // The component is being destroyed: its handle reads as empty from now on, and the next sync
-    // drops it from the list (searching the list here made unloading a scene quadratic).
+    // The component is being destroyed: its place in the list is emptied at once and closed at the
+    // next sync (searching the list here made unloading a scene quadratic).
+    if (c.listIndex_ < colliders_.size() && colliders_[c.listIndex_] == &c)
+        colliders_[c.listIndex_] = nullptr;
     collidersGone_ = true;
 }
 
@@ -135,7 +138,9 @@ void Physics::syncScene() {
         bodiesChanged_ = false;
     }
     if (collidersGone_) {
-        compact(colliders_);
+        colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), nullptr), colliders_.end());
+        for (size_t i = 0; i < colliders_.size(); ++i)
+            colliders_[i]->listIndex_ = static_cast<uint32_t>(i);
         collidersGone_ = false;
     }
     for (auto& r : bodies_) {
@@ -164,8 +169,14 @@ void Physics::syncScene() {
             b.lastRotation_ = o.rotation();
         }
     }
-    for (auto& r : colliders_)
-        syncCollider(*r);
+    // The colliders and their objects lie all over the heap, and most of the time here went in
+    // waiting for them: each is asked for a few colliders ahead, its object a few after that.
+    const size_t n = colliders_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) __builtin_prefetch(colliders_[i + 8]);
+        if (i + 4 < n) __builtin_prefetch(&colliders_[i + 4]->gameObject());
+        syncCollider(*colliders_[i]);
+    }
 }
 
 void Physics::fixedStep(float dt) {

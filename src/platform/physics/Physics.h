@@ -81,7 +81,8 @@ private:
 
     World& world_;
     PhysicsWorld engine_;
-    std::vector<Ref<Collider>> colliders_;
+    // In the order they were added; a removed one leaves a null until the next sync closes the gap.
+    std::vector<Collider*> colliders_;
     std::vector<Ref<Rigidbody>> bodies_;
     mutable std::vector<VolumeId> queryBuffer_;
     mutable std::vector<RaycastHit> hitBuffer_;
