@@ -51,7 +51,7 @@ VolumeId PhysicsWorld::addVolume(const VolumeDesc& desc, const Pose& pose, BodyI
     VolumeHot& h = hot_[slot];
     h.serial = nextSerial_++;
     h.inGrid = false;
-    h.requery = true;
+    h.look = kLookAll;
     h.body = kNone;
     h.holder = v.desc.holder;
     h.isTrigger = v.desc.isTrigger;
@@ -97,13 +97,18 @@ void PhysicsWorld::syncGrid(uint32_t slot) {
         // Within its box the volume's candidates stay as they are; beyond it they are looked for again.
         if (!h.inGrid || !(h.fat.contains(exact.min) && h.fat.contains(exact.max))) {
             const float m = std::max(settings_.fatMargin, 0.0f);
+            if (!h.inGrid) {
+                h.look = kLookAll;
+            } else if (h.look == kLookNone) {
+                h.look = kLookMoved;
+                h.prevFat = h.fat;  // as it was at the last step, however often it moves before the next
+            }
             h.fat = {exact.min - Vec3{m, m, m}, exact.max + Vec3{m, m, m}};
             if (h.inGrid) {
                 grid_.update(slot, h.fat);
             } else {
                 grid_.insert(slot, h.fat, layerBit(v.desc.layer));
             }
-            h.requery = true;
         }
     } else if (h.inGrid) {
         grid_.remove(slot);
@@ -130,7 +135,7 @@ void PhysicsWorld::setVolumeDesc(VolumeId id, const VolumeDesc& desc) {
     v.desc.layer = std::clamp(desc.layer, 0, 31);
     hot_[slot].isTrigger = v.desc.isTrigger;
     hot_[slot].holder = v.desc.holder;
-    hot_[slot].requery = true;
+    hot_[slot].look = kLookAll;
     refreshShape(slot);
     if (hot_[slot].inGrid) grid_.setFilter(slot, layerBit(v.desc.layer));
 }
@@ -147,7 +152,7 @@ void PhysicsWorld::setVolumeTrigger(VolumeId id, bool isTrigger) {
     if (slot == kNone) return;
     volumes_[slot].desc.isTrigger = isTrigger;
     hot_[slot].isTrigger = isTrigger;
-    hot_[slot].requery = true;
+    hot_[slot].look = kLookAll;
     markChanged(slot);
 }
 
@@ -184,7 +189,7 @@ void PhysicsWorld::detach(uint32_t slot) {
     std::vector<uint32_t>& list = bodies_[h.body].volumes;
     list.erase(std::find(list.begin(), list.end(), slot));
     h.body = kNone;
-    h.requery = true;  // volumes of its old body may touch it now
+    h.look = kLookAll;  // volumes of its old body may touch it now
     markChanged(slot);
 }
 
@@ -255,7 +260,7 @@ bool PhysicsWorld::removeBody(BodyId id) {
     BodySlot& b = bodies_[slot];
     for (uint32_t v : b.volumes) {
         hot_[v].body = kNone;
-        hot_[v].requery = true;
+        hot_[v].look = kLookAll;
         markChanged(v);
     }
     b.volumes.clear();
@@ -409,13 +414,19 @@ void PhysicsWorld::retest(Candidate& c) {
 void PhysicsWorld::findTriggerPairs() {
     // Volumes that left their boxes in the grid (or were added, shown, or may now pair with
     // volumes they could not pair with before) look for new candidates; the rest keep theirs.
+    // After each step every two volumes in the grid that may pair and whose boxes overlap are a
+    // candidate. So a volume that only moved its box need not look up again those that overlapped
+    // its old box and asked nothing themselves: they are its candidates already.
     for (uint32_t slot : changed_) {
-        VolumeHot& t = hot_[slot];
-        if (!t.requery) continue;
-        t.requery = false;
-        if (!t.inGrid) continue;  // disabled or removed: its candidates are dropped below
+        const VolumeHot& t = hot_[slot];
+        if (t.look == kLookNone || !t.inGrid) continue;  // not in the grid: its candidates are dropped below
+        const bool all = t.look == kLookAll;
         grid_.query(t.fat, kAllLayers, [&](uint32_t other) {
-            if (other != slot && mayPair(t, hot_[other])) addCandidate(slot, other);
+            if (other == slot) return;
+            const VolumeHot& o = hot_[other];
+            if (!mayPair(t, o)) return;
+            if (!all && o.look == kLookNone && o.fat.overlaps(t.prevFat)) return;
+            addCandidate(slot, other);
         });
     }
 
@@ -456,8 +467,10 @@ void PhysicsWorld::findTriggerPairs() {
         events_.push_back({TriggerPhase::Enter, c.a, c.b, c.ownerA, c.ownerB});
         pairs_.push_back(i);
     }
-    for (uint32_t slot : changed_)
+    for (uint32_t slot : changed_) {
         hot_[slot].changed = false;
+        hot_[slot].look = kLookNone;
+    }
     changed_.clear();
 }
 

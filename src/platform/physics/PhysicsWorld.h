@@ -124,6 +124,7 @@ public:
 
 private:
     static constexpr uint32_t kNone = 0xffffffffu;
+    static constexpr uint8_t kLookNone = 0, kLookMoved = 1, kLookAll = 2;
 
     struct VolumeSlot {
         VolumeDesc desc;
@@ -143,7 +144,11 @@ private:
         bool isTrigger = false;
         bool inGrid = false;
         bool changed = false;  // since the last step; only pairs with a changed volume are re-tested
-        bool requery = false;  // it may meet volumes it has no candidate pair with: ask the grid
+        // Whether it asks the grid for candidates in the next step: not, only because its box moved
+        // (then `prevFat` is its box at the last step), or for all it meets (added, shown, or able to
+        // pair with volumes it could not pair with before).
+        uint8_t look = kLookNone;
+        Aabb prevFat;
     };
     struct BodySlot {
         RigidBody body;
