@@ -136,6 +136,64 @@ void BM_PhysicsRaycast(benchmark::State& state) {
     }
 }
 
+// The clash of a battle: every soldier (a body capsule and the trigger sphere it attacks through)
+// takes a step in every physics step, the two sides pressing into each other across a narrow front,
+// as in the battle benchmark's first minute. Args: soldiers, the broadphase margin in hundredths.
+void BM_PhysicsClash(benchmark::State& state) {
+    PhysicsWorld::Settings settings;
+    settings.fatMargin = static_cast<float>(state.range(1)) / 100.0f;
+    PhysicsWorld world(settings);
+    const int soldiers = static_cast<int>(state.range(0));
+    std::mt19937 rng{7};
+    std::uniform_real_distribution<float> jitter(-0.03f, 0.03f);
+    struct Soldier {
+        VolumeId body, reach;
+        Vec3 p;
+        float towards;
+    };
+    std::vector<Soldier> army;
+    for (int i = 0; i < soldiers; ++i) {
+        const int side = i % 2;
+        const int rank = i / 2;
+        Vec3 p{(side ? 1.0f : -1.0f) * (1.0f + static_cast<float>(rank % 5) * 1.2f), 0,
+               -20.0f + static_cast<float>(rank / 5) * 40.0f / static_cast<float>(soldiers / 10 + 1)};
+        const int layer = side ? 10 : 9;
+        const ObjectId owner{static_cast<uint32_t>(i + 1), 1};
+        Soldier s;
+        s.p = p;
+        s.towards = side ? -1.0f : 1.0f;
+        s.body = world.addVolume(VolumeDesc::capsule({0, 0.9f, 0}, 0.45f, 1.8f).onLayer(layer).ownedBy(owner),
+                                 {p, Quat::identity(), Vec3::one()});
+        s.reach =
+            world.addVolume(VolumeDesc::sphere({0, 0.9f, 0}, 1.3f).trigger().onLayer(layer).ownedBy(owner),
+                            {p, Quat::identity(), Vec3::one()});
+        army.push_back(s);
+    }
+    auto stepAll = [&]() {
+        for (Soldier& s : army) {
+            // Press on up to the middle, then jostle there.
+            if (s.p.x * s.towards < 0.6f) s.p.x += s.towards * 0.07f;
+            s.p.x += jitter(rng);
+            s.p.z += jitter(rng);
+            const Pose pose{s.p, Quat::identity(), Vec3::one()};
+            world.setVolumePose(s.body, pose);
+            world.setVolumePose(s.reach, pose);
+        }
+        world.step(0.02f);
+    };
+    for (int i = 0; i < 200; ++i)
+        stepAll();
+    size_t events = 0;
+    const size_t allocationsBefore = bench::allocationCount();
+    for (auto _ : state) {
+        stepAll();
+        events += world.triggerEvents().size();
+    }
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["allocs/step"] = static_cast<double>(bench::allocationCount() - allocationsBefore) / steps;
+    state.counters["contacts/step"] = static_cast<double>(events) / steps;
+}
+
 BENCHMARK(BM_PhysicsStep)
     ->ArgNames({"volumes", "cell", "field", "pushAll"})
     ->Args({1000, 8, 200, 0})
@@ -147,6 +205,13 @@ BENCHMARK(BM_PhysicsStep)
     ->Args({3000, 4, 200, 0})
     ->Args({1000, 16, 200, 0})
     ->Args({1000, 8, 60, 0})  // the whole army packed into a small battle front
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsClash)
+    ->ArgNames({"soldiers", "margin"})
+    ->Args({500, 0})
+    ->Args({500, 10})
+    ->Args({500, 30})
+    ->Args({500, 60})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsQueriesOnly)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStepOnly)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);

@@ -271,6 +271,17 @@ const CacheCase kCases[] = {
      false,
      {"rock"},
      {}},
+    {"BodyTakenAwayThenMoved",
+     [](QueryWorld& q) { q.sphere("rock", {})->addComponent<Rigidbody>(); },
+     [](QueryWorld& q) {
+         GameObject* rock = q.find("rock");
+         q.world.destroy(rock->getComponent<Rigidbody>());
+         q.world.tick(1.0f / 60);
+         rock->setPosition({0, 10, 0});
+     },
+     false,
+     {"rock"},
+     {}},
     {"BodyAddedUnderAMovedVolume",
      [](QueryWorld& q) { q.sphere("rock", {}); },
      [](QueryWorld& q) {
@@ -333,6 +344,14 @@ TEST(QueryCacheSequence, EveryChangeInTurnShowsInTheNextQuery) {
         {[&] { col->setEnabled(true); }, {"unit"}},
         {[&] { unit->setActive(false); }, {}},
         {[&] { unit->setActive(true); }, {"unit"}},
+        {[&] {
+             unit->setPosition({5, 0, 0});
+         },
+         {}},
+        {[&] {
+             unit->setPosition({0, 0, 0});
+         },
+         {"unit"}},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         steps[i].change();

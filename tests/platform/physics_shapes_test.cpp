@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "platform/physics/ShapeQueries.h"
 
@@ -70,6 +71,38 @@ TEST(PhysicsShapes, ContactBetweenEveryPairOfKinds) {
             EXPECT_TRUE(boundsOf(a).overlaps(boundsOf(b)));
         }
     }
+}
+
+// Contacts with a sphere take a shorter way than the general segment distance; a contact that
+// came out differently in the last bit would change which soldiers touch, so both ways must agree
+// exactly, at the edge of touching too.
+TEST(PhysicsShapes, SphereContactsAgreeWithTheSegmentDistanceToTheBit) {
+    std::mt19937 rng(5);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    int touching = 0, edges = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const Quat turn = Quat::euler(uniform(0, 360), uniform(0, 360), uniform(0, 360));
+        const VolumeDesc other = i % 3 == 0 ? VolumeDesc::sphere({}, uniform(0.1f, 2))
+                                            : VolumeDesc::capsule({}, uniform(0.1f, 1), uniform(0, 4), i % 3);
+        const WorldShape b =
+            makeWorldShape(other, at({uniform(-3, 3), uniform(-3, 3), uniform(-3, 3)}, turn));
+        WorldShape a = makeWorldShape(VolumeDesc::sphere({}, uniform(0.1f, 2)), at({uniform(-3, 3), 0, 0}));
+        const float d2 =
+            segmentDistanceSquared(a.segmentStart(), a.segmentEnd(), b.segmentStart(), b.segmentEnd());
+        if (i % 2) {
+            // Put the sphere's surface on the other's, as near as floats allow.
+            a.radius = std::sqrt(d2) - b.radius;
+            if (!(a.radius > 0)) continue;
+            ++edges;
+        }
+        const float reach = a.radius + b.radius;
+        const bool want = d2 <= reach * reach;
+        touching += want;
+        ASSERT_EQ(shapesOverlap(a, b), want) << "case " << i;
+        ASSERT_EQ(shapesOverlap(b, a), want) << "case " << i << " swapped";
+    }
+    EXPECT_GT(touching, 1000);
+    EXPECT_GT(edges, 1000);
 }
 
 TEST(PhysicsShapes, BoundsEncloseTurnedShapes) {

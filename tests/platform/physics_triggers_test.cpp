@@ -226,6 +226,30 @@ TEST_F(PhysicsTriggerTest, WhichVolumesPair) {
                                         {TriggerPhase::Exit, heroBody, freeZone}}));
 }
 
+TEST_F(PhysicsTriggerTest, VolumesOfOneObjectNeverPair) {
+    const ObjectId soldier{1, 1}, other{2, 1};
+    VolumeId reach = world.addVolume(VolumeDesc::sphere({}, 1.3f).trigger().heldBy(soldier), at({}));
+    VolumeDesc bodyDesc = VolumeDesc::capsule({}, 0.45f, 1.8f).heldBy(soldier);
+    VolumeId body = world.addVolume(bodyDesc, at({}));
+    VolumeId foe = world.addVolume(VolumeDesc::capsule({}, 0.45f, 1.8f).heldBy(other), at({1, 0, 0}));
+    VolumeId loose = world.addVolume(VolumeDesc::sphere({}, 0.2f).trigger(), at({0, 0, 0.5f}));
+    world.step(0.02f);
+    EXPECT_EQ(seen(world), (std::vector<Seen>{{TriggerPhase::Enter, reach, foe},
+                                              {TriggerPhase::Enter, reach, loose},
+                                              {TriggerPhase::Enter, body, loose}}));
+
+    // Handed to another object without moving, the body meets the reach it sat with.
+    world.setVolumeDesc(body, bodyDesc.heldBy(other));
+    world.step(0.02f);
+    EXPECT_EQ(seen(world), (std::vector<Seen>{{TriggerPhase::Stay, reach, foe},
+                                              {TriggerPhase::Stay, reach, loose},
+                                              {TriggerPhase::Stay, body, loose},
+                                              {TriggerPhase::Enter, reach, body}}));
+    world.setVolumeDesc(body, bodyDesc.heldBy(soldier));
+    world.step(0.02f);
+    EXPECT_EQ(seen(world).back(), (Seen{TriggerPhase::Exit, reach, body}));
+}
+
 TEST_F(PhysicsTriggerTest, BodyMotionStartsContactInTheSameStep) {
     world.setGravity({});
     VolumeId zone = trigger({}, 1, 1);

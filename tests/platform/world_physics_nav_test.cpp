@@ -67,6 +67,31 @@ TEST_F(PhysicalWorld, TriggerContactsReachBothObjectsEvenDisabledBehaviours) {
     EXPECT_EQ(up->seen, (std::vector<std::string>{"enter zone", "stay zone", "exit zone"}));
 }
 
+TEST_F(PhysicalWorld, AUnitsReachDoesNotTouchItsOwnBodyButTouchesOthers) {
+    // A soldier: its body and the wider trigger it attacks through on one object, and a blade on a
+    // child object; a second soldier stands within reach.
+    auto soldier = [&](const std::string& name, Vec3 at) {
+        GameObject* o = sphere(name, at, 1.3f, true);
+        auto* body = o->addComponent<CapsuleCollider>();
+        body->setRadius(0.45f);
+        body->setHeight(1.8f);
+        return o;
+    };
+    GameObject* first = soldier("first", {0, 0, 0});
+    GameObject* blade = sphere("blade", {-0.5f, 0, 0}, 0.3f, true);
+    blade->setParent(first);
+    soldier("second", {1.5f, 0, 0});
+    auto* probe = first->addComponent<TouchProbe>();
+    auto* bladeProbe = blade->addComponent<TouchProbe>();
+    fixedSteps(1);
+    // Its reach meets the other's reach and body, and its body the other's reach; the blade, an
+    // object of its own, meets the reach and the body of the soldier that carries it. By creation:
+    // reach, body, blade, then the second soldier's reach and body.
+    EXPECT_EQ(probe->seen, (std::vector<std::string>{"enter blade", "enter second", "enter second",
+                                                     "enter blade", "enter second"}));
+    EXPECT_EQ(bladeProbe->seen, (std::vector<std::string>{"enter first", "enter first"}));
+}
+
 TEST_F(PhysicalWorld, HiddenObjectsAndDisabledCollidersDoNotTouch) {
     GameObject* zone = sphere("zone", {0, 0, 0}, 1, true);
     GameObject* unit = sphere("unit", {0.5f, 0, 0}, 0.5f);

@@ -7,6 +7,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/physics/PhysicsHandles.h"
+#include "platform/physics/Pose.h"
 #include "platform/physics/VolumeDesc.h"
 
 namespace hv {
@@ -58,6 +59,12 @@ private:
     Vec3 center_;
     VolumeId volume_;
     ObjectId bodyOwner_;  // the object of attachedRigidbody() when the physics last placed the volume
+    // What the physics last gave the volume, so that an unchanged collider costs no look-up in it.
+    Pose placedPose_;
+    BodyId placedBody_;
+    int32_t placedLayer_ = 0;
+    bool placedEnabled_ = false;
+    uint32_t listIndex_ = 0;  // its place in the physics' list of colliders
     bool dirty_ = true;
     bool wasActive_ = false;
 };

@@ -14,6 +14,10 @@ Pose poseOf(const GameObject& o) {
     return {o.position(), o.rotation(), o.lossyScale()};
 }
 
+bool samePose(const Pose& a, const Pose& b) {
+    return a.position == b.position && a.rotation == b.rotation && a.scale == b.scale;
+}
+
 template <class T>
 void compact(std::vector<Ref<T>>& refs) {
     refs.erase(std::remove_if(refs.begin(), refs.end(), [](const Ref<T>& r) { return !r; }), refs.end());
@@ -25,24 +29,30 @@ Physics::Physics(World& world) : world_(world) {}
 // ---- components ----
 
 void Physics::addCollider(Collider& c) {
-    colliders_.emplace_back(&c);
+    c.listIndex_ = static_cast<uint32_t>(colliders_.size());
+    colliders_.push_back(&c);
 }
 
 void Physics::removeCollider(Collider& c) {
     if (!c.volume_.isNull()) engine_.removeVolume(c.volume_);
     c.volume_ = {};
-    // The component is being destroyed: its handle reads as empty from now on, and the next sync
-    // drops it from the list (searching the list here made unloading a scene quadratic).
+    // The component is being destroyed: its place in the list is emptied at once and closed at the
+    // next sync (searching the list here made unloading a scene quadratic).
+    if (c.listIndex_ < colliders_.size() && colliders_[c.listIndex_] == &c)
+        colliders_[c.listIndex_] = nullptr;
+    collidersGone_ = true;
 }
 
 void Physics::addBody(Rigidbody& b) {
     bodies_.emplace_back(&b);
+    bodiesChanged_ = true;
 }
 
 void Physics::removeBody(Rigidbody& b) {
     if (!b.body_.isNull()) engine_.removeBody(b.body_);
     b.body_ = {};
     // As for colliders: the next sync drops the expired handle.
+    bodiesChanged_ = true;
 }
 
 VolumeDesc Physics::describe(const Collider& c) const {
@@ -53,31 +63,58 @@ VolumeDesc Physics::describe(const Collider& c) const {
     d.enabled = c.enabled_ && c.gameObject().activeInHierarchy();
     d.layer = c.gameObject().layer();
     d.owner = c.id();
+    // A soldier's reach and its own body are one unit: they never report touching each other.
+    d.holder = c.gameObject().id();
     return d;
 }
 
 void Physics::syncCollider(Collider& c) {
     GameObject& o = c.gameObject();
     const bool active = c.enabled_ && o.activeInHierarchy();
+    auto placed = [&c](const VolumeDesc& d) {
+        c.placedLayer_ = d.layer;
+        c.placedEnabled_ = d.enabled;
+        c.dirty_ = false;
+    };
     if (c.volume_.isNull()) {
         if (!active) return;  // templates and hidden objects cost nothing until shown
-        c.volume_ = engine_.addVolume(describe(c), poseOf(o));
-        c.dirty_ = false;
+        const VolumeDesc d = describe(c);
+        c.placedPose_ = poseOf(o);
+        c.placedBody_ = {};
+        c.volume_ = engine_.addVolume(d, c.placedPose_);
+        placed(d);
     } else if (c.dirty_) {
-        engine_.setVolumeDesc(c.volume_, describe(c));
-        c.dirty_ = false;
+        const VolumeDesc d = describe(c);
+        engine_.setVolumeDesc(c.volume_, d);
+        placed(d);
     }
-    const VolumeDesc* d = engine_.volumeDesc(c.volume_);
-    if (d->layer != o.layer()) engine_.setVolumeLayer(c.volume_, o.layer());
-    if (d->enabled != active) engine_.setVolumeEnabled(c.volume_, active);
+    // Compared with what was last given, not read back from the physics: only a change costs.
+    if (c.placedLayer_ != o.layer()) {
+        engine_.setVolumeLayer(c.volume_, o.layer());
+        c.placedLayer_ = o.layer();
+    }
+    if (c.placedEnabled_ != active) {
+        engine_.setVolumeEnabled(c.volume_, active);
+        c.placedEnabled_ = active;
+    }
     Rigidbody* rb = bodyOf(c);
     c.bodyOwner_ = rb ? rb->gameObject().id() : ObjectId{};
-    BodyId want = rb ? rb->body_ : BodyId{};
-    if (!(engine_.volumeBody(c.volume_) == want)) {
-        engine_.setVolumePose(c.volume_, poseOf(o));
+    const BodyId want = rb ? rb->body_ : BodyId{};
+    if (!(c.placedBody_ == want)) {
+        // Placed where its object is first, so that it keeps that offset from the body, or stays
+        // there when it leaves one.
+        c.placedPose_ = poseOf(o);
+        engine_.setVolumePose(c.volume_, c.placedPose_);
         engine_.attachVolume(c.volume_, want);
+        c.placedBody_ = want;
     }
-    if (want.isNull() && active) engine_.setVolumePose(c.volume_, poseOf(o));
+    if (want.isNull() && active) {
+        const Pose pose = poseOf(o);
+        if (!samePose(pose, c.placedPose_)) {
+            engine_.setVolumePose(c.volume_, pose);
+            c.placedPose_ = pose;
+        }
+    }
 }
 
 Rigidbody* Physics::bodyOf(const Collider& c) const {
@@ -103,12 +140,20 @@ void Physics::syncPoseOf(const Collider& c) {
 
 void Physics::syncScene() {
     syncedVersion_ = world_.sceneVersion();
-    compact(bodies_);
-    compact(colliders_);
-    bodyHolders_.clear();
-    for (auto& r : bodies_)
-        bodyHolders_.push_back(&r->gameObject());
-    std::sort(bodyHolders_.begin(), bodyHolders_.end());
+    if (bodiesChanged_) {
+        compact(bodies_);
+        bodyHolders_.clear();
+        for (auto& r : bodies_)
+            bodyHolders_.push_back(&r->gameObject());
+        std::sort(bodyHolders_.begin(), bodyHolders_.end());
+        bodiesChanged_ = false;
+    }
+    if (collidersGone_) {
+        colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), nullptr), colliders_.end());
+        for (size_t i = 0; i < colliders_.size(); ++i)
+            colliders_[i]->listIndex_ = static_cast<uint32_t>(i);
+        collidersGone_ = false;
+    }
     for (auto& r : bodies_) {
         Rigidbody& b = *r;
         GameObject& o = b.gameObject();
@@ -135,8 +180,14 @@ void Physics::syncScene() {
             b.lastRotation_ = o.rotation();
         }
     }
-    for (auto& r : colliders_)
-        syncCollider(*r);
+    // The colliders and their objects lie all over the heap, and most of the time here went in
+    // waiting for them: each is asked for a few colliders ahead, its object a few after that.
+    const size_t n = colliders_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) __builtin_prefetch(colliders_[i + 8]);
+        if (i + 4 < n) __builtin_prefetch(&colliders_[i + 4]->gameObject());
+        syncCollider(*colliders_[i]);
+    }
 }
 
 void Physics::fixedStep(float dt) {

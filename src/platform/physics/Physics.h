@@ -85,13 +85,16 @@ private:
 
     World& world_;
     PhysicsWorld engine_;
-    std::vector<Ref<Collider>> colliders_;
+    // In the order they were added; a removed one leaves a null until the next sync closes the gap.
+    std::vector<Collider*> colliders_;
     std::vector<Ref<Rigidbody>> bodies_;
     mutable std::vector<VolumeId> queryBuffer_;
     mutable std::vector<RaycastHit> hitBuffer_;
     std::vector<TriggerEvent> events_;
     std::vector<std::pair<Behaviour*, ObjectId>> contactReceivers_;
     std::vector<GameObject*> bodyHolders_;  // objects holding a body at the last sync, by address
+    bool collidersGone_ = false;            // a collider was removed since the last sync
+    bool bodiesChanged_ = true;             // a body was added or removed since the last sync
     uint64_t syncedVersion_ = ~uint64_t{0};
     mutable QueryTimings timings_;
 };

@@ -51,7 +51,9 @@ VolumeId PhysicsWorld::addVolume(const VolumeDesc& desc, const Pose& pose, BodyI
     VolumeHot& h = hot_[slot];
     h.serial = nextSerial_++;
     h.inGrid = false;
+    h.look = kLookAll;
     h.body = kNone;
+    h.holder = v.desc.holder;
     h.isTrigger = v.desc.isTrigger;
     ++volumeCount_;
     refreshShape(slot);
@@ -90,10 +92,24 @@ void PhysicsWorld::syncGrid(uint32_t slot) {
     const VolumeSlot& v = volumes_[slot];
     VolumeHot& h = hot_[slot];
     bool want = v.alive && v.desc.enabled;
-    if (want && h.inGrid) {
-        grid_.update(slot, boundsOf(h.shape));
-    } else if (want) {
-        grid_.insert(slot, boundsOf(h.shape), layerBit(v.desc.layer));
+    if (want) {
+        const Aabb exact = boundsOf(h.shape);
+        // Within its box the volume's candidates stay as they are; beyond it they are looked for again.
+        if (!h.inGrid || !(h.fat.contains(exact.min) && h.fat.contains(exact.max))) {
+            const float m = std::max(settings_.fatMargin, 0.0f);
+            if (!h.inGrid) {
+                h.look = kLookAll;
+            } else if (h.look == kLookNone) {
+                h.look = kLookMoved;
+                h.prevFat = h.fat;  // as it was at the last step, however often it moves before the next
+            }
+            h.fat = {exact.min - Vec3{m, m, m}, exact.max + Vec3{m, m, m}};
+            if (h.inGrid) {
+                grid_.update(slot, h.fat);
+            } else {
+                grid_.insert(slot, h.fat, layerBit(v.desc.layer));
+            }
+        }
     } else if (h.inGrid) {
         grid_.remove(slot);
     }
@@ -118,6 +134,8 @@ void PhysicsWorld::setVolumeDesc(VolumeId id, const VolumeDesc& desc) {
     v.desc = desc;
     v.desc.layer = std::clamp(desc.layer, 0, 31);
     hot_[slot].isTrigger = v.desc.isTrigger;
+    hot_[slot].holder = v.desc.holder;
+    hot_[slot].look = kLookAll;
     refreshShape(slot);
     if (hot_[slot].inGrid) grid_.setFilter(slot, layerBit(v.desc.layer));
 }
@@ -134,6 +152,7 @@ void PhysicsWorld::setVolumeTrigger(VolumeId id, bool isTrigger) {
     if (slot == kNone) return;
     volumes_[slot].desc.isTrigger = isTrigger;
     hot_[slot].isTrigger = isTrigger;
+    hot_[slot].look = kLookAll;
     markChanged(slot);
 }
 
@@ -170,6 +189,7 @@ void PhysicsWorld::detach(uint32_t slot) {
     std::vector<uint32_t>& list = bodies_[h.body].volumes;
     list.erase(std::find(list.begin(), list.end(), slot));
     h.body = kNone;
+    h.look = kLookAll;  // volumes of its old body may touch it now
     markChanged(slot);
 }
 
@@ -240,6 +260,7 @@ bool PhysicsWorld::removeBody(BodyId id) {
     BodySlot& b = bodies_[slot];
     for (uint32_t v : b.volumes) {
         hot_[v].body = kNone;
+        hot_[v].look = kLookAll;
         markChanged(v);
     }
     b.volumes.clear();
@@ -329,77 +350,128 @@ void PhysicsWorld::step(float dt) {
     stepping_ = false;
 }
 
-void PhysicsWorld::findTriggerPairs() {
-    // Only volumes changed since the last step can start or end a contact; a pair of two unchanged
-    // volumes stays as it was.
-    candidates_.clear();
-    for (uint32_t slot : changed_) {
-        const VolumeHot& t = hot_[slot];
-        if (!t.inGrid) continue;  // disabled or removed: its pairs end below
-        grid_.query(boundsOf(t.shape), kAllLayers, [&](uint32_t other) {
-            if (other == slot) return;
-            const VolumeHot& o = hot_[other];
-            if (!t.isTrigger && !o.isTrigger) return;
-            // Two changed volumes meet once, from the lower slot.
-            if (o.changed && other < slot) return;
-            if (t.body != kNone && t.body == o.body) return;
-            if (!shapesOverlap(t.shape, o.shape)) return;
-            if (t.serial < o.serial) {
-                candidates_.push_back({t.serial, o.serial, slot, other, false});
-            } else {
-                candidates_.push_back({o.serial, t.serial, other, slot, false});
-            }
-        });
-    }
-    auto key = [](const auto& x) { return std::pair(x.serialA, x.serialB); };
-    std::sort(candidates_.begin(), candidates_.end(),
-              [&](const Candidate& l, const Candidate& r) { return key(l) < key(r); });
-
-    // pairs_ is kept in the order the pairs began to touch: survivors keep their places and new pairs
-    // go at the end, so the events come out in that order without sorting. A pair with a changed
-    // volume goes on only when it is among the candidates.
-    nextPairs_.clear();
-    events_.clear();
-    for (const Pair& p : pairs_) {
-        if (!hot_[p.slotA].changed && !hot_[p.slotB].changed) {
-            nextPairs_.push_back(p);
-            events_.push_back({TriggerPhase::Stay, p.a, p.b, p.ownerA, p.ownerB});
-            continue;
-        }
-        auto it = std::lower_bound(candidates_.begin(), candidates_.end(), key(p),
-                                   [&](const Candidate& c, const auto& k) { return key(c) < k; });
-        if (it == candidates_.end() || key(*it) != key(p)) {
-            events_.push_back({TriggerPhase::Exit, p.a, p.b, p.ownerA, p.ownerB});
-            continue;
-        }
-        it->matched = true;
-        nextPairs_.push_back(pairOf(*it, p.order));
-        const Pair& q = nextPairs_.back();
-        events_.push_back({TriggerPhase::Stay, q.a, q.b, q.ownerA, q.ownerB});
-    }
-    // Pairs that began in this step, by creation of their volumes.
-    for (const Candidate& c : candidates_) {
-        if (c.matched) continue;
-        nextPairs_.push_back(pairOf(c, nextPairOrder_++));
-        const Pair& q = nextPairs_.back();
-        events_.push_back({TriggerPhase::Enter, q.a, q.b, q.ownerA, q.ownerB});
-    }
-    pairs_.swap(nextPairs_);
-    for (uint32_t slot : changed_)
-        hot_[slot].changed = false;
-    changed_.clear();
+bool PhysicsWorld::mayPair(const VolumeHot& x, const VolumeHot& y) const {
+    if (!x.isTrigger && !y.isTrigger) return false;
+    if (!x.holder.isNull() && x.holder == y.holder) return false;
+    return x.body == kNone || x.body != y.body;
 }
 
-PhysicsWorld::Pair PhysicsWorld::pairOf(const Candidate& c, uint64_t order) const {
-    return {c.serialA,
-            c.serialB,
-            c.slotA,
-            c.slotB,
-            order,
-            volumeIdOf(c.slotA),
-            volumeIdOf(c.slotB),
-            volumes_[c.slotA].desc.owner,
-            volumes_[c.slotB].desc.owner};
+void PhysicsWorld::addCandidate(uint32_t slotA, uint32_t slotB) {
+    if (hot_[slotB].serial < hot_[slotA].serial) std::swap(slotA, slotB);
+    const uint64_t serialA = hot_[slotA].serial, serialB = hot_[slotB].serial;
+    if (candidateOf_.find(serialA, serialB) != PairTable::kMissing) return;
+    uint32_t index;
+    if (!freeCandidates_.empty()) {
+        index = freeCandidates_.back();
+        freeCandidates_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(candidates_.size());
+        candidates_.emplace_back();
+    }
+    Candidate& c = candidates_[index];
+    c = Candidate{};
+    c.serialA = serialA;
+    c.serialB = serialB;
+    c.slotA = slotA;
+    c.slotB = slotB;
+    c.live = true;
+    c.fresh = true;
+    candidateOf_.insert(serialA, serialB, index);
+}
+
+void PhysicsWorld::freeCandidate(uint32_t index) {
+    Candidate& c = candidates_[index];
+    candidateOf_.erase(c.serialA, c.serialB);
+    c.live = false;
+    freeCandidates_.push_back(index);
+}
+
+void PhysicsWorld::retest(Candidate& c) {
+    const VolumeHot& x = hot_[c.slotA];
+    const VolumeHot& y = hot_[c.slotB];
+    // A removed volume's slot may already hold a newcomer, which its serial tells apart.
+    if (x.serial != c.serialA || y.serial != c.serialB || !x.inGrid || !y.inGrid) {
+        c.dropped = true;
+    } else if (!c.fresh && !x.changed && !y.changed) {
+        c.touchingNow = c.touching;  // neither moved nor changed: as it was
+        return;
+    } else if (!mayPair(x, y) || !x.fat.overlaps(y.fat)) {
+        c.dropped = true;
+    } else {
+        c.fresh = false;
+        c.touchingNow = shapesOverlap(x.shape, y.shape);
+        if (c.touchingNow) {
+            c.a = volumeIdOf(c.slotA);
+            c.b = volumeIdOf(c.slotB);
+            c.ownerA = volumes_[c.slotA].desc.owner;
+            c.ownerB = volumes_[c.slotB].desc.owner;
+        }
+        return;
+    }
+    c.touchingNow = false;
+}
+
+void PhysicsWorld::findTriggerPairs() {
+    // Volumes that left their boxes in the grid (or were added, shown, or may now pair with
+    // volumes they could not pair with before) look for new candidates; the rest keep theirs.
+    // After each step every two volumes in the grid that may pair and whose boxes overlap are a
+    // candidate. So a volume that only moved its box need not look up again those that overlapped
+    // its old box and asked nothing themselves: they are its candidates already.
+    for (uint32_t slot : changed_) {
+        const VolumeHot& t = hot_[slot];
+        if (t.look == kLookNone || !t.inGrid) continue;  // not in the grid: its candidates are dropped below
+        const bool all = t.look == kLookAll;
+        grid_.query(t.fat, kAllLayers, [&](uint32_t other) {
+            if (other == slot) return;
+            const VolumeHot& o = hot_[other];
+            if (!mayPair(t, o)) return;
+            if (!all && o.look == kLookNone && o.fat.overlaps(t.prevFat)) return;
+            addCandidate(slot, other);
+        });
+    }
+
+    // Every candidate with a changed volume is tested again; only those that began to touch now are
+    // sorted, by creation of their volumes.
+    begun_.clear();
+    for (uint32_t i = 0; i < candidates_.size(); ++i) {
+        Candidate& c = candidates_[i];
+        if (!c.live) continue;
+        retest(c);
+        if (c.touchingNow && !c.touching) begun_.push_back(i);
+        if (c.dropped && !c.touching) freeCandidate(i);
+    }
+    std::sort(begun_.begin(), begun_.end(), [&](uint32_t l, uint32_t r) {
+        const Candidate &x = candidates_[l], &y = candidates_[r];
+        return x.serialA != y.serialA ? x.serialA < y.serialA : x.serialB < y.serialB;
+    });
+
+    // pairs_ is kept in the order the pairs began to touch: survivors keep their places and new pairs
+    // go at the end, so the events come out in that order.
+    events_.clear();
+    size_t kept = 0;
+    for (uint32_t i : pairs_) {
+        Candidate& c = candidates_[i];
+        if (c.touchingNow) {
+            events_.push_back({TriggerPhase::Stay, c.a, c.b, c.ownerA, c.ownerB});
+            pairs_[kept++] = i;
+            continue;
+        }
+        events_.push_back({TriggerPhase::Exit, c.a, c.b, c.ownerA, c.ownerB});
+        c.touching = false;
+        if (c.dropped) freeCandidate(i);
+    }
+    pairs_.resize(kept);
+    for (uint32_t i : begun_) {
+        Candidate& c = candidates_[i];
+        c.touching = true;
+        events_.push_back({TriggerPhase::Enter, c.a, c.b, c.ownerA, c.ownerB});
+        pairs_.push_back(i);
+    }
+    for (uint32_t slot : changed_) {
+        hot_[slot].changed = false;
+        hot_[slot].look = kLookNone;
+    }
+    changed_.clear();
 }
 
 // --- Queries ---

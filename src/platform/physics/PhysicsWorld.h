@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/physics/PairTable.h"
 #include "platform/physics/PhysicsHandles.h"
 #include "platform/physics/RaycastHit.h"
 #include "platform/physics/RigidBody.h"
@@ -32,6 +33,9 @@ public:
     struct Settings {
         Vec3 gravity{0, -9.81f, 0};
         float cellSize = 8;  // broadphase cell edge, about the radius of a typical sphere query
+        // How far a volume's box in the broadphase reaches beyond its exact bounds. A volume that
+        // moves within that box keeps the pairs it may touch and only re-tests them.
+        float fatMargin = 0.3f;
         // When set, a body's solid volumes are kept at or above this height and its fall stops there.
         std::optional<float> groundHeight;
     };
@@ -120,6 +124,7 @@ public:
 
 private:
     static constexpr uint32_t kNone = 0xffffffffu;
+    static constexpr uint8_t kLookNone = 0, kLookMoved = 1, kLookAll = 2;
 
     struct VolumeSlot {
         VolumeDesc desc;
@@ -132,11 +137,18 @@ private:
     // What the contact pass and the queries read, packed apart from the rest.
     struct VolumeHot {
         WorldShape shape;
+        Aabb fat;  // its box in the grid, enclosing the exact bounds with a margin
         uint64_t serial = 0;
         uint32_t body = kNone;
+        ObjectId holder;
         bool isTrigger = false;
         bool inGrid = false;
-        bool changed = false;  // since the last step; only changed volumes are re-tested for contacts
+        bool changed = false;  // since the last step; only pairs with a changed volume are re-tested
+        // Whether it asks the grid for candidates in the next step: not, only because its box moved
+        // (then `prevFat` is its box at the last step), or for all it meets (added, shown, or able to
+        // pair with volumes it could not pair with before).
+        uint8_t look = kLookNone;
+        Aabb prevFat;
     };
     struct BodySlot {
         RigidBody body;
@@ -144,17 +156,18 @@ private:
         bool alive = false;
         std::vector<uint32_t> volumes;
     };
+    // Two volumes whose boxes in the grid overlap and that may touch, kept while the boxes overlap.
+    // `a` is the volume created first.
     struct Candidate {
-        uint64_t serialA, serialB;
-        uint32_t slotA, slotB;
-        bool matched;  // a pair that touched before
-    };
-    struct Pair {
-        uint64_t serialA, serialB;
-        uint32_t slotA, slotB;
-        uint64_t order;
+        uint64_t serialA = 0, serialB = 0;
+        uint32_t slotA = kNone, slotB = kNone;
         VolumeId a, b;
-        ObjectId ownerA, ownerB;
+        ObjectId ownerA, ownerB;  // as of the last test, so an exit after a removal still names them
+        bool live = false;        // in use; free slots of the pool are not
+        bool fresh = false;       // found in this step, not yet tested
+        bool touching = false;    // at the end of the last step
+        bool touchingNow = false;
+        bool dropped = false;  // no longer a candidate: freed once its exit is reported
     };
 
     uint32_t slotOf(VolumeId id) const;
@@ -168,7 +181,11 @@ private:
     void restOnGround(uint32_t bodySlot);
     void markChanged(uint32_t slot);
     void findTriggerPairs();
-    Pair pairOf(const Candidate& c, uint64_t order) const;
+    // Whether the two volumes may form a trigger pair at all, wherever they are.
+    bool mayPair(const VolumeHot& x, const VolumeHot& y) const;
+    void addCandidate(uint32_t slotA, uint32_t slotB);
+    void retest(Candidate& c);
+    void freeCandidate(uint32_t index);
     static uint32_t layerBit(int layer) { return 1u << (layer & 31); }
 
     Settings settings_;
@@ -182,10 +199,12 @@ private:
     SpatialHash grid_;
 
     std::vector<uint32_t> changed_;
-    std::vector<Candidate> candidates_;
-    std::vector<Pair> pairs_, nextPairs_;  // in the order they began to touch
+    std::vector<Candidate> candidates_;  // a pool: indices stay put, free ones are reused
+    std::vector<uint32_t> freeCandidates_;
+    PairTable candidateOf_;        // (serialA, serialB) -> index in candidates_
+    std::vector<uint32_t> pairs_;  // touching candidates, in the order they began to touch
+    std::vector<uint32_t> begun_;  // candidates that began to touch in this step
     std::vector<TriggerEvent> events_;
-    uint64_t nextPairOrder_ = 1;
     uint64_t stepCount_ = 0;
     bool stepping_ = false;
 

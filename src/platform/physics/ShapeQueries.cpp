@@ -245,9 +245,25 @@ bool touchesSphere(const WorldShape& s, Vec3 center, float radius) {
     return (center - core).sqrLength() <= reach * reach;
 }
 
+namespace {
+// segmentDistanceSquared with a first segment of no length (a sphere's core), by the very same
+// operations, so that contacts come out to the bit as the general form finds them.
+float pointCoreDistanceSquared(Vec3 p, const WorldShape& s) {
+    const Vec3 start = s.segmentStart(), d = s.segmentEnd() - start;
+    const float e = d.sqrLength();
+    const float t = e > 1e-12f ? std::clamp(dot(d, p - start) / e, 0.0f, 1.0f) : 0.0f;
+    return (p - (start + d * t)).sqrLength();
+}
+}  // namespace
+
 bool shapesOverlap(const WorldShape& a, const WorldShape& b) {
     if (isRounded(a) && isRounded(b)) {
         float reach = a.radius + b.radius;
+        // Most contacts have a sphere on one side.
+        if (a.kind == VolumeKind::Sphere)
+            return pointCoreDistanceSquared(a.segmentStart(), b) <= reach * reach;
+        if (b.kind == VolumeKind::Sphere)
+            return pointCoreDistanceSquared(b.segmentStart(), a) <= reach * reach;
         return segmentDistanceSquared(a.segmentStart(), a.segmentEnd(), b.segmentStart(), b.segmentEnd()) <=
                reach * reach;
     }

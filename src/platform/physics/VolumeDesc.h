@@ -22,6 +22,9 @@ struct VolumeDesc {
     bool enabled = true;
     int layer = 0;  // 0..31
     ObjectId owner;
+    // The scene object it sits on. Volumes of one object never touch each other, as the volumes of
+    // one body do not; a null holder pairs with everything.
+    ObjectId holder;
 
     static VolumeDesc sphere(Vec3 center, float radius) {
         VolumeDesc d;
@@ -56,6 +59,10 @@ struct VolumeDesc {
     }
     VolumeDesc& ownedBy(ObjectId o) {
         owner = o;
+        return *this;
+    }
+    VolumeDesc& heldBy(ObjectId o) {
+        holder = o;
         return *this;
     }
 };
