@@ -469,5 +469,17 @@ TEST(ClosestPointCacheOthers, AClosestPointLeavesTheOtherChangesForTheNextQuery)
     EXPECT_NEAR(colliderOf(*other)->closestPoint({10, 0, 0}).x, 0.5f, 1e-4f);
 }
 
+TEST(ClosestPointCacheOthers, AVolumeMovedForAClosestPointFollowsItsObjectBack) {
+    // The closest point moves the volume to where its object went; when the object returns to where
+    // the scene last placed it, the next query finds the volume back there too.
+    QueryWorld q;
+    GameObject* unit = q.sphere("unit", {});
+    ASSERT_EQ(q.near(), Names{"unit"});
+    unit->setPosition({3, 0, 0});
+    EXPECT_NEAR(colliderOf(*unit)->closestPoint({10, 0, 0}).x, 3.5f, 1e-4f);
+    unit->setPosition({0, 0, 0});
+    EXPECT_EQ(q.near(), Names{"unit"});
+}
+
 }  // namespace
 }  // namespace hv::test

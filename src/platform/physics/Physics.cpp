@@ -129,13 +129,19 @@ void Physics::syncIfStale() {
 
 void Physics::syncPoseOf(const Collider& c) {
     if (syncedVersion_ == world_.sceneVersion()) return;
+    // The list's own entry, so that what was last given to the volume is kept up to date: the next
+    // scene sync compares the object's pose with it.
+    Collider* listed = c.listIndex_ < colliders_.size() ? colliders_[c.listIndex_] : nullptr;
     const GameObject& o = c.gameObject();
-    const VolumeDesc* d = c.volume_.isNull() || c.dirty_ ? nullptr : engine_.volumeDesc(c.volume_);
-    const bool plain = d && d->enabled && c.enabled_ && o.activeInHierarchy() && d->layer == o.layer() &&
-                       c.bodyOwner_.isNull() && engine_.volumeBody(c.volume_).isNull() &&
-                       !c.attachedRigidbody();
+    const bool plain = listed == &c && !c.volume_.isNull() && !c.dirty_ && c.enabled_ && c.placedEnabled_ &&
+                       o.activeInHierarchy() && c.placedLayer_ == o.layer() && c.placedBody_.isNull() &&
+                       c.bodyOwner_.isNull() && !c.attachedRigidbody();
     if (!plain) return syncScene();
-    engine_.setVolumePose(c.volume_, poseOf(o));
+    const Pose pose = poseOf(o);
+    if (!samePose(pose, listed->placedPose_)) {
+        engine_.setVolumePose(listed->volume_, pose);
+        listed->placedPose_ = pose;
+    }
 }
 
 void Physics::syncScene() {
