@@ -18,6 +18,7 @@
 #include "AllocationCounter.h"
 #include "app/GameTypes.h"
 #include "client/OffscreenRenderer.h"
+#include "client/Png.h"
 #include "client/SceneView.h"
 #include "client/UiActions.h"
 #include "data/PrefKeys.h"
@@ -186,9 +187,31 @@ BENCHMARK(BM_BattleCollect)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+// `--shot=FILE` writes the measured frame as a PNG first, to look at what is measured.
+bool writeShot(const std::string& file) {
+    Battle& b = battle();
+    if (!b.renderer) return false;
+    for (int i = 0; i < 5; ++i)
+        b.renderer->draw(*b.world, 1280, 720);
+    std::string error;
+    if (!client::writePng(file, b.renderer->capture(*b.world, 1280, 720), error)) {
+        std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     setenv("LP_NUM_THREADS", "2", 0);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const std::string shotFlag = "--shot=";
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind(shotFlag, 0) == 0) {
+            if (!writeShot(std::string(argv[i]).substr(shotFlag.size()))) return 1;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            --i;
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
