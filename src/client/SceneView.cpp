@@ -216,7 +216,12 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
                 if (detail == Detail::Far) ++stats.far;
                 if (detail == Detail::Distant) ++stats.distant;
                 const Mat4 base = Mat4::trs(pos, o.rotation(), s);
-                emitModel(*model, base, sideOfLayer(o.layer()), poseOf(o, now), detail, batches);
+                Pose pose = poseOf(o, now);
+                if (detail == Detail::Far) {
+                    const Vec3 toEye = o.rotation().inverse() * (cam.eye - pos);
+                    pose.facing = std::atan2(toEye.x, toEye.z);
+                }
+                emitModel(*model, base, sideOfLayer(o.layer()), pose, detail, batches);
             }
         }
         if (overlay) {
