@@ -17,7 +17,9 @@
 
 #include "AllocationCounter.h"
 #include "app/GameTypes.h"
+#include "client/MeshLibrary.h"
 #include "client/OffscreenRenderer.h"
+#include "client/Png.h"
 #include "client/SceneView.h"
 #include "client/UiActions.h"
 #include "data/PrefKeys.h"
@@ -178,6 +180,35 @@ void BM_BattleCollect(benchmark::State& state) {
     }
     state.counters["instances"] = static_cast<double>(view.batches.count());
     state.counters["marks"] = static_cast<double>(view.marks.size());
+    // What reaches the rasteriser: the triangles that face the camera, and how many of them cover
+    // less than 4 pixels (each costs about as much to set up and bin as a large one).
+    const client::MeshLibrary meshes = client::MeshLibrary::build();
+    size_t front = 0, tiny = 0;
+    for (size_t p = 0; p < client::kPrimCount; ++p) {
+        const client::MeshRange& range = meshes.ranges[p];
+        for (const client::InstanceData& instance : view.batches.lists[p]) {
+            client::Mat4 model;
+            std::copy(instance.transform, instance.transform + 16, model.m.begin());
+            const client::Mat4 mvp = cam.viewProjection * model;
+            for (int32_t t = 0; t + 2 < range.count; t += 3) {
+                float x[3], y[3];
+                bool inFront = true;
+                for (int v = 0; v < 3; ++v) {
+                    const float* at = meshes.vertices[static_cast<size_t>(range.first + t + v)].position;
+                    const auto c = mvp.transform4({at[0], at[1], at[2]});
+                    inFront = inFront && c[3] > 0.3f;
+                    x[v] = (c[0] / c[3] * 0.5f + 0.5f) * 1280;
+                    y[v] = (c[1] / c[3] * 0.5f + 0.5f) * 720;
+                }
+                const float area = ((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) * 0.5f;
+                if (!inFront || !(area > 0)) continue;
+                ++front;
+                tiny += area < 4;
+            }
+        }
+    }
+    state.counters["front_triangles"] = static_cast<double>(front);
+    state.counters["under_4px"] = static_cast<double>(tiny);
 }
 
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
@@ -186,9 +217,31 @@ BENCHMARK(BM_BattleCollect)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+// `--shot=FILE` writes the measured frame as a PNG first, to look at what is measured.
+bool writeShot(const std::string& file) {
+    Battle& b = battle();
+    if (!b.renderer) return false;
+    for (int i = 0; i < 5; ++i)
+        b.renderer->draw(*b.world, 1280, 720);
+    std::string error;
+    if (!client::writePng(file, b.renderer->capture(*b.world, 1280, 720), error)) {
+        std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     setenv("LP_NUM_THREADS", "2", 0);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const std::string shotFlag = "--shot=";
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind(shotFlag, 0) == 0) {
+            if (!writeShot(std::string(argv[i]).substr(shotFlag.size()))) return 1;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            --i;
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

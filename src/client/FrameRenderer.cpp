@@ -14,8 +14,14 @@ bool FrameRenderer::init(std::string& error) {
     return scene_.init(error) && painter_.init(error);
 }
 
-void FrameRenderer::drawMarks(const SceneView& view, float uiScale) {
-    for (const WorldMark& m : view.marks) {
+void FrameRenderer::drawMarks(const SceneView& view, const UiLayout& layout, float uiScale) {
+    for (WorldMark m : view.marks) {
+        if (m.onCanvas) {
+            // Placed on the canvas: as big as the screen's own texts are drawn.
+            const ScreenRect at = layout.toScreen({{m.screen.x, m.screen.y}, {0, 0}});
+            m.screen = {at.x, at.y};
+            m.scale = layout.scale / uiScale;
+        }
         const float s = m.scale * uiScale;
         if (m.kind == WorldMark::Kind::Bar) {
             const float w = 64 * s, h = 8 * s;
@@ -50,7 +56,8 @@ void FrameRenderer::render(const World& world, int width, int height, const UiSt
     scene_.draw(cam, view_.batches);
     const UiLayout layout = UiLayout::fit(width, height, uiScale);
     painter_.begin(width, height);
-    drawMarks(view_, layout.scale * 1080.0f / static_cast<float>(std::max(1, height)));
+    // The marks of the world go over the picture of the world and under every panel of the screen.
+    drawMarks(view_, layout, layout.scale * 1080.0f / static_cast<float>(std::max(1, height)));
     ui_.draw(world, layout, state, painter_, *text_);
     painter_.end();
     text_->endFrame();

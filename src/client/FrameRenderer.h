@@ -38,7 +38,7 @@ public:
     TextCache& textCache() { return *text_; }
 
 private:
-    void drawMarks(const SceneView& view, float uiScale);
+    void drawMarks(const SceneView& view, const UiLayout& layout, float uiScale);
 
     TextShaper shaper_;
     std::unique_ptr<TextCache> text_;

@@ -20,7 +20,32 @@ struct Builder {
         triangle(a, b, c);
         triangle(a, c, d);
     }
+    // A triangle lit as if it faced `n` rather than its own way.
+    void litAs(Vec3 n, Vec3 a, Vec3 b, Vec3 c) {
+        n = n.normalized();
+        for (Vec3 p : {a, b, c})
+            out.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}});
+    }
 };
+
+// A flat card facing +z is lit as the upper front of a round body is: the light that the solid
+// parts' tops and fronts catch, rather than the dimmer light of an upright wall.
+constexpr Vec3 kCardLight{0, 1, 1};
+
+void card(Builder& b) {
+    const Vec3 p[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    b.litAs(kCardLight, p[0], p[1], p[2]);
+    b.litAs(kCardLight, p[0], p[2], p[3]);
+}
+
+void hexCard(Builder& b) {
+    auto corner = [](int i) {
+        const float a = 2 * kPi * static_cast<float>(i) / 6;
+        return Vec3{0.5f * std::cos(a), 0.5f * std::sin(a), 0};
+    };
+    for (int i = 1; i + 1 < 6; ++i)
+        b.litAs(kCardLight, corner(0), corner(i), corner(i + 1));
+}
 
 void cube(Builder& b) {
     const float h = 0.5f;
@@ -104,6 +129,8 @@ MeshLibrary MeshLibrary::build() {
     add(Prim::ConeLow, [&] { cone(b, 5); });
     add(Prim::Pyramid, [&] { cone(b, 4); });
     add(Prim::Disc, [&] { cap(b, 6, 0.5f, true); });
+    add(Prim::Card, [&] { card(b); });
+    add(Prim::CardHex, [&] { hexCard(b); });
     return lib;
 }
 

@@ -20,6 +20,8 @@ enum class Prim : uint8_t {
     ConeLow,
     Pyramid,
     Disc,
+    Card,
+    CardHex,
     Count
 };
 inline constexpr size_t kPrimCount = static_cast<size_t>(Prim::Count);
@@ -35,8 +37,10 @@ struct MeshRange {
 };
 
 // Every primitive in one vertex list: a cube from -0.5 to 0.5 on each axis, cylinders, spheres and
-// cones of diameter 1 and height 1 centred on the origin, a four-sided pyramid, and a six-sided
-// disc of diameter 1 facing up at height 0.5 (the top of a cylinder alone, for flat marks).
+// cones of diameter 1 and height 1 centred on the origin, a four-sided pyramid, a six-sided disc
+// of diameter 1 facing up at height 0.5 (the top of a cylinder alone, for flat marks), and two flat
+// cards facing +z through the origin, a square of side 1 and a six-sided one of diameter 1 (the
+// parts of a far figure, drawn as a picture turned to the camera).
 struct MeshLibrary {
     std::vector<MeshVertex> vertices;
     std::array<MeshRange, kPrimCount> ranges{};

@@ -105,12 +105,16 @@ void figure(const Model& m, const Mat4& base, Side side, const Pose& pose, bool 
     const Color cloth = pose.flinch > 0 ? mix(coat, Color::white(), pose.flinch * 0.6f) : coat;
     const float legSwing = std::sin(pose.walkPhase) * 0.6f * pose.walk;
     if (far) {
-        out.add(Prim::Cube, body * Mat4::translation({0, 0.25f, 0}) * Mat4::scaling({0.26f, 0.5f, 0.14f}),
+        // Seen this small, the legs, the coat and the head are flat cards facing the camera: eight
+        // triangles the camera sees, where the solid parts had twice as many and as many more
+        // turned away. They fall and flinch as the solid body does.
+        const Mat4 card = base * rotY(pose.facing) * rotX(-pose.fall * kPi / 2 - pose.flinch * 0.25f) *
+                          Mat4::scaling({h * wScale, h, h});
+        out.add(Prim::Card, card * Mat4::translation({0, 0.25f, 0}) * Mat4::scaling({0.26f, 0.5f, 1}),
                 m.accent);
-        out.add(Prim::CylinderLow,
-                body * Mat4::translation({0, 0.63f, 0}) * Mat4::scaling({0.36f, 0.36f, 0.26f}), cloth);
-        out.add(Prim::SphereLow, body * Mat4::translation({0, 0.9f, 0}) * Mat4::scaling({0.2f, 0.2f, 0.2f}),
-                skin);
+        out.add(Prim::Card, card * Mat4::translation({0, 0.63f, 0}) * Mat4::scaling({0.36f, 0.36f, 1}),
+                cloth);
+        out.add(Prim::CardHex, card * Mat4::translation({0, 0.9f, 0}) * Mat4::scaling({0.2f, 0.2f, 1}), skin);
         return;
     }
     for (int s : {-1, 1}) {

@@ -27,6 +27,9 @@ struct Pose {
     float fall = 0;       // 0 standing .. 1 lying
     float flinch = 0;     // 1 just hit .. 0
     float spin = 0;       // radians, for coins
+    // Radians about the object's up axis that turn its forward (+z) toward the camera: a far figure
+    // is a flat picture facing the camera.
+    float facing = 0;
 };
 
 struct InstanceData {
@@ -47,9 +50,10 @@ struct InstanceBatches {
     size_t triangles(const MeshLibrary& meshes) const;
 };
 
-// How much of a model is drawn: everything; the fewer-faces meshes without the small parts; or, for
-// a figure in the distance, one block shaped by its side (a box for the own side, a pyramid for
-// the other) in its colour.
+// How much of a model is drawn: everything; the fewer-faces meshes without the small parts (a
+// figure: three flat cards, legs, coat and head, turned to the camera); or, for a figure in the
+// distance, one block shaped by its side (a box for the own side, a pyramid for the other) in its
+// colour.
 enum class Detail { Full, Far, Distant };
 
 // Every part of `model` at `base` (the object's world transform, scale included), in that detail.

@@ -323,8 +323,9 @@ void Painter2D::end() {
     upload(buffer_, ordered_.size() * sizeof(Vertex), ordered_.data(), capacity_);
     upload(barBuffer_, orderedBars_.size() * sizeof(BarInstance), orderedBars_.data(), barCapacity_);
     glActiveTexture(GL_TEXTURE0);
-    // State is changed only where it differs from the batch before.
-    const GlProgram* program = &textured_;
+    // State is changed only where it differs from the batch before; the first batch sets its
+    // program whatever it is (the screen size was set above with each program in turn).
+    const GlProgram* program = nullptr;
     bool blending = false, scissor = false;
     GLuint texture = 0, vao = 0;
     glDisable(GL_BLEND);

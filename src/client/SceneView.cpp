@@ -12,6 +12,7 @@
 #include "platform/render/Model.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
@@ -160,13 +161,33 @@ Pose SceneView::poseOf(const GameObject& o, double now) {
     return pose;
 }
 
+void SceneView::collectCanvasMark(const GameObject& o) {
+    // Without a rect the object is not laid out by its screen: it stands at the screen point of a
+    // world position (canvas pixels, and its distance in front of the camera as z), a mark of the
+    // world drawn with the others, under the screen's panels.
+    if (findComponent<RectTransform>(o, types_.rect)) return;
+    const Text* text = findComponent<Text>(o, types_.text);
+    if (!text || !text->enabled() || text->text().empty()) return;
+    const Vec3 p = o.position();
+    if (!(p.z > 0)) return;  // behind the camera (or not a number)
+    WorldMark mark;
+    mark.kind = WorldMark::Kind::Text;
+    mark.onCanvas = true;
+    mark.screen = {p.x, p.y};
+    mark.depth = p.z;
+    mark.text = text;
+    mark.color = text->color();
+    marks.push_back(mark);
+}
+
 void SceneView::collect(const World& world, const CameraView& cam, const SceneOptions& options) {
     batches.clear();
     marks.clear();
     stats = {};
     const Registry& registry = world.registry();
-    types_ = {registry.find<Model>(),  registry.find<Slider>(),   registry.find<Text>(),
-              registry.find<Canvas>(), registry.find<Animator>(), registry.find<Image>()};
+    types_ = {registry.find<Model>(),        registry.find<Slider>(),   registry.find<Text>(),
+              registry.find<Canvas>(),       registry.find<Animator>(), registry.find<Image>(),
+              registry.find<RectTransform>()};
     const Frustum frustum(cam.viewProjection);
     const double now = world.time().time;
     world.forEachSceneObject([&](GameObject& o) {
@@ -195,10 +216,18 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
                 if (detail == Detail::Far) ++stats.far;
                 if (detail == Detail::Distant) ++stats.distant;
                 const Mat4 base = Mat4::trs(pos, o.rotation(), s);
-                emitModel(*model, base, sideOfLayer(o.layer()), poseOf(o, now), detail, batches);
+                Pose pose = poseOf(o, now);
+                if (detail == Detail::Far) {
+                    const Vec3 toEye = o.rotation().inverse() * (cam.eye - pos);
+                    pose.facing = std::atan2(toEye.x, toEye.z);
+                }
+                emitModel(*model, base, sideOfLayer(o.layer()), pose, detail, batches);
             }
         }
-        if (overlay) return;
+        if (overlay) {
+            collectCanvasMark(o);
+            return;
+        }
         WorldMark mark;
         const Slider* bar = findComponent<Slider>(o, types_.slider);
         const Text* text = findComponent<Text>(o, types_.text);

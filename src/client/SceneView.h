@@ -45,7 +45,10 @@ CameraView cameraOf(const World& world, int width, int height);
 struct WorldMark {
     enum class Kind { Bar, Text, Heal };
     Kind kind = Kind::Bar;
-    Vec2 screen;  // pixels from the top-left corner
+    // Pixels from the top-left corner; for a mark placed on the screen's canvas (a floating number
+    // put at the screen point of what it tells of), canvas pixels with y up until it is drawn.
+    Vec2 screen;
+    bool onCanvas = false;
     float depth = 0;
     float scale = 1;     // by distance: 1 at 20 m
     float fraction = 1;  // of the bar; of a heal mark, the time left (1 .. 0)
@@ -94,6 +97,7 @@ private:
         bool fallen = false;
     };
     Pose poseOf(const GameObject& object, double now);
+    void collectCanvasMark(const GameObject& object);
 
     // The registry's records of the classes looked for on every object: a component is found by a
     // walk of pointers rather than by casts, which compare class names (null: found by cast).
@@ -104,6 +108,7 @@ private:
         const TypeInfo* canvas = nullptr;
         const TypeInfo* animator = nullptr;
         const TypeInfo* image = nullptr;
+        const TypeInfo* rect = nullptr;
     };
     Types types_;
 

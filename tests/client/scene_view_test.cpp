@@ -217,6 +217,46 @@ TEST(SceneView, DetailFollowsTheApparentSizeAtAnyWindowSize) {
     }
 }
 
+// A figure seen small is drawn as flat cards, and the cards face the camera whichever way the figure
+// and the camera turn (a card seen edge on would vanish, one seen from behind would be culled).
+TEST(SceneView, FarFiguresAreCardsTurnedToTheCamera) {
+    struct Case {
+        float yaw;  // the figure's, degrees
+        Vec3 eye;
+    };
+    const Case cases[] = {
+        {0, {0, 12, -30}}, {90, {0, 12, -30}},  {-135, {0, 12, -30}},
+        {30, {25, 10, 5}}, {180, {-20, 6, 20}}, {270, {3, 30, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.yaw << " from " << c.eye.x << "," << c.eye.z);
+        Field f;
+        GameObject* soldier = f.bar->gameObject().parent();
+        soldier->setRotation(Quat::euler(0, c.yaw, 0));
+        GameObject* cam = f.w.createObject("FollowCam");
+        cam->setPosition(c.eye);
+        cam->addComponent<FollowCamera>()->lookAt = soldier;
+        f.w.tick(1.0f / 60);
+        SceneOptions allFar;
+        allFar.farBelowLines = 10000;
+        allFar.distantBelowLines = 0;
+        f.view.collect(f.w, cameraOf(f.w, 1280, 720), allFar);
+        ASSERT_EQ(f.view.stats.far, 1u);
+        const auto& cards = f.view.batches.lists[static_cast<size_t>(Prim::Card)];
+        const auto& heads = f.view.batches.lists[static_cast<size_t>(Prim::CardHex)];
+        ASSERT_EQ(cards.size(), 2u);
+        ASSERT_EQ(heads.size(), 1u);
+        const Vec3 toEye = c.eye - soldier->position();
+        const Vec3 flatToEye = Vec3{toEye.x, 0, toEye.z}.normalized();
+        for (const InstanceData* d : {&cards[0], &cards[1], &heads[0]}) {
+            // The card's face is its +z; it stands upright, turned to the camera.
+            const Vec3 face = Vec3{d->transform[8], d->transform[9], d->transform[10]}.normalized();
+            EXPECT_NEAR(face.y, 0, 1e-4f);
+            EXPECT_GT(dot(face, flatToEye), 0.999f);
+        }
+    }
+}
+
 // Health bars on the field stand over a drawn model, their owner, through the first half minute of
 // a stage with the commander marching into the fight: no bar floats on its own or apart from its
 // owner (a soldier tipped over by a hit from above carried its bar off to one side).

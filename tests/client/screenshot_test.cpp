@@ -21,12 +21,15 @@
 #include "client/UiActions.h"
 #include "feedback/LoadingSpinner.h"
 #include "feedback/TutorialTexts.h"
+#include "platform/camera/FollowCamera.h"
 #include "platform/core/World.h"
 #include "platform/input/Joystick.h"
+#include "platform/render/Model.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
 namespace hv::client {
@@ -179,6 +182,95 @@ TEST_F(Screenshot, VictoryPopupInKorean) {
     ASSERT_TRUE(title && title->getComponent<Text>());
     EXPECT_EQ(title->getComponent<Text>()->text(), "승리");
     compare(renderer->capture(*t.world, 640, 360), "victory_korean");
+}
+
+// The marks of the world (health bars over units, and the floating numbers the battle screen puts
+// at the screen point of a hit) are drawn over the field and under the screen's panels: an opaque
+// panel hides every mark behind it, and the marks beside it show, each in its own colour.
+TEST_F(Screenshot, MarksOfTheWorldLieUnderThePanels) {
+    test::ClientTestWorld t("marks-under-panels");
+    World& w = *t.world;
+    GameObject* canvas = w.createObject("Canvas");
+    canvas->addComponent<RectTransform>()->setSizeDelta({1920, 1080});
+    canvas->addComponent<Canvas>();
+    // An opaque panel over the middle of the screen; the numbers a battle adds to the screen come
+    // after its panels.
+    GameObject* panel = w.createObject("Panel", canvas);
+    panel->addComponent<RectTransform>()->setSizeDelta({1000, 600});
+    panel->addComponent<Image>()->setColor({0.1f, 0.3f, 0.6f, 1});
+    // A unit with its bar behind the panel, and one beside it.
+    auto unit = [&](const char* name, Vec3 at) {
+        GameObject* o = w.createObject(name);
+        o->setLayer(9);
+        o->setPosition(at);
+        auto* m = o->addComponent<Model>();
+        m->shape = "figure";
+        m->size = {1, 1.8f, 1};
+        GameObject* hp = w.createObject("HealthBar", o);
+        hp->setLocalPosition({0, 2.2f, 0});
+        auto* bar = hp->addComponent<Slider>();
+        bar->setMaxValue(100);
+        bar->setValue(60);
+        return o;
+    };
+    GameObject* hidden = unit("Hidden", {0, 0, 0});
+    unit("Beside", {-12, 0, 0});
+    GameObject* eye = w.createObject("FollowCam");
+    eye->setPosition({0, 9, -14});
+    eye->addComponent<FollowCamera>()->lookAt = hidden;
+    // Floating numbers: children of the screen without a rect, placed at a canvas point (its distance
+    // in front of the camera as z). The one beside is the farthest mark, so it is drawn first.
+    const Color numberColour{1, 0.95f, 0.3f, 1};
+    auto number = [&](const char* text, Vec3 canvasPoint) {
+        GameObject* o = w.createObject("Text(Clone)", canvas);
+        o->setPosition(canvasPoint);
+        auto* label = o->addComponent<Text>();
+        label->setText(text);
+        label->setFontSize(40);
+        label->setColor(numberColour);
+        return o;
+    };
+    GameObject* hiddenNumber = number("-123", {960, 560, 20});
+    number("-45", {260, 820, 40});
+    w.tick(1.0f / 60);
+
+    auto frame = [&] { return renderer->capture(w, 640, 360); };
+    auto pixel = [](const RgbaImage& img, int x, int y) {
+        const size_t i =
+            (static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4;
+        return std::array<int, 3>{img.pixels[i], img.pixels[i + 1], img.pixels[i + 2]};
+    };
+    // The panel is 1000 x 600 of the canvas at a third of its size: these pixels lie inside its edge.
+    constexpr int kPanelX0 = 160, kPanelY0 = 86, kPanelX1 = 480, kPanelY1 = 274;
+    const RgbaImage all = frame();
+    const std::array<int, 3> face = pixel(all, 320, 180);
+    EXPECT_NEAR(face[0], 26, 2);
+    EXPECT_NEAR(face[2], 153, 2);
+    for (int y = kPanelY0; y < kPanelY1; ++y)
+        for (int x = kPanelX0; x < kPanelX1; ++x)
+            ASSERT_EQ(pixel(all, x, y), face) << "a mark shows on the opaque panel at " << x << "," << y;
+    // Beside the panel the number is drawn in its colour, and the other unit's bar in its own.
+    auto anyPixel = [&](int x0, int y0, int x1, int y1, auto&& is) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (is(pixel(all, x, y))) return true;
+        return false;
+    };
+    EXPECT_TRUE(anyPixel(70, 70, 105, 105, [](std::array<int, 3> p) {
+        return p[0] > 200 && p[1] > 190 && p[2] < 140;
+    })) << "the floating number beside the panel is not drawn in its colour";
+    EXPECT_TRUE(anyPixel(kPanelX1, 0, 640, 360, [](std::array<int, 3> p) {
+        return p[1] > 170 && p[0] < 100 && p[2] < 120;
+    })) << "the health bar beside the panel is not drawn";
+
+    // Behind the panel nothing changes when the hidden unit, its bar and its number go.
+    hidden->setActive(false);
+    hiddenNumber->setActive(false);
+    w.tick(1.0f / 60);
+    const RgbaImage empty = frame();
+    for (int y = kPanelY0; y < kPanelY1; ++y)
+        for (int x = kPanelX0; x < kPanelX1; ++x)
+            ASSERT_EQ(pixel(empty, x, y), face) << "at " << x << "," << y;
 }
 
 // The loading circle turns with the world's clock: frames a tenth of a second apart differ, and the
