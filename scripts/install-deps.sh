@@ -15,9 +15,10 @@ packages=(
   redis-server
   mono-mcs mono-runtime
   # The desktop client: window, input and game controllers, OpenGL through libepoxy, text shaping,
-  # sound, PNG screenshots, the fonts of the eleven languages, the software rasteriser and a
-  # virtual display for the window tests, and the desktop-entry and metainfo validators.
-  libsdl2-dev libepoxy-dev libsdl2-ttf-dev libharfbuzz-dev libfribidi-dev libsdl2-mixer-dev
+  # Thai word breaks (libthai and its dictionary), sound, PNG screenshots, the fonts of the eleven
+  # languages, the software rasteriser and a virtual display for the window tests, and the
+  # desktop-entry and metainfo validators.
+  libsdl2-dev libepoxy-dev libsdl2-ttf-dev libharfbuzz-dev libfribidi-dev libthai-dev libsdl2-mixer-dev
   libpng-dev fonts-noto-core fonts-noto-cjk
   libgl1-mesa-dri libegl1 libegl-mesa0 xvfb xauth desktop-file-utils appstream
 )

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fribidi.h>
+#include <thai/thwbrk.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +25,17 @@ bool isMark(char32_t c) {
 
 bool wordless(char32_t c) {
     const std::string_view s = scriptOf(c);
-    return s == "Hani" || s == "Kana" || s == "Thai";
+    return s == "Hani" || s == "Kana";
+}
+
+bool isThai(char32_t c) {
+    return inRange(c, 0x0E00, 0x0E7F);
+}
+
+// Whether `next` starts a new character as the reader sees it: not a mark on `prev`, not the Thai
+// vowel that closes a syllable, and not after a Thai vowel written before its consonant.
+bool clusterBoundary(char32_t prev, char32_t next) {
+    return !isMark(next) && next != 0x0E33 && !inRange(prev, 0x0E40, 0x0E44);
 }
 
 int hexDigit(char c) {
@@ -140,7 +151,8 @@ bool mayBreakBetween(char32_t prev, char32_t next) {
                                             U',',  U'!',  U'?',  U')',  U'」'};
     for (char32_t k : kNoStart)
         if (next == k) return false;
-    return wordless(prev) || wordless(next);
+    if (isThai(prev) && isThai(next)) return false;
+    return wordless(prev) || wordless(next) || isThai(prev) || isThai(next);
 }
 
 std::vector<std::filesystem::path> TextShaper::defaultFonts() {
@@ -161,6 +173,7 @@ std::vector<std::filesystem::path> TextShaper::defaultFonts() {
 }
 
 TextShaper::~TextShaper() {
+    if (thaiWords_) th_brk_delete(thaiWords_);
     for (TTF_Font* f : fonts_)
         TTF_CloseFont(f);
     if (!fonts_.empty() && --ttfStarts == 0) TTF_Quit();
@@ -207,21 +220,59 @@ int TextShaper::measure(const Run& run) {
     return w;
 }
 
-TextBitmap TextShaper::render(std::string_view input, int pixelSize, int maxWidth, bool richText) {
-    TextBitmap out;
-    const std::string plain = richText ? stripRichText(input, out.hasColor, out.color) : std::string(input);
+void TextShaper::setSize(int pixelSize) {
     pixelSize = std::clamp(pixelSize, 4, 400);
-    if (pixelSize != size_) {
-        for (TTF_Font* f : fonts_)
-            TTF_SetFontSize(f, pixelSize);
-        size_ = pixelSize;
-    }
-    int lineHeight = 0;
+    if (pixelSize == size_) return;
     for (TTF_Font* f : fonts_)
-        lineHeight = std::max(lineHeight, TTF_FontHeight(f));
-    lineHeight = std::min(lineHeight, pixelSize * 3 / 2 + 2);
+        TTF_SetFontSize(f, pixelSize);
+    size_ = pixelSize;
+}
 
-    std::vector<std::vector<Run>> lines;
+std::vector<bool> TextShaper::breakOpportunities(std::u32string_view para) {
+    std::vector<bool> breaks(para.size(), false);
+    for (size_t i = 1; i < para.size(); ++i)
+        breaks[i] = mayBreakBetween(para[i - 1], para[i]);
+    for (size_t i = 0; i < para.size();) {
+        if (!isThai(para[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < para.size() && isThai(para[end]))
+            ++end;
+        if (end - i > 1) findThaiWords(para, i, end, breaks);
+        i = end;
+    }
+    return breaks;
+}
+
+void TextShaper::findThaiWords(std::u32string_view para, size_t begin, size_t end,
+                               std::vector<bool>& breaks) {
+    if (!thaiTried_) {
+        thaiTried_ = true;
+        thaiWords_ = th_brk_new(nullptr);
+    }
+    if (!thaiWords_) {
+        // Without the dictionary (libthai-data) Thai breaks between its characters, as a script
+        // without words would, rather than not at all.
+        for (size_t i = begin + 1; i < end; ++i)
+            breaks[i] = clusterBoundary(para[i - 1], para[i]);
+        return;
+    }
+    const std::wstring stretch(para.begin() + static_cast<long>(begin),
+                               para.begin() + static_cast<long>(end));
+    std::vector<int> positions(stretch.size());
+    const int found = th_brk_wc_find_breaks(thaiWords_, stretch.c_str(), positions.data(), positions.size());
+    for (int k = 0; k < std::min(found, static_cast<int>(positions.size())); ++k) {
+        const int p = positions[static_cast<size_t>(k)];
+        if (p <= 0 || static_cast<size_t>(p) >= stretch.size()) continue;
+        const size_t at = begin + static_cast<size_t>(p);
+        if (!isMark(para[at])) breaks[at] = true;
+    }
+}
+
+std::vector<TextShaper::Line> TextShaper::layout(std::string_view plain, int maxWidth) {
+    std::vector<Line> lines;
     const std::u32string all = decodeUtf8(plain);
     size_t start = 0;
     while (start <= all.size()) {
@@ -241,48 +292,49 @@ TextBitmap TextShaper::render(std::string_view input, int pixelSize, int maxWidt
             if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &dir, levels.data()))
                 std::fill(levels.begin(), levels.end(), FriBidiLevel(0));
         }
-        // Words: stretches between break opportunities, each split into runs.
+        std::vector<int> fontAt(para.size());
+        int font = -1;
+        for (size_t i = 0; i < para.size(); ++i)
+            fontAt[i] = font = fontFor(para[i], font);
+        // The characters [b, e) split into runs by font, level and script, measured.
+        auto runsOf = [&](size_t b, size_t e, int& width) {
+            std::vector<Run> runs;
+            for (size_t i = b; i < e; ++i) {
+                const char* script = scriptOf(para[i]);
+                if (runs.empty() || runs.back().font != fontAt[i] || runs.back().level != levels[i] ||
+                    (script[0] && runs.back().script[0] && std::string_view(script) != runs.back().script)) {
+                    runs.push_back({fontAt[i], static_cast<int>(levels[i]), script, {}, 0});
+                } else if (!runs.back().script[0] && script[0]) {
+                    runs.back().script = script;
+                }
+                runs.back().text.push_back(para[i]);
+            }
+            width = 0;
+            for (auto& r : runs) {
+                r.width = measure(r);
+                width += r.width;
+            }
+            return runs;
+        };
+        // Words: stretches between break opportunities.
         struct Word {
+            size_t begin = 0, end = 0;
             std::vector<Run> runs;
             int width = 0;
         };
         std::vector<Word> words;
-        int font = -1;
+        const std::vector<bool> breaks = breakOpportunities(para);
         for (size_t i = 0; i < para.size(); ++i) {
-            const char32_t c = para[i];
-            if (words.empty() || (i > 0 && mayBreakBetween(para[i - 1], c))) words.emplace_back();
-            font = fontFor(c, font);
-            const char* script = scriptOf(c);
-            auto& runs = words.back().runs;
-            if (runs.empty() || runs.back().font != font || runs.back().level != levels[i] ||
-                (script[0] && runs.back().script[0] && std::string_view(script) != runs.back().script)) {
-                runs.push_back({font, static_cast<int>(levels[i]), script, {}, 0});
-            } else if (!runs.back().script[0] && script[0]) {
-                runs.back().script = script;
-            }
-            runs.back().text.push_back(c);
+            if (words.empty() || breaks[i]) words.push_back({i, i, {}, 0});
+            words.back().end = i + 1;
         }
         for (auto& w : words)
-            for (auto& r : w.runs) {
-                r.width = measure(r);
-                w.width += r.width;
-            }
-        // Greedy wrapping; a word wider than the line stands alone.
-        std::vector<Run> line;
+            w.runs = runsOf(w.begin, w.end, w.width);
+
+        Line line;
         int lineWidth = 0;
-        for (auto& w : words) {
-            const bool blank = w.runs.size() == 1 && w.runs[0].text == U" ";
-            if (maxWidth > 0 && lineWidth + w.width > maxWidth && !line.empty() && !blank) {
-                while (!line.empty() && line.back().text == U" ")
-                    line.pop_back();
-                lines.push_back(std::move(line));
-                line.clear();
-                lineWidth = 0;
-            }
-            if (blank && line.empty() && !lines.empty()) continue;
-            // A space that would end a full line past its width is the break itself, not drawn.
-            if (blank && maxWidth > 0 && lineWidth + w.width > maxWidth) continue;
-            for (auto& r : w.runs) {
+        auto append = [&](const std::vector<Run>& runs, int width) {
+            for (auto& r : runs) {
                 // Neighbouring runs of the same font, level and script join, so shaping sees whole words.
                 if (!line.empty() && line.back().font == r.font && line.back().level == r.level &&
                     std::string_view(line.back().script) == r.script) {
@@ -292,11 +344,85 @@ TextBitmap TextShaper::render(std::string_view input, int pixelSize, int maxWidt
                     line.push_back(r);
                 }
             }
-            lineWidth += w.width;
+            lineWidth += width;
+        };
+        auto endLine = [&] {
+            while (!line.empty() && line.back().text == U" ")
+                line.pop_back();
+            lines.push_back(std::move(line));
+            line.clear();
+            lineWidth = 0;
+        };
+        // Greedy wrapping.
+        for (auto& w : words) {
+            const bool blank = w.runs.size() == 1 && w.runs[0].text == U" ";
+            if (maxWidth > 0 && lineWidth + w.width > maxWidth && !line.empty() && !blank) endLine();
+            if (blank && line.empty() && !lines.empty()) continue;
+            // A space that would end a full line past its width is the break itself, not drawn.
+            if (blank && maxWidth > 0 && lineWidth + w.width > maxWidth) continue;
+            if (blank || maxWidth <= 0 || w.width <= maxWidth) {
+                append(w.runs, w.width);
+                continue;
+            }
+            // A word wider than the whole line breaks between its characters, each line as full as
+            // it can be (at least one character), never before a mark of the character it follows.
+            auto nextCluster = [&](size_t k) {
+                ++k;
+                while (k < w.end && !clusterBoundary(para[k - 1], para[k]))
+                    ++k;
+                return k;
+            };
+            for (size_t b = w.begin; b < w.end;) {
+                size_t k = nextCluster(b);
+                int width = 0;
+                std::vector<Run> piece = runsOf(b, k, width);
+                while (k < w.end) {
+                    const size_t longer = nextCluster(k);
+                    int longerWidth = 0;
+                    std::vector<Run> runs = runsOf(b, longer, longerWidth);
+                    if (longerWidth > maxWidth) break;
+                    piece = std::move(runs);
+                    width = longerWidth;
+                    k = longer;
+                }
+                append(piece, width);
+                if (k < w.end) endLine();
+                b = k;
+            }
         }
         lines.push_back(std::move(line));
         if (end == all.size()) break;
     }
+    return lines;
+}
+
+std::vector<std::string> TextShaper::wrap(std::string_view input, int pixelSize, int maxWidth,
+                                          bool richText) {
+    bool hasColor = false;
+    Color color;
+    const std::string plain = richText ? stripRichText(input, hasColor, color) : std::string(input);
+    setSize(pixelSize);
+    std::vector<std::string> out;
+    for (const Line& line : layout(plain, maxWidth)) {
+        std::u32string text;
+        for (const Run& r : line)
+            text += r.text;
+        out.push_back(encodeUtf8(text));
+    }
+    return out;
+}
+
+TextBitmap TextShaper::render(std::string_view input, int pixelSize, int maxWidth, bool richText) {
+    TextBitmap out;
+    const std::string plain = richText ? stripRichText(input, out.hasColor, out.color) : std::string(input);
+    setSize(pixelSize);
+    pixelSize = size_;
+    int lineHeight = 0;
+    for (TTF_Font* f : fonts_)
+        lineHeight = std::max(lineHeight, TTF_FontHeight(f));
+    lineHeight = std::min(lineHeight, pixelSize * 3 / 2 + 2);
+
+    std::vector<Line> lines = layout(plain, maxWidth);
     // Visual order: reverse every stretch of runs at or above each level, from the highest down to
     // the lowest odd one.
     for (auto& line : lines) {

@@ -5,6 +5,7 @@
 // runs over the controls around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -177,6 +178,112 @@ TEST_F(TextRoom, WrappedLinesStayWithinTheirWidth) {
         }
         for (int width = widestWord; width <= 700; width += 7)
             EXPECT_LE(shaper.render(text, 20, width).width, width) << "width " << width;
+    }
+}
+
+// Where each line of `lines` starts in `text` (a space dropped at a break counts as a line's
+// start), and the end; empty when the lines are not `text` in order.
+std::vector<size_t> lineStarts(const std::string& text, const std::vector<std::string>& lines) {
+    std::vector<size_t> starts;
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        if (text.compare(at, line.size(), line) != 0 && text.compare(at, 1, " ") == 0) ++at;
+        if (text.compare(at, line.size(), line) != 0) return {};
+        starts.push_back(at);
+        at += line.size();
+    }
+    if (at != text.size()) return {};
+    starts.push_back(at);
+    return starts;
+}
+
+// Thai is written without spaces between its words: a line breaks between the words the dictionary
+// knows, never inside one, at every width from its widest word up; beside English and spaces too.
+TEST_F(TextRoom, ThaiLinesBreakOnlyBetweenWords) {
+    const std::vector<std::vector<std::string>> sentences = {
+        // "The princess is in danger."
+        {"เจ้า", "หญิง", "กำลัง", "ตก", "อยู่", "ใน", "อันตราย"},
+        // From the tutorial: spaces part its phrases, not its words.
+        {"ตอน", "นี้", "เลือก", "ขุนพล", "ที่", "จะ", "เล่น", " ", "ตอน", "แรก", "เลือก", "ได้", "หนึ่ง", "คน", "จาก",
+         "เล่า", "ปี่"},
+        // A mixed line: English words spaced, and one written straight after Thai.
+        {"กด", "ปุ่ม", " ", "Attack", " ", "เพื่อ", "โจมตี", " ", "ซื้อ", "ไอ", "เท็ม", "Potion", "ได้", "ที่", "ร้าน",
+         "ค้า", " ", "OK"},
+    };
+    for (const auto& words : sentences) {
+        std::string text;
+        std::vector<size_t> boundaries = {0};
+        int widestWord = 0;
+        for (const std::string& word : words) {
+            text += word;
+            boundaries.push_back(text.size());
+            widestWord = std::max(widestWord, shaper.render(word, 20, 0).width);
+        }
+        SCOPED_TRACE(text);
+        const int full = shaper.render(text, 20, 0).width;
+        ASSERT_GT(full, widestWord * 2) << "the sentence wraps at the narrow widths";
+        for (int width = widestWord; width <= full; width += 3) {
+            const std::vector<std::string> lines = shaper.wrap(text, 20, width);
+            const std::vector<size_t> starts = lineStarts(text, lines);
+            ASSERT_FALSE(starts.empty()) << "width " << width << ": the lines are the text";
+            if (width == widestWord) {
+                EXPECT_GT(lines.size(), 2u);
+            }
+            for (size_t i = 0; i < lines.size(); ++i) {
+                EXPECT_LE(shaper.render(lines[i], 20, 0).width, width)
+                    << "width " << width << ": " << lines[i];
+                EXPECT_TRUE(std::find(boundaries.begin(), boundaries.end(), starts[i + 1]) !=
+                            boundaries.end())
+                    << "width " << width << ": a word is split after \"" << lines[i] << "\"";
+            }
+        }
+    }
+}
+
+// A word wider than the whole line still breaks, between its characters: each line as full as its
+// width allows, never parting a mark from its letter or a Thai vowel from the consonant after it.
+TEST_F(TextRoom, AWordWiderThanTheLineBreaksBetweenItsCharacters) {
+    struct Case {
+        std::string text;
+        int width;
+        std::string firstLine;  // a word before the long one keeps its own line
+    } cases[] = {
+        {"คอมพิวเตอร์", 40, ""},
+        {"อัญมณี", 25, ""},
+        {"ยินดีต้อนรับ", 45, ""},  // two words, the second too wide alone
+        {"เจ้าหญิง", 25, ""},
+        {"Supercalifragilisticexpialidocious", 90, ""},
+        {"OK Supercalifragilisticexpialidocious", 120, "OK"},
+        {"ขุนพล คอมพิวเตอร์ อันตราย", 60, "ขุนพล"},
+    };
+    auto isMarkOrTrailing = [](char32_t c) {
+        return c == 0x0E31 || (c >= 0x0E33 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " at " + std::to_string(c.width));
+        const std::vector<std::string> lines = shaper.wrap(c.text, 20, c.width);
+        const std::vector<size_t> starts = lineStarts(c.text, lines);
+        ASSERT_FALSE(starts.empty()) << "the lines are the text";
+        ASSERT_GT(lines.size(), 1u);
+        if (!c.firstLine.empty()) {
+            EXPECT_EQ(lines[0], c.firstLine);
+        }
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::u32string line = decodeUtf8(lines[i]);
+            ASSERT_FALSE(line.empty());
+            EXPECT_LE(shaper.render(lines[i], 20, 0).width, c.width) << lines[i];
+            EXPECT_FALSE(isMarkOrTrailing(line.front())) << lines[i] << " starts with a mark";
+            EXPECT_FALSE(line.back() >= 0x0E40 && line.back() <= 0x0E44)
+                << lines[i] << " ends before its consonant";
+            // Inside the long word, a line is full: one more character of the next would not fit.
+            if (i + 1 == lines.size() || starts[i] + lines[i].size() != starts[i + 1]) continue;
+            const std::u32string next = decodeUtf8(lines[i + 1]);
+            size_t take = next[0] >= 0x0E40 && next[0] <= 0x0E44 ? 2 : 1;
+            while (take < next.size() && isMarkOrTrailing(next[take]))
+                ++take;
+            EXPECT_GT(shaper.render(lines[i] + encodeUtf8(next.substr(0, take)), 20, 0).width, c.width)
+                << lines[i] << " could hold more";
+        }
     }
 }
 

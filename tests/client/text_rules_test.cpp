@@ -23,13 +23,13 @@ TEST(TextRules, LinesBreakBetweenWordsOnlyWhereTheScriptHasWords) {
         char32_t prev, next;
         bool may;
     } cases[] = {
-        {U'a', U'b', false},  // inside an English word
-        {U'a', U' ', true},       {U' ', U'b', true},
-        {U'공', U'주', false},  // Korean words are spaced
-        {U'公', U'主', true},   // Chinese has no spaces
-        {U'プ', U'リ', true},     {U'ก', U'ข', true},
-        {U'จ', U'\u0E49', false},  // a Thai tone mark stays on its consonant
-        {U'攻', U'。', false},     // closing punctuation stays with its word
+        {U'a', U'b', false},                                                   // inside an English word
+        {U'a', U' ', true},       {U' ', U'b', true},  {U'공', U'주', false},  // Korean words are spaced
+        {U'公', U'主', true},                                                  // Chinese has no spaces
+        {U'プ', U'リ', true},     {U'ก', U'ข', false},  // the dictionary finds Thai words, not this rule
+        {U'ก', U'A', true},       {U'A', U'ก', true},   // a Thai word beside an English one
+        {U'จ', U'\u0E49', false},                       // a Thai tone mark stays on its consonant
+        {U'攻', U'。', false},                          // closing punctuation stays with its word
         {U'e', U'\u0301', false},
     };
     for (const auto& c : cases)
