@@ -19,7 +19,7 @@ ALLOWED = {
     "client": {"platform"},
 }
 # System headers only the engine layer, the client and the server may include.
-HOST_ONLY = re.compile(r"#\s*include\s*<(SDL|enet/|sqlite3|epoxy/|GL/|sodium|DetourCrowd|Recast|openssl/|libpq)")
+HOST_ONLY = re.compile(r"#\s*include\s*<(SDL|enet/|sqlite3|epoxy/|GL/|sodium|DetourCrowd|Recast|openssl/|libpq|fribidi|thai/|hb[.-]|png\.h)")
 OWN_INCLUDE = re.compile(r'#\s*include\s*"([a-z_]+)/')
 HOST_FOLDERS = {"platform", "client", "server"}
 
