@@ -130,10 +130,7 @@ void Soldier::RestoreHealth(float newHealth) {
 
 void Soldier::becomeCorpse() {
     if (healthSlider) healthSlider->gameObject().setActive(false);
-    std::vector<hv::Collider*> colliders;
-    gameObject().getComponents(colliders);
-    for (hv::Collider* c : colliders)
-        c->setEnabled(false);
+    gameObject().forEachComponent<hv::Collider>([](hv::Collider& c) { c.setEnabled(false); });
     if (pathFinder) {
         if (pathFinder->enabled()) pathFinder->setIsStopped(true);
         pathFinder->setEnabled(false);
@@ -197,7 +194,8 @@ void Soldier::reflect(hv::ClassBuilder<Soldier>& c) {
         .property("hasTarget", &Soldier::hasTarget)
         .method("EnableSword", &Soldier::EnableSword)
         .method("DisableSword", &Soldier::DisableSword)
-        .method("DeleteObj", &Soldier::DeleteObj);
+        .method("DeleteObj", &Soldier::DeleteObj)
+        .keep(&Soldier::found_);
 }
 
 }  // namespace game

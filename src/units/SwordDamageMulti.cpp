@@ -101,7 +101,8 @@ void SwordDamageMulti::onDestroy() {
 void SwordDamageMulti::reflect(hv::ClassBuilder<SwordDamageMulti>& c) {
     c.field("wielder", &SwordDamageMulti::wielder)
         .field("swordDamage", &SwordDamageMulti::swordDamage)
-        .method("RestoreTime", &SwordDamageMulti::RestoreTime);
+        .method("RestoreTime", &SwordDamageMulti::RestoreTime)
+        .keep(&SwordDamageMulti::hurt_);
 }
 
 }  // namespace game

@@ -359,6 +359,37 @@ void World::reviveTree(const GameObject& src, GameObject& dst, CopyMapping& mapp
     }
 }
 
+size_t World::parkedCopies(const GameObject& original) const {
+    for (const TemplatePool& pool : pools_)
+        if (pool.original == original.id()) return pool.roots.size();
+    return 0;
+}
+
+void World::reserveCopies(const GameObject& original, size_t count) {
+    if (!original.isTemplate_ || unloading_ || !reusable(original, original)) return;
+    CopyMapping mapping;
+    for (size_t parked = parkedCopies(original); parked < count; ++parked) {
+        mapping.clear();
+        const size_t first = objects_.size();
+        GameObject* root = copyTree(original, nullptr, mapping);
+        root->copiedFrom_ = original.id();
+        for (size_t i = first; i < objects_.size(); ++i) {
+            GameObject& o = *objects_[i];
+            for (auto& c : o.components_)
+                c->onDetached();
+            o.dead_ = true;
+            o.parked_ = true;
+        }
+        // Ids go back in the reverse order they were taken, which leaves the free list as it was:
+        // the objects made next get the same slots as without the reserve.
+        for (auto it = mapping.rbegin(); it != mapping.rend(); ++it)
+            releaseId(*it->second);
+        for (size_t i = first; i < objects_.size(); ++i)
+            park(std::move(objects_[i]));
+        objects_.resize(first);
+    }
+}
+
 void World::clearParked() {
     for (TemplatePool& pool : pools_)
         pool.roots.clear();
