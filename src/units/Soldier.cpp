@@ -19,9 +19,13 @@ namespace game {
 
 namespace {
 constexpr float kSwordOnAfter = 0.1f;
-}
+// Room for the volumes one query finds in a dense clash (two per unit), made once per soldier so
+// that the queries of a long battle allocate nothing; a soldier made again keeps it.
+constexpr size_t kVolumesFound = 256;
+}  // namespace
 
 void Soldier::takeEngineParts() {
+    if (found_.capacity() < kVolumesFound) found_.reserve(kVolumesFound);
     if (auto* a = getComponent<hv::NavMeshAgent>()) pathFinder = a;
     if (auto* a = getComponent<hv::Animator>())
         enemyAnimator = a;

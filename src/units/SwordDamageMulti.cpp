@@ -19,10 +19,13 @@ namespace game {
 
 namespace {
 constexpr size_t kOwnHitClip = 1;
+// Room for the units one swing hurts in a dense clash, made the first time the sword is on.
+constexpr size_t kHurtPerSwing = 32;
 }  // namespace
 
 void SwordDamageMulti::onEnable() {
     hurt_.clear();
+    if (hurt_.capacity() < kHurtPerSwing) hurt_.reserve(kHurtPerSwing);
 }
 
 void SwordDamageMulti::start() {

@@ -367,12 +367,15 @@ size_t World::parkedCopies(const GameObject& original) const {
 
 void World::reserveCopies(const GameObject& original, size_t count) {
     if (!original.isTemplate_ || unloading_ || !reusable(original, original)) return;
+    const size_t parked = parkedCopies(original);
+    if (parked >= count) return;
     CopyMapping mapping;
-    for (size_t parked = parkedCopies(original); parked < count; ++parked) {
+    for (size_t made = parked; made < count; ++made) {
         mapping.clear();
         const size_t first = objects_.size();
         GameObject* root = copyTree(original, nullptr, mapping);
         root->copiedFrom_ = original.id();
+        root->name_.reserve(original.name_.size() + kCloneSuffix.size());
         for (size_t i = first; i < objects_.size(); ++i) {
             GameObject& o = *objects_[i];
             for (auto& c : o.components_)
@@ -388,6 +391,9 @@ void World::reserveCopies(const GameObject& original, size_t count) {
             park(std::move(objects_[i]));
         objects_.resize(first);
     }
+    // The lists that hold parked copies and their places while they are in use, grown now.
+    freeParkSlots_.reserve(parkedObjects_.size());
+    objects_.reserve(objects_.size() + parkedObjects_.size() - freeParkSlots_.size());
 }
 
 void World::clearParked() {
