@@ -642,7 +642,7 @@ def scene(key):
         controller(),
         screen_layout(waiting_panel_close(hud_icons(banner_lifetimes(items_and_buildings(hud_layout(canvas())))), key)),
         spawner(key),
-    ] + pickups() + defenders(key) + special_stage_help(key) + online_field(key))}
+    ] + pickups() + defenders(key) + special_stage_help(key) + online_field(key)) + [preloaded_templates()]}
 
 
 # Banners that announce a moment (the start, a level reached, a unit won over) hide themselves a
@@ -989,6 +989,19 @@ LOCALISED_CAPTIONS = {
 
 def localised_captions(objects):
     return scene_captions.localised_captions(objects, LOCALISED_CAPTIONS)
+
+
+# Templates a battle copies many times a second, read and copied ahead while the scene loads so
+# that the battle does not allocate them as it goes: a clash of 500 soldiers shows close to 3,000
+# hit numbers at once (each lives 1.5 s) and keeps up to about 200 arrows in flight.
+PRELOADED_TEMPLATES = (("Text", 3072), ("CrossBow_Arrow_Enemy", 256), ("CrossBow_Arrow_Enemy_Gravity", 32))
+
+
+def preloaded_templates():
+    return {"name": "TemplatePreload",
+            "components": [{"type": "TemplatePreload",
+                            "fields": {"templates": [name for name, _ in PRELOADED_TEMPLATES],
+                                       "copies": [n for _, n in PRELOADED_TEMPLATES]}}]}
 
 
 def floating_text():

@@ -61,7 +61,9 @@ hv::Routine DutorialCtrl::NormalChat(std::string narration) {
     if (btnImage) btnImage->setActive(false);
     if (stepCount_Text) stepCount_Text->setText(std::to_string(int64_t{tutorialStep} + 1) + "/11");
     if (btnImage && tutorialStep != 10) btnImage->setActive(true);
-    // One user-perceived character per frame, so a mark never shows apart from its letter.
+    // One user-perceived character per frame, so a mark never shows apart from its letter. The
+    // line grows into memory made once for the whole of it.
+    writerText.reserve(writerText.size() + narration.size());
     for (std::string_view character : hv::graphemes(narration)) {
         writerText += character;
         if (content_Text) content_Text->setText(writerText);

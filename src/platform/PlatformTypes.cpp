@@ -8,6 +8,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/reflect/Registry.h"
 #include "platform/render/RenderTypes.h"
+#include "platform/resources/TemplatePreload.h"
 #include "platform/services/NetworkView.h"
 #include "platform/ui/UiTypes.h"
 
@@ -22,6 +23,7 @@ void registerPlatformTypes(Registry& r) {
     r.add<NavMeshAgent, Behaviour>("NavMeshAgent");
     r.add<NavStatic, Component>("NavStatic");
     r.add<NetworkView, Behaviour>("NetworkView");
+    r.add<TemplatePreload, Behaviour>("TemplatePreload");
     registerUiTypes(r);
     registerAnimTypes(r);
     registerAudioTypes(r);

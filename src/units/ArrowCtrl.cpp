@@ -89,7 +89,8 @@ void ArrowCtrl::reflect(hv::ClassBuilder<ArrowCtrl>& c) {
         .field("speed", &ArrowCtrl::speed)
         .field("whatIsTraget", &ArrowCtrl::whatIsTraget)
         .field("destroyTime", &ArrowCtrl::destroyTime)
-        .method("DestroyArrow", &ArrowCtrl::DestroyArrow);
+        .method("DestroyArrow", &ArrowCtrl::DestroyArrow)
+        .keep(&ArrowCtrl::moreHurt_);
 }
 
 }  // namespace game

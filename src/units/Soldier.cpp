@@ -19,9 +19,13 @@ namespace game {
 
 namespace {
 constexpr float kSwordOnAfter = 0.1f;
-}
+// Room for the volumes one query finds in a dense clash (two per unit), made once per soldier so
+// that the queries of a long battle allocate nothing; a soldier made again keeps it.
+constexpr size_t kVolumesFound = 256;
+}  // namespace
 
 void Soldier::takeEngineParts() {
+    if (found_.capacity() < kVolumesFound) found_.reserve(kVolumesFound);
     if (auto* a = getComponent<hv::NavMeshAgent>()) pathFinder = a;
     if (auto* a = getComponent<hv::Animator>())
         enemyAnimator = a;
@@ -130,10 +134,7 @@ void Soldier::RestoreHealth(float newHealth) {
 
 void Soldier::becomeCorpse() {
     if (healthSlider) healthSlider->gameObject().setActive(false);
-    std::vector<hv::Collider*> colliders;
-    gameObject().getComponents(colliders);
-    for (hv::Collider* c : colliders)
-        c->setEnabled(false);
+    gameObject().forEachComponent<hv::Collider>([](hv::Collider& c) { c.setEnabled(false); });
     if (pathFinder) {
         if (pathFinder->enabled()) pathFinder->setIsStopped(true);
         pathFinder->setEnabled(false);
@@ -193,7 +194,8 @@ void Soldier::reflect(hv::ClassBuilder<Soldier>& c) {
         .property("hasTarget", &Soldier::hasTarget)
         .method("EnableSword", &Soldier::EnableSword)
         .method("DisableSword", &Soldier::DisableSword)
-        .method("DeleteObj", &Soldier::DeleteObj);
+        .method("DeleteObj", &Soldier::DeleteObj)
+        .keep(&Soldier::found_);
 }
 
 }  // namespace game

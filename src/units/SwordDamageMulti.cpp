@@ -19,10 +19,13 @@ namespace game {
 
 namespace {
 constexpr size_t kOwnHitClip = 1;
+// Room for the units one swing hurts in a dense clash, made the first time the sword is on.
+constexpr size_t kHurtPerSwing = 32;
 }  // namespace
 
 void SwordDamageMulti::onEnable() {
     hurt_.clear();
+    if (hurt_.capacity() < kHurtPerSwing) hurt_.reserve(kHurtPerSwing);
 }
 
 void SwordDamageMulti::start() {
@@ -101,7 +104,8 @@ void SwordDamageMulti::onDestroy() {
 void SwordDamageMulti::reflect(hv::ClassBuilder<SwordDamageMulti>& c) {
     c.field("wielder", &SwordDamageMulti::wielder)
         .field("swordDamage", &SwordDamageMulti::swordDamage)
-        .method("RestoreTime", &SwordDamageMulti::RestoreTime);
+        .method("RestoreTime", &SwordDamageMulti::RestoreTime)
+        .keep(&SwordDamageMulti::hurt_);
 }
 
 }  // namespace game

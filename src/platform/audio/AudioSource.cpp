@@ -50,7 +50,8 @@ void AudioSource::reflect(ClassBuilder<AudioSource>& c) {
         .method("Play", &AudioSource::play)
         .method("PlayOneShot", &AudioSource::playOneShotAtFullVolume)
         .method("PlayOneShot", &AudioSource::playOneShot)
-        .method("Stop", &AudioSource::stop);
+        .method("Stop", &AudioSource::stop)
+        .keep(&AudioSource::lastClip_);
 }
 
 }  // namespace hv

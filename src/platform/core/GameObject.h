@@ -82,6 +82,13 @@ public:
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     }
+    // Calls `f` with each component of class T, in order, without gathering them first; `f` must not
+    // add or remove components of this object.
+    template <class T, class F>
+    void forEachComponent(F&& f) const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) f(*t);
+    }
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const;
     template <class T>

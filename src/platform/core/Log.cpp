@@ -55,6 +55,13 @@ bool Log::contains(std::string_view needle) const {
 void Log::setCapacity(size_t lines) {
     capacity_ = std::max<size_t>(lines, 1);
     lines_ = {};
+    // A short ring is made whole at once, each place with room for a line of the usual length, so
+    // that the lines of a long session are written without allocating from the first one on.
+    if (capacity_ <= kPreparedLines) {
+        lines_.ring_.resize(capacity_);
+        for (LogLine& l : lines_.ring_)
+            l.text.reserve(kPreparedLineBytes);
+    }
 }
 
 void Log::clear() {

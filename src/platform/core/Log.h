@@ -22,6 +22,9 @@ struct LogLine {
 class Log {
 public:
     static constexpr size_t kCapacity = 100000;
+    // Rings of at most this many lines are made whole when the capacity is set.
+    static constexpr size_t kPreparedLines = 1024;
+    static constexpr size_t kPreparedLineBytes = 160;
 
     explicit Log(std::string deviceName, bool echo = true) : device_(std::move(deviceName)), echo_(echo) {}
 

@@ -359,6 +359,43 @@ void World::reviveTree(const GameObject& src, GameObject& dst, CopyMapping& mapp
     }
 }
 
+size_t World::parkedCopies(const GameObject& original) const {
+    for (const TemplatePool& pool : pools_)
+        if (pool.original == original.id()) return pool.roots.size();
+    return 0;
+}
+
+void World::reserveCopies(const GameObject& original, size_t count) {
+    if (!original.isTemplate_ || unloading_ || !reusable(original, original)) return;
+    const size_t parked = parkedCopies(original);
+    if (parked >= count) return;
+    CopyMapping mapping;
+    for (size_t made = parked; made < count; ++made) {
+        mapping.clear();
+        const size_t first = objects_.size();
+        GameObject* root = copyTree(original, nullptr, mapping);
+        root->copiedFrom_ = original.id();
+        root->name_.reserve(original.name_.size() + kCloneSuffix.size());
+        for (size_t i = first; i < objects_.size(); ++i) {
+            GameObject& o = *objects_[i];
+            for (auto& c : o.components_)
+                c->onDetached();
+            o.dead_ = true;
+            o.parked_ = true;
+        }
+        // Ids go back in the reverse order they were taken, which leaves the free list as it was:
+        // the objects made next get the same slots as without the reserve.
+        for (auto it = mapping.rbegin(); it != mapping.rend(); ++it)
+            releaseId(*it->second);
+        for (size_t i = first; i < objects_.size(); ++i)
+            park(std::move(objects_[i]));
+        objects_.resize(first);
+    }
+    // The lists that hold parked copies and their places while they are in use, grown now.
+    freeParkSlots_.reserve(parkedObjects_.size());
+    objects_.reserve(objects_.size() + parkedObjects_.size() - freeParkSlots_.size());
+}
+
 void World::clearParked() {
     for (TemplatePool& pool : pools_)
         pool.roots.clear();

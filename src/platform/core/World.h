@@ -126,6 +126,14 @@ public:
                             const std::function<void(GameObject&)>& prepare);
     // The template of that name from the assets (loaded on first use); null and a log line when none.
     GameObject* findTemplate(std::string_view name);
+    // Makes parked copies of the template `original` until `count` wait for reuse, so that a scene
+    // that copies it hundreds of times a second (hit numbers, arrows) allocates them while it loads
+    // rather than while it plays. The copies stay outside the scene, and the objects made next take
+    // the same id slots as they would without the reserve. Nothing happens for an object that is not a
+    // template, or whose copies cannot be reused.
+    void reserveCopies(const GameObject& original, size_t count);
+    // Copies of the template `original` parked for reuse.
+    size_t parkedCopies(const GameObject& original) const;
     // Destroys a scene object (with its children) or a component at the end of the frame, or after
     // `delay` seconds of scaled time.
     void destroy(Object* target, float delay = 0);

@@ -61,6 +61,30 @@ std::unique_ptr<Component> TypeInfo::createComponent() const {
     return create_ ? create_() : nullptr;
 }
 
+void TypeInfo::recreateKeeping(Component& c, const TypeInfo* from, size_t index) const {
+    while (from && index >= from->kept_.size()) {
+        from = from->base_;
+        index = 0;
+    }
+    if (!from) {
+        recreate_(c);
+        return;
+    }
+    struct Rest {
+        const TypeInfo* self;
+        Component* component;
+        const TypeInfo* from;
+        size_t index;
+    } rest{this, &c, from, index + 1};
+    from->kept_[index](
+        c,
+        [](void* p) {
+            auto* r = static_cast<Rest*>(p);
+            r->self->recreateKeeping(*r->component, r->from, r->index);
+        },
+        &rest);
+}
+
 Registry::Registry() {
     add<Object>("Object");
     add<GameObject, Object>("GameObject");

@@ -133,6 +133,22 @@ public:
 
     explicit ClassBuilder(TypeInfo& info) : info_(info) {}
 
+    // A working buffer (a list, a string) that a copy made in a destroyed one's memory takes over:
+    // it holds what a fresh component's holds, in the memory the destroyed one had grown, so that
+    // reused copies do not allocate it again. Not a field: it is neither copied nor named.
+    template <class M>
+    ClassBuilder& keep(M T::*member) {
+        static_assert(std::is_base_of_v<Component, T>, "only components are made again in place");
+        info_.kept_.push_back([member](Component& c, void (*inner)(void*), void* context) {
+            M held = std::move(static_cast<T&>(c).*member);
+            inner(context);
+            M& fresh = static_cast<T&>(c).*member;
+            held = std::as_const(fresh);  // a fresh one's contents; the memory stays
+            fresh = std::move(held);
+        });
+        return *this;
+    }
+
     // A data member exposed by name. Scalars, object references, enums, embedded records and
     // lists of any of these are supported.
     template <class M>

@@ -105,9 +105,11 @@ public:
 
     std::unique_ptr<Component> createComponent() const;
     // Turns `c`, a component of exactly this class, back into a freshly made one in place (its
-    // destructor, then its constructor), so that a copy can reuse a destroyed one's memory.
+    // destructor, then its constructor), so that a copy can reuse a destroyed one's memory. Members
+    // that the class or its bases keep (ClassBuilder::keep) come out as a fresh one's, in the memory
+    // they had.
     bool canRecreate() const { return recreate_ != nullptr; }
-    void recreateComponent(Component& c) const { recreate_(c); }
+    void recreateComponent(Component& c) const { recreateKeeping(c, this, 0); }
 
     const std::vector<FieldInfo>& ownFields() const { return fields_; }
     const std::vector<MethodInfo>& ownMethods() const { return methods_; }
@@ -128,6 +130,12 @@ private:
     uint8_t handlers_ = 0;
     std::function<std::unique_ptr<Component>()> create_;
     void (*recreate_)(Component&) = nullptr;
+    // Moves a kept member out of the component, runs `inner` (which makes the component again) and
+    // puts the member's memory back.
+    using KeptMember = std::function<void(Component&, void (*inner)(void*), void* context)>;
+    std::vector<KeptMember> kept_;
+    // Runs the kept members of `from` (from its `index`-th) and of its bases around the remake.
+    void recreateKeeping(Component& c, const TypeInfo* from, size_t index) const;
     std::vector<FieldInfo> fields_;
     std::vector<MethodInfo> methods_;
 };

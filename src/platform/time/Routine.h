@@ -11,13 +11,21 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <utility>
+
+#include "platform/time/RoutineFramePool.h"
 
 namespace hv {
 
 class Scheduler;
+class Object;
+
+// The frame pool of the world `o` lives in; null when it is in none.
+RoutineFramePool* routineFramePoolOf(const Object& o);
 
 struct RoutineHandle {
     uint64_t id = 0;
@@ -38,6 +46,20 @@ public:
         uint64_t child = 0;
         std::function<bool()> predicate;
         bool failed = false;
+
+        // A routine of an engine object (a member function of a component, or a function whose first
+        // argument is one) takes its frame from its world's pool; any other from the heap. Inlined:
+        // GCC takes the call of a template allocation function paired with the usual deallocation
+        // function for a mismatch when it does not optimise.
+        template <class Self, class... Rest>
+        [[gnu::always_inline]] static inline void* operator new(std::size_t size, Self& self, Rest&...) {
+            if constexpr (std::is_base_of_v<Object, std::remove_cv_t<Self>>)
+                return RoutineFramePool::allocate(routineFramePoolOf(self), size);
+            else
+                return RoutineFramePool::allocate(nullptr, size);
+        }
+        static void* operator new(std::size_t size) { return RoutineFramePool::allocate(nullptr, size); }
+        static void operator delete(void* frame, std::size_t) noexcept { RoutineFramePool::release(frame); }
 
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));

@@ -19,12 +19,17 @@ bool heapLess(double dueA, uint64_t seqA, double dueB, uint64_t seqB) {
 }
 }  // namespace
 
-Scheduler::Scheduler(World& world) : world_(world) {
+RoutineFramePool* routineFramePoolOf(const Object& o) {
+    return o.hasWorld() ? o.world().scheduler().framePool() : nullptr;
+}
+
+Scheduler::Scheduler(World& world) : world_(world), framePool_(RoutineFramePool::make()) {
     timers_.emplace_back();  // slot 0 unused
 }
 
 Scheduler::~Scheduler() {
     clear();
+    framePool_->retire();
 }
 
 double Scheduler::now() const {

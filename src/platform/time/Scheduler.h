@@ -45,6 +45,9 @@ public:
     // Ends every routine and call (the world is going away).
     void clear();
 
+    // Where the frames of this world's routines live.
+    RoutineFramePool* framePool() const { return framePool_; }
+
     // Used by the waits of running routines.
     double now() const;
     double realNow() const;
@@ -88,6 +91,7 @@ private:
     void adjustOwnerCount(ObjectId owner, int delta);
 
     World& world_;
+    RoutineFramePool* framePool_;  // retired, not deleted, with the scheduler
     std::vector<Timer> timers_;
     std::vector<uint32_t> freeTimers_;
     std::vector<HeapItem> heap_;
