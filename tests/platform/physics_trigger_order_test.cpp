@@ -9,9 +9,14 @@
 
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/ShapeQueries.h"
+#include "support/TriggerEvents.h"
 
 namespace hv {
 namespace {
+
+using test::at;
+using test::Seen;
+using test::seen;
 
 // The world keeps each volume's box in its grid a margin wider than the volume and looks for new
 // pairs only when a volume leaves that box. Whatever the moves, the contacts must come out as a
@@ -19,22 +24,6 @@ namespace {
 // began to touch, pairs that began in the same step by creation of their volumes.
 
 constexpr float kMargin = 0.5f;
-
-Pose at(Vec3 p) {
-    return {p, Quat::identity(), Vec3::one()};
-}
-
-struct Seen {
-    TriggerPhase phase;
-    VolumeId a, b;
-    bool operator==(const Seen&) const = default;
-};
-
-void PrintTo(const Seen& s, std::ostream* os) {
-    const char* names[] = {"Enter", "Stay", "Exit"};
-    *os << names[static_cast<int>(s.phase)] << "(" << s.a.index << "." << s.a.generation << "," << s.b.index
-        << "." << s.b.generation << ")";
-}
 
 // Every pair of live volumes tested exactly, and the pairs kept in the order they began.
 class ScanModel {
@@ -77,13 +66,6 @@ private:
 
     std::vector<std::pair<size_t, size_t>> touching_;
 };
-
-std::vector<Seen> seen(const PhysicsWorld& w) {
-    std::vector<Seen> out;
-    for (const TriggerEvent& e : w.triggerEvents())
-        out.push_back({e.phase, e.a, e.b});
-    return out;
-}
 
 PhysicsWorld::Settings settings(float cellSize) {
     PhysicsWorld::Settings s;

@@ -3,34 +3,17 @@
 #include <vector>
 
 #include "platform/physics/PhysicsWorld.h"
+#include "support/TriggerEvents.h"
 
 namespace hv {
 namespace {
 
+using test::at;
+using test::Seen;
+using test::seen;
+
 ObjectId owner(uint32_t n) {
     return {n, 1};
-}
-
-Pose at(Vec3 p) {
-    return {p, Quat::identity(), Vec3::one()};
-}
-
-struct Seen {
-    TriggerPhase phase;
-    VolumeId a, b;
-    bool operator==(const Seen&) const = default;
-};
-
-std::vector<Seen> seen(const PhysicsWorld& w) {
-    std::vector<Seen> out;
-    for (const TriggerEvent& e : w.triggerEvents())
-        out.push_back({e.phase, e.a, e.b});
-    return out;
-}
-
-void PrintTo(const Seen& s, std::ostream* os) {
-    const char* names[] = {"Enter", "Stay", "Exit"};
-    *os << names[static_cast<int>(s.phase)] << "(" << s.a.index << "," << s.b.index << ")";
 }
 
 class PhysicsTriggerTest : public ::testing::Test {
