@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AllocationCounter.h"
 #include "app/GameTypes.h"
@@ -161,6 +162,53 @@ void frames(benchmark::State& state, bool naive) {
     state.counters["distant"] = static_cast<double>(s.scene.distant);
 }
 
+// A change of the drawing measured against the draw without it, frame by frame in one process:
+// the even frames with `change` set, the odd ones without, so the machine's load weighs on both
+// alike. Reports each side's median frame and rasteriser time per frame.
+template <typename Set>
+void alternating(benchmark::State& state, Set set) {
+    Battle& b = battle();
+    if (!b.renderer) {
+        state.SkipWithError("no offscreen OpenGL");
+        return;
+    }
+    b.renderer->frame().sceneOptions() = client::SceneOptions{};
+    for (int i = 0; i < 5; ++i) {
+        set(*b.renderer, i % 2 == 0);
+        b.renderer->draw(*b.world, 1280, 720);
+    }
+    std::vector<double> ms[2];
+    uint64_t rasterNs[2] = {0, 0};
+    ms[0].reserve(4096);
+    ms[1].reserve(4096);
+    int frame = 0;
+    for (auto _ : state) {
+        const int side = frame++ % 2;
+        set(*b.renderer, side == 0);
+        const uint64_t r0 = threadCpuNanoseconds("llvmpipe");
+        const auto t0 = std::chrono::steady_clock::now();
+        b.renderer->draw(*b.world, 1280, 720);
+        ms[side].push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        rasterNs[side] += threadCpuNanoseconds("llvmpipe") - r0;
+    }
+    set(*b.renderer, true);
+    const char* names[2] = {"with", "without"};
+    for (int side = 0; side < 2; ++side) {
+        std::sort(ms[side].begin(), ms[side].end());
+        const double n = static_cast<double>(std::max<size_t>(1, ms[side].size()));
+        state.counters[std::string(names[side]) + "_p50_ms"] =
+            ms[side].empty() ? 0.0 : ms[side][ms[side].size() / 2];
+        state.counters[std::string(names[side]) + "_raster_cpu_ms"] =
+            static_cast<double>(rasterNs[side]) / 1e6 / n;
+    }
+}
+
+void BM_GroundFirst(benchmark::State& state) {
+    alternating(state,
+                [](client::OffscreenRenderer& r, bool on) { r.frame().sceneOptions().groundFirst = on; });
+}
+
 void BM_BattleFrame(benchmark::State& state) {
     frames(state, false);
 }
@@ -214,6 +262,7 @@ void BM_BattleCollect(benchmark::State& state) {
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_BattleFrameNaive)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_BattleCollect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroundFirst)->Unit(benchmark::kMillisecond)->Iterations(400);
 
 }  // namespace
 

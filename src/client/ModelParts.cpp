@@ -183,14 +183,14 @@ size_t InstanceBatches::count() const {
     size_t n = 0;
     for (auto& l : lists)
         n += l.size();
-    return n;
+    return n + ground.size();
 }
 
 size_t InstanceBatches::triangles(const MeshLibrary& meshes) const {
     size_t n = 0;
     for (size_t i = 0; i < kPrimCount; ++i)
         n += lists[i].size() * static_cast<size_t>(meshes.triangles(static_cast<Prim>(i)));
-    return n;
+    return n + ground.size() * static_cast<size_t>(meshes.triangles(Prim::Cube));
 }
 
 float modelBoundRadius(const Model& m) {

@@ -40,10 +40,17 @@ struct InstanceData {
 // The instances of one frame, one list per primitive mesh; cleared every frame, keeping its memory.
 struct InstanceBatches {
     std::array<std::vector<InstanceData>, kPrimCount> lists;
+    // The field's ground: flat-topped boxes (cube mesh) whose top is at `groundTop`. They are drawn
+    // first without the depth test, and everything else is cut off below that height, so nothing
+    // under the ground shows and the ground's pixels cost no depth reads or writes.
+    std::vector<InstanceData> ground;
+    float groundTop = 0;
 
     void clear() {
         for (auto& l : lists)
             l.clear();
+        ground.clear();
+        groundTop = 0;
     }
     void add(Prim p, const Mat4& m, Color c);
     size_t count() const;

@@ -1,6 +1,8 @@
 #include "client/SceneRenderer.h"
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace hv::client {
 
@@ -9,12 +11,20 @@ namespace {
 // Faces are flat (every vertex of a triangle has the face's normal), so the light is worked out
 // once per vertex and the triangle is filled with one colour: the rasteriser's per-pixel work is
 // the depth test and the store, nothing else.
-const char* kVertex = R"(#version 330 core
+// Built twice: as it stands, and with CUT_BELOW defined for a field with a ground, where everything
+// below the ground's top is cut off (a rasteriser may cut by what the shader writes whatever is
+// enabled, so the plain program writes no distance at all).
+const char* kVertexVersion = "#version 330 core\n";
+const char* kVertex = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in mat4 model;
 layout(location = 6) in vec4 color;
 uniform mat4 viewProjection;
+#ifdef CUT_BELOW
+// Everything below this height is cut off (the ground's top; far below while the ground is drawn).
+uniform float clipBelow;
+#endif
 flat out vec4 vColor;
 void main() {
     vec3 n = normalize(mat3(model) * normal);
@@ -22,7 +32,11 @@ void main() {
     float light = 0.38 + 0.62 * max(dot(n, sun), 0.0) + 0.12 * max(n.y, 0.0);
     vColor = vec4(color.rgb * light, color.a);
     // The point is carried through the model first: two matrix-vector products, no matrix product.
-    gl_Position = viewProjection * (model * vec4(position, 1.0));
+    vec4 world = model * vec4(position, 1.0);
+#ifdef CUT_BELOW
+    gl_ClipDistance[0] = world.y - clipBelow;
+#endif
+    gl_Position = viewProjection * world;
 }
 )";
 
@@ -43,8 +57,13 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::init(std::string& error) {
-    if (!program_.build(kVertex, kFragment, error)) return false;
+    const std::string plain = std::string(kVertexVersion) + kVertex;
+    const std::string cut = std::string(kVertexVersion) + "#define CUT_BELOW\n" + kVertex;
+    if (!program_.build(plain.c_str(), kFragment, error) || !cutProgram_.build(cut.c_str(), kFragment, error))
+        return false;
     viewProjection_ = program_.uniform("viewProjection");
+    cutViewProjection_ = cutProgram_.uniform("viewProjection");
+    clipBelow_ = cutProgram_.uniform("clipBelow");
     meshes_ = MeshLibrary::build();
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
@@ -77,8 +96,6 @@ void SceneRenderer::draw(const CameraView& camera, const InstanceBatches& batche
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
     glDisable(GL_BLEND);
-    program_.use();
-    glUniformMatrix4fv(viewProjection_, 1, GL_FALSE, camera.viewProjection.m.data());
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     if (total > instanceCapacity_) {
@@ -91,9 +108,8 @@ void SceneRenderer::draw(const CameraView& camera, const InstanceBatches& batche
                      nullptr, GL_STREAM_DRAW);
     }
     size_t offset = 0;
-    for (size_t p = 0; p < kPrimCount; ++p) {
-        const auto& list = batches.lists[p];
-        if (list.empty()) continue;
+    auto drawList = [&](const std::vector<InstanceData>& list, Prim prim) {
+        if (list.empty()) return;
         const size_t bytes = list.size() * sizeof(InstanceData);
         glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
                         list.data());
@@ -102,11 +118,31 @@ void SceneRenderer::draw(const CameraView& camera, const InstanceBatches& batche
                                   reinterpret_cast<void*>(offset + c * 4 * sizeof(float)));
         glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                               reinterpret_cast<void*>(offset + offsetof(InstanceData, color)));
-        const MeshRange& r = meshes_.ranges[p];
+        const MeshRange& r = meshes_.ranges[static_cast<size_t>(prim)];
         glDrawArraysInstanced(GL_TRIANGLES, r.first, r.count, static_cast<GLsizei>(list.size()));
         ++drawCalls_;
         offset += bytes;
+    };
+    if (!batches.ground.empty()) {
+        // The ground first, neither testing nor writing depth: a convex box with its back faces
+        // culled covers no pixel twice, and only what lies below its top could be behind it.
+        cutProgram_.use();
+        glUniformMatrix4fv(cutViewProjection_, 1, GL_FALSE, camera.viewProjection.m.data());
+        glEnable(GL_CLIP_DISTANCE0);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glUniform1f(clipBelow_, -1e30f);
+        drawList(batches.ground, Prim::Cube);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glUniform1f(clipBelow_, batches.groundTop);
+    } else {
+        program_.use();
+        glUniformMatrix4fv(viewProjection_, 1, GL_FALSE, camera.viewProjection.m.data());
     }
+    for (size_t p = 0; p < kPrimCount; ++p)
+        drawList(batches.lists[p], static_cast<Prim>(p));
+    glDisable(GL_CLIP_DISTANCE0);
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
 }

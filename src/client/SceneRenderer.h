@@ -27,10 +27,13 @@ public:
 
 private:
     GlProgram program_;
+    GlProgram cutProgram_;  // cuts off what lies below the ground
     MeshLibrary meshes_;
     GLuint vao_ = 0, meshBuffer_ = 0, instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;
+    GLint clipBelow_ = -1;
     GLint viewProjection_ = -1;
+    GLint cutViewProjection_ = -1;
     int drawCalls_ = 0;
 };
 

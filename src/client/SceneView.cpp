@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <string_view>
 
 #include "platform/anim/Animator.h"
 #include "platform/camera/FollowCamera.h"
@@ -161,6 +163,35 @@ Pose SceneView::poseOf(const GameObject& o, double now) {
     return pose;
 }
 
+namespace {
+
+// The scene object the field stands on.
+constexpr std::string_view kGroundName = "Ground";
+
+// Moves the ground's boxes (the cubes from `first` on) to the batches' ground when their tops are
+// level: a box turned about a level axis is left with the other models, depth-tested.
+void takeGround(InstanceBatches& batches, size_t first) {
+    auto& cubes = batches.lists[static_cast<size_t>(Prim::Cube)];
+    if (first >= cubes.size()) return;
+    float top = 0;
+    for (size_t i = first; i < cubes.size(); ++i) {
+        const float* t = cubes[i].transform;  // by columns: world y = t[1] x + t[5] y + t[9] z + t[13]
+        if (std::fabs(t[1]) > 1e-5f || std::fabs(t[9]) > 1e-5f || !std::isfinite(t[5]) ||
+            !std::isfinite(t[13]))
+            return;
+        const float boxTop = t[13] + 0.5f * std::fabs(t[5]);
+        top = i == first ? boxTop : std::max(top, boxTop);
+    }
+    // One ground height: a second ground higher than the first would hide what stands on the first.
+    if (!batches.ground.empty() && top != batches.groundTop) return;
+    batches.groundTop = top;
+    batches.ground.insert(batches.ground.end(), cubes.begin() + static_cast<std::ptrdiff_t>(first),
+                          cubes.end());
+    cubes.resize(first);
+}
+
+}  // namespace
+
 void SceneView::collectCanvasMark(const GameObject& o) {
     // Without a rect the object is not laid out by its screen: it stands at the screen point of a
     // world position (canvas pixels, and its distance in front of the camera as z), a mark of the
@@ -221,7 +252,12 @@ void SceneView::collect(const World& world, const CameraView& cam, const SceneOp
                     const Vec3 toEye = o.rotation().inverse() * (cam.eye - pos);
                     pose.facing = std::atan2(toEye.x, toEye.z);
                 }
+                auto& cubes = batches.lists[static_cast<size_t>(Prim::Cube)];
+                const size_t before = cubes.size();
                 emitModel(*model, base, sideOfLayer(o.layer()), pose, detail, batches);
+                if (options.groundFirst && o.name() == kGroundName &&
+                    model->shapeKind() == Model::Shape::Box && sideOfLayer(o.layer()) == Side::Neutral)
+                    takeGround(batches, before);
             }
         }
         if (overlay) {

@@ -64,6 +64,8 @@ struct SceneOptions {
     float farBelowLines = 60;
     float distantBelowLines = 28;
     float markDistance = 40;  // health bars and texts further away are not drawn
+    // The field's ground drawn first without the depth test, everything else cut off at its top.
+    bool groundFirst = true;
 };
 
 struct SceneStats {

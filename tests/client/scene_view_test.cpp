@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "ClientTestWorld.h"
@@ -164,6 +165,48 @@ TEST(SceneView, ModelsOnAScreenAreNotOnTheField) {
     f.view.collect(f.w, cameraOf(f.w, 1280, 720), SceneOptions{});
     EXPECT_EQ(f.view.batches.count(), fieldOnly);
     EXPECT_EQ(f.view.stats.models, 1u);
+}
+
+// The field's ground, a level box, is set apart to be drawn first with its top as the height below
+// which nothing is drawn; a box of another name, or a ground turned off the level, stays with the
+// depth-tested models.
+TEST(SceneView, ALevelGroundIsSetApartWithItsTop) {
+    struct Case {
+        const char* name;
+        Vec3 position;
+        float tiltDegrees;
+        bool apart;
+        float top;
+    } cases[] = {
+        {"Ground", {0, -0.5f, 0}, 0, true, 0},
+        {"Ground", {0, 1.5f, 0}, 0, true, 2},
+        {"Ground", {0, -0.5f, 0}, 5, false, 0},
+        {"Rock", {0, -0.5f, 0}, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.position.y) + " tilted " +
+                     std::to_string(c.tiltDegrees));
+        Field f;
+        GameObject* ground = f.w.createObject(c.name);
+        ground->setPosition(c.position);
+        ground->setRotation(Quat::euler(c.tiltDegrees, 0, 0));
+        auto* m = ground->addComponent<Model>();
+        m->shape = "box";
+        m->size = {40, 1, 30};
+        m->offset = {0, -0.5f, 0};
+        const auto& cubes = f.view.batches.lists[static_cast<size_t>(Prim::Cube)];
+        SceneOptions options;
+        options.groundFirst = false;
+        f.view.collect(f.w, cameraOf(f.w, 1280, 720), options);
+        const size_t together = cubes.size();
+        EXPECT_TRUE(f.view.batches.ground.empty());
+        f.view.collect(f.w, cameraOf(f.w, 1280, 720), SceneOptions{});
+        EXPECT_EQ(f.view.batches.ground.size(), c.apart ? 1u : 0u);
+        EXPECT_EQ(cubes.size(), c.apart ? together - 1 : together);
+        if (c.apart) {
+            EXPECT_NEAR(f.view.batches.groundTop, c.top, 1e-4f);
+        }
+    }
 }
 
 // Components are found by their classes' records where the registry knows the class, and by what

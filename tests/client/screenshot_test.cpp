@@ -273,6 +273,55 @@ TEST_F(Screenshot, MarksOfTheWorldLieUnderThePanels) {
             ASSERT_EQ(pixel(empty, x, y), face) << "at " << x << "," << y;
 }
 
+// The ground is drawn without the depth test and what lies below its top is cut off: a post sunk
+// into the ground shows only above it, a box under the ground not at all, and the frame is the one
+// a depth-tested ground gives.
+TEST_F(Screenshot, NothingBelowTheGroundShows) {
+    test::ClientTestWorld t("below-ground");
+    World& w = *t.world;
+    auto box = [&](const char* name, Vec3 at, Vec3 size, Color colour) {
+        GameObject* o = w.createObject(name);
+        o->setPosition(at);
+        auto* m = o->addComponent<Model>();
+        m->shape = "box";
+        m->size = size;
+        m->color = colour;
+        return o;
+    };
+    box("Ground", {0, -1, 0}, {30, 1, 30}, {0.42f, 0.6f, 0.3f, 1});
+    GameObject* post = box("Post", {0, -1, 0}, {1, 3, 1}, {0.9f, 0.2f, 0.2f, 1});
+    GameObject* buried = box("Buried", {3, -3.5f, 0}, {2, 2, 2}, {0.9f, 0.2f, 0.9f, 1});
+    GameObject* eye = w.createObject("FollowCam");
+    eye->setPosition({0, 9, -14});
+    eye->addComponent<FollowCamera>()->lookAt = post;
+    w.tick(1.0f / 60);
+    auto differing = [](const RgbaImage& a, const RgbaImage& b) {
+        size_t n = 0;
+        for (size_t i = 0; i < a.pixels.size(); i += 4)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])) > kChannelTolerance) {
+                    ++n;
+                    break;
+                }
+        return n;
+    };
+    SceneOptions& options = renderer->frame().sceneOptions();
+    const RgbaImage first = renderer->capture(w, 320, 180);
+    options.groundFirst = false;
+    const RgbaImage tested = renderer->capture(w, 320, 180);
+    options.groundFirst = true;
+    ASSERT_EQ(first.pixels.size(), tested.pixels.size());
+    // Only the pixels along the post's foot may be coloured a little differently.
+    EXPECT_LE(differing(first, tested), 10u);
+    buried->setActive(false);
+    w.tick(1.0f / 60);
+    EXPECT_EQ(differing(renderer->capture(w, 320, 180), first), 0u) << "the box under the ground shows";
+    post->setActive(false);
+    w.tick(1.0f / 60);
+    EXPECT_GT(differing(renderer->capture(w, 320, 180), first), 20u)
+        << "the post above the ground is not drawn";
+}
+
 // The loading circle turns with the world's clock: frames a tenth of a second apart differ, and the
 // same moment on a second device looks the same.
 TEST_F(Screenshot, LoadingCircleTurnsWithTheClock) {
