@@ -993,8 +993,9 @@ def localised_captions(objects):
 
 # Templates a battle copies many times a second, read and copied ahead while the scene loads so
 # that the battle does not allocate them as it goes: a clash of 500 soldiers shows close to 3,000
-# hit numbers at once (each lives 1.5 s) and keeps up to about 200 arrows in flight.
-PRELOADED_TEMPLATES = (("Text", 3072), ("CrossBow_Arrow_Enemy", 256), ("CrossBow_Arrow_Enemy_Gravity", 32))
+# hit numbers at once (each lives 1.5 s), over 3,100 in a burst of hits, and keeps up to about 200
+# arrows in flight.
+PRELOADED_TEMPLATES = (("Text", 4096), ("CrossBow_Arrow_Enemy", 256), ("CrossBow_Arrow_Enemy_Gravity", 32))
 
 
 def preloaded_templates():

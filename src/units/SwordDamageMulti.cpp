@@ -19,13 +19,18 @@ namespace game {
 
 namespace {
 constexpr size_t kOwnHitClip = 1;
-// Room for the units one swing hurts in a dense clash, made the first time the sword is on.
+// Room for the units one swing hurts in a dense clash, made when the sword is made (with its soldier,
+// long before the first swing: the sword's object stays off until then), so that switching it on in
+// the battle allocates nothing; a sword made again in a destroyed one's memory keeps it.
 constexpr size_t kHurtPerSwing = 32;
 }  // namespace
 
+void SwordDamageMulti::onAttached() {
+    if (hurt_.capacity() < kHurtPerSwing) hurt_.reserve(kHurtPerSwing);
+}
+
 void SwordDamageMulti::onEnable() {
     hurt_.clear();
-    if (hurt_.capacity() < kHurtPerSwing) hurt_.reserve(kHurtPerSwing);
 }
 
 void SwordDamageMulti::start() {

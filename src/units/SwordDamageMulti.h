@@ -33,6 +33,9 @@ public:
 
     static void reflect(hv::ClassBuilder<SwordDamageMulti>& c);
 
+protected:
+    void onAttached() override;
+
 private:
     // Reads the damage from the wielder once; a contact can come before the first step.
     void readDamage();
