@@ -14,6 +14,10 @@
 
 namespace game {
 
+void ArrowCtrl::onAttached() {
+    if (moreHurt_.capacity() < kMoreHurtRoom) moreHurt_.reserve(kMoreHurtRoom);
+}
+
 void ArrowCtrl::awake() {
     side::takeSpawnedSide(gameObject());
     if (side::spawnedElsewhere(gameObject())) {

@@ -37,6 +37,9 @@ public:
 
     static void reflect(hv::ClassBuilder<ArrowCtrl>& c);
 
+protected:
+    void onAttached() override;
+
 private:
     // Takes the layers to hurt from its own layer; a contact can come before the first step.
     void arm();
@@ -44,10 +47,12 @@ private:
     // Set once the arrow has vanished on a hit, so later contacts of the same frame do nothing.
     bool spent_ = false;
     // The living things this arrow has hurt: a unit with several volumes is hurt once. An arrow hurts
-    // one or a few, held in place; more than that go to the overflow list.
+    // one or a few, held in place; more than that (one flying on through a row of archers) go to the
+    // overflow list, whose room is made with the arrow and kept when the arrow is made again.
     bool hasHurt(hv::ObjectId id) const;
     void noteHurt(hv::ObjectId id);
     static constexpr size_t kHurtInPlace = 4;
+    static constexpr size_t kMoreHurtRoom = 16;
     std::array<hv::ObjectId, kHurtInPlace> hurt_{};
     size_t hurtCount_ = 0;
     std::vector<hv::ObjectId> moreHurt_;
