@@ -215,6 +215,63 @@ TEST(PhysicsBody, AttachedVolumesFollowTheBody) {
     expectNear(world.volumePose(v)->position, {0, 21, 0});
 }
 
+// A body's volumes leave it one by one, first, middle or last: the others keep following it, the ones
+// that left stay where they were, and a new body in the removed one's slot takes none of them.
+TEST(PhysicsBody, VolumesLeaveTheirBodyInAnyOrder) {
+    const std::vector<std::vector<size_t>> orders = {{0, 1, 2}, {1, 0, 2}, {2, 1, 0}, {1, 2, 0}};
+    for (const std::vector<size_t>& order : orders) {
+        SCOPED_TRACE(::testing::Message() << "leaving in order " << order[0] << order[1] << order[2]);
+        PhysicsWorld world;
+        BodyId id = world.addBody(floating());
+        std::vector<VolumeId> v;
+        for (int i = 0; i < 3; ++i)
+            v.push_back(world.addVolume(VolumeDesc::sphere({}, 0.5f), at({float(i), 0, 0}), id));
+        std::vector<bool> attached(3, true);
+        float height = 0;
+        for (size_t leaving : order) {
+            world.attachVolume(v[leaving], {});
+            attached[leaving] = false;
+            const float before = height;
+            height += 10;
+            world.setBodyPose(id, {0, height, 0}, Quat::identity());
+            for (size_t i = 0; i < 3; ++i) {
+                const float y = world.volumePose(v[i])->position.y;
+                if (attached[i]) {
+                    EXPECT_NEAR(y, height, 1e-4f) << "volume " << i;
+                } else if (i == leaving) {
+                    EXPECT_NEAR(y, before, 1e-4f) << "volume " << i;
+                }
+                EXPECT_EQ(world.volumeBody(v[i]).isNull(), !attached[i]) << "volume " << i;
+            }
+        }
+        // Attached again, in a new order, each keeping its offset from the body.
+        world.attachVolume(v[order[2]], id);
+        world.attachVolume(v[order[0]], id);
+        std::vector<float> was;
+        for (size_t i = 0; i < 3; ++i)
+            was.push_back(world.volumePose(v[i])->position.y);
+        world.setBodyPose(id, {0, height + 100, 0}, Quat::identity());
+        EXPECT_NEAR(world.volumePose(v[order[2]])->position.y, was[order[2]] + 100, 1e-4f);
+        EXPECT_NEAR(world.volumePose(v[order[0]])->position.y, was[order[0]] + 100, 1e-4f);
+        EXPECT_NEAR(world.volumePose(v[order[1]])->position.y, was[order[1]], 1e-4f);
+        EXPECT_TRUE(world.removeBody(id));
+        BodyId next = world.addBody(floating());
+        ASSERT_EQ(next.index, id.index);
+        world.setBodyPose(next, {0, 500, 0}, Quat::identity());
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_TRUE(world.volumeBody(v[i]).isNull());
+            EXPECT_LT(world.volumePose(v[i])->position.y, 200) << "volume " << i;
+        }
+        // The new body's own volume follows it alone.
+        const float own = world.volumePose(v[1])->position.y;
+        world.attachVolume(v[1], next);
+        world.setBodyPose(next, {0, 600, 0}, Quat::identity());
+        EXPECT_NEAR(world.volumePose(v[1])->position.y, own + 100, 1e-4f);
+        EXPECT_LT(world.volumePose(v[0])->position.y, 200);
+        EXPECT_LT(world.volumePose(v[2])->position.y, 200);
+    }
+}
+
 TEST(PhysicsBody, GroundStopsTheFall) {
     PhysicsWorld::Settings s;
     s.groundHeight = 0;

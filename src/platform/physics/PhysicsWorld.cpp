@@ -178,7 +178,15 @@ void PhysicsWorld::attachVolume(VolumeId id, BodyId body) {
     detach(slot);
     if (b == kNone) return;
     hot_[slot].body = b;
-    bodies_[b].volumes.push_back(slot);
+    BodySlot& bs = bodies_[b];
+    VolumeSlot& v = volumes_[slot];
+    v.prevInBody = bs.lastVolume;
+    v.nextInBody = kNone;
+    if (bs.lastVolume != kNone)
+        volumes_[bs.lastVolume].nextInBody = slot;
+    else
+        bs.firstVolume = slot;
+    bs.lastVolume = slot;
     captureOffset(slot);
     markChanged(slot);
 }
@@ -186,8 +194,11 @@ void PhysicsWorld::attachVolume(VolumeId id, BodyId body) {
 void PhysicsWorld::detach(uint32_t slot) {
     VolumeHot& h = hot_[slot];
     if (h.body == kNone) return;
-    std::vector<uint32_t>& list = bodies_[h.body].volumes;
-    list.erase(std::find(list.begin(), list.end(), slot));
+    BodySlot& bs = bodies_[h.body];
+    VolumeSlot& v = volumes_[slot];
+    (v.prevInBody != kNone ? volumes_[v.prevInBody].nextInBody : bs.firstVolume) = v.nextInBody;
+    (v.nextInBody != kNone ? volumes_[v.nextInBody].prevInBody : bs.lastVolume) = v.prevInBody;
+    v.prevInBody = v.nextInBody = kNone;
     h.body = kNone;
     h.look = kLookAll;  // volumes of its old body may touch it now
     markChanged(slot);
@@ -204,7 +215,7 @@ void PhysicsWorld::captureOffset(uint32_t slot) {
 
 void PhysicsWorld::followBody(uint32_t bodySlot) {
     const RigidBody& b = bodies_[bodySlot].body;
-    for (uint32_t slot : bodies_[bodySlot].volumes) {
+    for (uint32_t slot = bodies_[bodySlot].firstVolume; slot != kNone; slot = volumes_[slot].nextInBody) {
         VolumeSlot& v = volumes_[slot];
         v.pose.position = b.position_ + b.rotation_ * v.relPosition;
         v.pose.rotation = b.rotation_ * v.relRotation;
@@ -250,7 +261,7 @@ BodyId PhysicsWorld::addBody(const BodyDesc& desc) {
     BodySlot& b = bodies_[slot];
     b.body = RigidBody(desc);
     b.alive = true;
-    b.volumes.clear();
+    b.firstVolume = b.lastVolume = kNone;
     return {slot + 1, b.generation};
 }
 
@@ -258,12 +269,15 @@ bool PhysicsWorld::removeBody(BodyId id) {
     uint32_t slot = slotOf(id);
     if (slot == kNone) return false;
     BodySlot& b = bodies_[slot];
-    for (uint32_t v : b.volumes) {
+    for (uint32_t v = b.firstVolume; v != kNone;) {
+        const uint32_t next = volumes_[v].nextInBody;
+        volumes_[v].prevInBody = volumes_[v].nextInBody = kNone;
         hot_[v].body = kNone;
         hot_[v].look = kLookAll;
         markChanged(v);
+        v = next;
     }
-    b.volumes.clear();
+    b.firstVolume = b.lastVolume = kNone;
     b.alive = false;
     ++b.generation;
     freeBodies_.push_back(slot);
@@ -301,7 +315,7 @@ void PhysicsWorld::addExplosionForce(BodyId id, float force, Vec3 center, float 
     if (bs.body.isKinematic()) return;
     Vec3 nearest = bs.body.position_;
     float best = std::numeric_limits<float>::infinity();
-    for (uint32_t v : bs.volumes) {
+    for (uint32_t v = bs.firstVolume; v != kNone; v = volumes_[v].nextInBody) {
         if (!volumes_[v].desc.enabled) continue;
         Vec3 p = closestPointOn(hot_[v].shape, center);
         float d2 = (p - center).sqrLength();
@@ -324,7 +338,7 @@ void PhysicsWorld::addExplosionForce(BodyId id, float force, Vec3 center, float 
 void PhysicsWorld::restOnGround(uint32_t bodySlot) {
     BodySlot& bs = bodies_[bodySlot];
     float lowest = std::numeric_limits<float>::infinity();
-    for (uint32_t v : bs.volumes) {
+    for (uint32_t v = bs.firstVolume; v != kNone; v = volumes_[v].nextInBody) {
         if (volumes_[v].desc.enabled && !hot_[v].isTrigger)
             lowest = std::min(lowest, boundsOf(hot_[v].shape).min.y);
     }

@@ -133,6 +133,8 @@ private:
         bool alive = false;
         Vec3 relPosition;  // offset from the body, in its frame
         Quat relRotation;
+        // Its neighbours in its body's list of volumes, in the order they were attached.
+        uint32_t prevInBody = kNone, nextInBody = kNone;
     };
     // What the contact pass and the queries read, packed apart from the rest.
     struct VolumeHot {
@@ -154,7 +156,9 @@ private:
         RigidBody body;
         uint32_t generation = 1;
         bool alive = false;
-        std::vector<uint32_t> volumes;
+        // Its volumes, linked through their slots in the order they were attached, so that a body
+        // taking its first volume allocates nothing.
+        uint32_t firstVolume = kNone, lastVolume = kNone;
     };
     // Two volumes whose boxes in the grid overlap and that may touch, kept while the boxes overlap.
     // `a` is the volume created first.
