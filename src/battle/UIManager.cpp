@@ -202,12 +202,15 @@ void UIManager::SetActiveMessageText(bool active, std::string characterName, std
 
 hv::Routine UIManager::NormalChat(std::string narrator, std::string narration) {
     if (CharacterName) CharacterName->setText(narrator);
+    // The line grows letter by letter into memory made once for the whole of it, in the message's
+    // text as in its own buffer.
     writerText.clear();
+    writerText.reserve(narration.size());
     for (size_t at = 0; at < narration.size();) {
         const size_t n = nextCharLength(narration, at);
         writerText.append(narration, at, n);
         at += n;
-        if (ChatText) ChatText->setText(writerText);
+        if (ChatText) ChatText->assignText(writerText);
         co_await hv::wait::seconds(0.1f);
     }
     co_await hv::wait::until([this] { return isButtonClicked; });

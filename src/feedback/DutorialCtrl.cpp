@@ -66,7 +66,7 @@ hv::Routine DutorialCtrl::NormalChat(std::string narration) {
     writerText.reserve(writerText.size() + narration.size());
     for (std::string_view character : hv::graphemes(narration)) {
         writerText += character;
-        if (content_Text) content_Text->setText(writerText);
+        if (content_Text) content_Text->assignText(writerText);
         co_await hv::wait::Seconds{0.001f};
     }
 }

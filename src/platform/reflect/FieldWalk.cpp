@@ -1,5 +1,7 @@
 #include "platform/reflect/FieldWalk.h"
 
+#include <string>
+
 #include "platform/reflect/TypeInfo.h"
 
 namespace hv {
@@ -21,7 +23,13 @@ void copyFields(const TypeInfo& type, const void* src, void* dst) {
         if (f->readOnly) return;
         switch (f->kind) {
             case FieldKind::Value:
-                f->set(dst, f->get(src));
+                // A string held in place is assigned into the memory the copy's string already has
+                // (a reused copy keeps it) rather than through a Value made for it.
+                if (f->valueType == ValueType::String && f->address)
+                    *static_cast<std::string*>(f->address(dst)) =
+                        *static_cast<const std::string*>(f->address(from));
+                else
+                    f->set(dst, f->get(src));
                 break;
             case FieldKind::Record:
                 if (f->recordType) copyFields(*f->recordType, f->address(from), f->address(dst));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
@@ -15,6 +16,9 @@ class Text : public Behaviour {
 public:
     const std::string& text() const { return text_; }
     void setText(std::string t) { text_ = std::move(t); }
+    // Sets the text into the memory the text already has (a line typed out letter by letter grows
+    // in place rather than being made anew for every letter).
+    void assignText(std::string_view t) { text_.assign(t); }
     // Sets the text and turns rich text off for good on this text.
     void setPlainText(std::string t) {
         richText_ = false;
