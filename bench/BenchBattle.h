@@ -16,6 +16,7 @@
 #include "platform/PlatformTypes.h"
 #include "platform/core/World.h"
 #include "rules/GameNames.h"
+#include "support/ScriptedBattle.h"
 
 namespace bench {
 
@@ -69,32 +70,15 @@ inline bool archerBehind(int file, int rank) {
     return file == 4 || (file == 3 && rank % 2 == 0);
 }
 
-// Places `soldiers` spawned soldiers, half a side, in ranks of five either side of the middle of the
-// field as the scripted battle does (x from 4 to 10.4 units out, z from -20 to 20): archers where
-// archerBehind says, every other kind in turn in the files in front of them. Returns how many were
-// placed.
+// The scripted battle's ranks (game::scripted::placeRanks) with archers where archerBehind says and
+// every other kind in turn in the files in front of them. Returns how many were placed.
 inline int placeArchersBehind(hv::World& w, int soldiers) {
     const auto& front = frontMix();
-    const int perSide = soldiers / 2;
-    const int rows = (perSide + 4) / 5;
-    const float rowGap = rows > 1 ? 40.0f / static_cast<float>(rows - 1) : 0.0f;
-    int placed = 0;
-    for (int side = 0; side < 2; ++side) {
-        size_t next = 0;
-        for (int i = 0; i < perSide; ++i) {
-            const int file = i % 5;
-            const char* kind = archerBehind(file, i / 5) ? "Multi_ArrowMan" : front[next++ % front.size()];
-            hv::GameObject* original = w.findTemplate(kind);
-            if (!original) continue;
-            const float x = (side == 0 ? -1.0f : 1.0f) * (4.0f + static_cast<float>(file) * 1.6f);
-            const float z = -20.0f + static_cast<float>(i / 5) * rowGap;
-            const hv::Quat facing = hv::Quat::euler(0, side == 0 ? 90.0f : -90.0f, 0);
-            hv::GameObject* o = w.instantiate(*original, {x, 0, z}, facing);
-            o->setLayer(side == 0 ? game::layer::Player : game::layer::Enemy);
-            ++placed;
-        }
-    }
-    return placed;
+    size_t next = 0;
+    return game::scripted::placeRanks(w, soldiers, [&](int i) {
+        if (i == 0) next = 0;  // each side takes the front kinds from the first
+        return archerBehind(i % 5, i / 5) ? "Multi_ArrowMan" : front[next++ % front.size()];
+    });
 }
 
 }  // namespace bench

@@ -35,16 +35,17 @@ inline const std::array<const char*, 20>& armyMix() {
 
 // Places `soldiers` spawned soldiers, half a side, in ranks of five either side of the middle of the
 // field (x from 4 to 10.4 units out, z from -20 to 20), the allies on "Player" and the enemies on
-// "Enemy". Returns how many were placed.
-inline int placeArmies(hv::World& w, int soldiers) {
-    const auto& kinds = armyMix();
+// "Enemy". `kindOf(i)` names the template of each side's i-th soldier (file i % 5, 0 nearest the middle;
+// rank i / 5); it is asked for every soldier in turn, each side from i = 0. Returns how many were placed.
+template <class KindOf>
+int placeRanks(hv::World& w, int soldiers, KindOf&& kindOf) {
     const int perSide = soldiers / 2;
     const int rows = (perSide + 4) / 5;
     const float rowGap = rows > 1 ? 40.0f / static_cast<float>(rows - 1) : 0.0f;
     int placed = 0;
     for (int side = 0; side < 2; ++side)
         for (int i = 0; i < perSide; ++i) {
-            hv::GameObject* original = w.findTemplate(kinds[static_cast<size_t>(i) % kinds.size()]);
+            hv::GameObject* original = w.findTemplate(kindOf(i));
             if (!original) continue;
             const float x = (side == 0 ? -1.0f : 1.0f) * (4.0f + static_cast<float>(i % 5) * 1.6f);
             const float z = -20.0f + static_cast<float>(i / 5) * rowGap;
@@ -54,6 +55,12 @@ inline int placeArmies(hv::World& w, int soldiers) {
             ++placed;
         }
     return placed;
+}
+
+// The scripted armies: the kinds of armyMix in turn.
+inline int placeArmies(hv::World& w, int soldiers) {
+    const auto& kinds = armyMix();
+    return placeRanks(w, soldiers, [&](int i) { return kinds[static_cast<size_t>(i) % kinds.size()]; });
 }
 
 // The player's taps on the panels that hold the battle: the stage's mission panel is closed and each
